@@ -1,0 +1,81 @@
+# Shared build rules of the suite.
+
+# The staged application folder: binaries run from here as they are.
+set(VARNEL_STAGE_DIR "${CMAKE_BINARY_DIR}/stage")
+set(VARNEL_BIN_DIR "${VARNEL_STAGE_DIR}/BIN")
+file(MAKE_DIRECTORY "${VARNEL_BIN_DIR}")
+
+set(VARNEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(VARNEL_WERROR)
+  list(APPEND VARNEL_WARNINGS -Werror)
+endif()
+
+if(VARNEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(varnel_warnings target)
+  target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
+endfunction()
+
+# A static library of the suite's own code.
+function(varnel_static_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  varnel_warnings(${name})
+endfunction()
+
+# A deliverable shared library: staged into BIN, only its named exports visible,
+# calls inside it bound to itself (two libraries may export the same name).
+function(varnel_shared_library name)
+  cmake_parse_arguments(A "" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  if(A_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${VARNEL_BIN_DIR}"
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  varnel_warnings(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION BIN)
+endfunction()
+
+# A deliverable program: staged into BIN with RPATH=$ORIGIN.
+function(varnel_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${VARNEL_BIN_DIR}"
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  varnel_warnings(${name})
+  install(TARGETS ${name} RUNTIME DESTINATION BIN)
+endfunction()
+
+# One GoogleTest program per module; each case becomes a CTest test.
+function(varnel_test name)
+  if(NOT VARNEL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} varnel_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  varnel_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARNEL_STAGE_BIN=${VARNEL_BIN_DIR};VARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 300)
+endfunction()

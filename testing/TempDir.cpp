@@ -1,0 +1,68 @@
+#include "TempDir.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+CTempDir::CTempDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "varnel-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl;
+}
+
+CTempDir::~CTempDir()
+{
+    std::error_code ec;
+    // Read-only entries left by a test must not keep the folder.
+    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(m_path, ec);
+}
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* output)
+{
+    if (argv.empty())
+        return -1;
+    QProcess p;
+    QStringList args;
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        args << QString::fromStdString(argv[i]);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString::fromStdString(argv[0]), args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (output != nullptr)
+        *output = p.readAll().toStdString();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A temporary folder for one test, removed with everything in it at the end.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Writes `content` to `path` (creating its folders); reads a whole file.
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string ReadFile(const std::filesystem::path& path);
+
+// Runs a command given as an argument vector (no shell); returns its exit code
+// and, when `output` is given, what it wrote to standard output and error.
+int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
