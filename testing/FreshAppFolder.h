@@ -1,0 +1,33 @@
+#pragma once
+// A fresh application folder in a temporary directory for one test. The registry
+// stand-in is pointed at the folder's own registry file ($VARNEL_REGISTRY) for the
+// fixture's lifetime.
+
+#include "TempDir.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class CFreshAppFolder {
+public:
+    // With `withBinaries`, the staged programs and libraries ($VARNEL_STAGE_BIN) are
+    // linked into BIN. `serverAddress` becomes UD_SERVER_INFO_WITHPROTOCOL when given.
+    explicit CFreshAppFolder(bool withBinaries = false, const std::string& serverAddress = std::string());
+    ~CFreshAppFolder();
+    CFreshAppFolder(const CFreshAppFolder&) = delete;
+    CFreshAppFolder& operator=(const CFreshAppFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_app; }
+    std::filesystem::path Bin() const { return m_app / "BIN"; }
+    std::filesystem::path DataRoot() const { return m_app / "DASTREL"; }
+    std::filesystem::path Database() const { return m_app / "DASTREL" / "Data" / "DASTREL_2000.mdb"; }
+    std::filesystem::path IniFile() const { return Bin() / "Palodin.Ini"; }
+    const std::filesystem::path& RegistryFile() const { return m_registry; }
+
+private:
+    CTempDir m_tmp;
+    std::filesystem::path m_app;
+    std::filesystem::path m_registry;
+    std::optional<std::string> m_oldRegistry;
+};

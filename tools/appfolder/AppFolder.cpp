@@ -1,0 +1,127 @@
+#include "AppFolder.h"
+
+#include "IniFile.h"
+#include "Registry.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+extern const char* const kVarnelSchemaSql;
+extern const char* const kVarnelSeedSql;
+
+const char* AppFolderSchemaSql()
+{
+    return kVarnelSchemaSql;
+}
+
+const char* AppFolderSeedSql()
+{
+    return kVarnelSeedSql;
+}
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text)
+{
+    if (error != nullptr)
+        *error = text;
+    return false;
+}
+
+bool MakeFolder(const fs::path& folder, std::string* error)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return Fail(error, "cannot create " + folder.string() + ": " + ec.message());
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return true;
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : "unknown error";
+        sqlite3_free(message);
+        return Fail(error, "database: " + text);
+    }
+    return true;
+}
+
+} // namespace
+
+bool CreateAppDatabase(const fs::path& file, const std::string& serverAddress, std::string* error)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+    // Created for its user only: the file holds the user's work.
+    const mode_t old = umask(077);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    umask(old);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return Fail(error, "cannot create " + file.string());
+    }
+    bool ok = Exec(db, "PRAGMA journal_mode=WAL;", error) && Exec(db, "BEGIN;", error) &&
+              Exec(db, AppFolderSchemaSql(), error) && Exec(db, AppFolderSeedSql(), error);
+    if (ok && !serverAddress.empty()) {
+        sqlite3_stmt* st = nullptr;
+        ok = sqlite3_prepare_v2(db, "UPDATE ZU_System SET ITEM_VALUE=? WHERE ITEM='UD_SERVER_INFO_WITHPROTOCOL'", -1,
+                                &st, nullptr) == SQLITE_OK &&
+             sqlite3_bind_text(st, 1, serverAddress.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+             sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        if (!ok)
+            Fail(error, "database: cannot set the server address");
+    }
+    ok = ok && Exec(db, "COMMIT;", error);
+    sqlite3_close(db);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    return ok;
+}
+
+bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std::string* error)
+{
+    std::error_code ec;
+    if (fs::exists(app, ec) && !fs::is_empty(app, ec))
+        return Fail(error, app.string() + " exists and is not empty");
+
+    const fs::path bin = app / "BIN";
+    const fs::path root = app / "DASTREL";
+    for (const char* sub : {"Data", "work", "Template", "submit", "Temp", "XML", "ProjectProfile"})
+        if (!MakeFolder(root / sub, error))
+            return false;
+    if (!MakeFolder(bin, error) || !MakeFolder(app, error))
+        return false;
+
+    if (!options.binSource.empty()) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(options.binSource, ec)) {
+            const fs::path name = entry.path().filename();
+            if (name == "Palodin.Ini")
+                continue;
+            fs::create_symlink(fs::absolute(entry.path()), bin / name, ec);
+            if (ec)
+                return Fail(error, "cannot link " + (bin / name).string() + ": " + ec.message());
+        }
+        if (ec)
+            return Fail(error, "cannot read " + options.binSource.string() + ": " + ec.message());
+    }
+
+    CIniFile ini(bin / "Palodin.Ini");
+    if (!ini.WriteString("Database", "Type", "Access_2000"))
+        return Fail(error, "cannot write " + (bin / "Palodin.Ini").string());
+
+    if (!CreateAppDatabase(root / "Data" / "DASTREL_2000.mdb", options.serverAddress, error))
+        return false;
+
+    CRegistry registry(options.registryFile.empty() ? CRegistry::DefaultFile() : options.registryFile);
+    if (!registry.SetString("SOFTWARE\\VARNEL\\VERSION_2", "Path", app.string()))
+        return Fail(error, "cannot write the registry file");
+    return true;
+}

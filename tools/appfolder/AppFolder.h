@@ -1,0 +1,31 @@
+#pragma once
+// A fresh application folder:
+//   <app>/BIN/                 the staged programs and libraries (linked), Palodin.Ini
+//   <app>/DASTREL/Data/DASTREL_2000.mdb   the local database
+//   <app>/DASTREL/{work,Template,submit,Temp,XML,ProjectProfile}
+// and the registry file whose key "SOFTWARE\VARNEL\VERSION_2" names it in "Path".
+
+#include <filesystem>
+#include <string>
+
+struct CAppFolderOptions {
+    // The staged BIN folder whose entries are linked into <app>/BIN; empty: none.
+    std::filesystem::path binSource;
+    // The registry file to write; empty: the one the registry stand-in uses
+    // ($VARNEL_REGISTRY, else ~/.config/VARNEL/VERSION_2.ini).
+    std::filesystem::path registryFile;
+    // The service's address with its protocol, for UD_SERVER_INFO_WITHPROTOCOL;
+    // empty keeps the seed value.
+    std::string serverAddress;
+};
+
+// The schema and seed rows of a new installation (built in from data/).
+const char* AppFolderSchemaSql();
+const char* AppFolderSeedSql();
+
+// Makes the folder. The folder must not exist or be empty. False and a reason
+// in *error when a step fails.
+bool CreateAppFolder(const std::filesystem::path& app, const CAppFolderOptions& options, std::string* error);
+
+// Creates the database file from the schema and seed rows (mode 0600).
+bool CreateAppDatabase(const std::filesystem::path& file, const std::string& serverAddress, std::string* error);
