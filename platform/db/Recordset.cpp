@@ -1,0 +1,287 @@
+#include "Recordset.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+void CFieldExchange::Exchange(const char* column, CDbValue (*get)(const void*), void (*set)(void*, const CDbValue&),
+                              void* member)
+{
+    switch (m_op) {
+    case Names:
+        m_pNames->push_back(column);
+        break;
+    case Get:
+        m_pValues->push_back(get(member));
+        break;
+    case Set:
+        if (m_nField < m_pValues->size())
+            set(member, (*m_pValues)[m_nField]);
+        break;
+    }
+    ++m_nField;
+}
+
+void DFX_Long(CFieldExchange* pFX, const char* column, int& value)
+{
+    pFX->Exchange(
+        column, [](const void* p) { return CDbValue(*static_cast<const int*>(p)); },
+        [](void* p, const CDbValue& v) { *static_cast<int*>(p) = static_cast<int>(v.AsInteger()); }, &value);
+}
+
+void DFX_Byte(CFieldExchange* pFX, const char* column, unsigned char& value)
+{
+    pFX->Exchange(
+        column, [](const void* p) { return CDbValue(static_cast<int>(*static_cast<const unsigned char*>(p))); },
+        [](void* p, const CDbValue& v) { *static_cast<unsigned char*>(p) = static_cast<unsigned char>(v.AsInteger()); },
+        &value);
+}
+
+void DFX_Bool(CFieldExchange* pFX, const char* column, bool& value)
+{
+    // Any value but 0 is true, as the old engine's -1 was.
+    pFX->Exchange(
+        column, [](const void* p) { return CDbValue(*static_cast<const bool*>(p)); },
+        [](void* p, const CDbValue& v) { *static_cast<bool*>(p) = v.AsInteger() != 0; }, &value);
+}
+
+void DFX_Double(CFieldExchange* pFX, const char* column, double& value)
+{
+    pFX->Exchange(
+        column, [](const void* p) { return CDbValue(*static_cast<const double*>(p)); },
+        [](void* p, const CDbValue& v) { *static_cast<double*>(p) = v.AsReal(); }, &value);
+}
+
+void DFX_Text(CFieldExchange* pFX, const char* column, std::string& value)
+{
+    pFX->Exchange(
+        column, [](const void* p) { return CDbValue(*static_cast<const std::string*>(p)); },
+        [](void* p, const CDbValue& v) { *static_cast<std::string*>(p) = v.AsText(); }, &value);
+}
+
+void DFX_DateTime(CFieldExchange* pFX, const char* column, CDateTime& value)
+{
+    pFX->Exchange(
+        column,
+        [](const void* p) {
+            const auto* dt = static_cast<const CDateTime*>(p);
+            return dt->IsValid() ? CDbValue(dt->ToIso()) : CDbValue();
+        },
+        [](void* p, const CDbValue& v) {
+            auto* dt = static_cast<CDateTime*>(p);
+            if (v.IsNull()) {
+                *dt = CDateTime::Null();
+            } else if (v.IsText()) {
+                std::optional<CDateTime> parsed = CDateTime::FromIso(v.AsText());
+                *dt = parsed ? *parsed : CDateTime::Invalid();
+            } else {
+                *dt = CDateTime::Invalid();
+            }
+        },
+        &value);
+}
+
+CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase)
+{
+}
+
+CRecordset::~CRecordset()
+{
+    Close();
+}
+
+void CRecordset::EnsureColumns()
+{
+    if (m_pDatabase == nullptr || !m_pDatabase->IsOpen())
+        throw CDbException::Misuse("recordset without an open database");
+    if (m_columns.empty()) {
+        // The members still hold what the constructor gave them: the defaults of a new row.
+        CFieldExchange names(CFieldExchange::Names, &m_columns, nullptr);
+        DoFieldExchange(&names);
+        m_defaults = GetValues();
+    }
+    m_strTable = GetDefaultSQL();
+}
+
+std::vector<CDbValue> CRecordset::GetValues()
+{
+    std::vector<CDbValue> values;
+    CFieldExchange fx(CFieldExchange::Get, nullptr, &values);
+    DoFieldExchange(&fx);
+    return values;
+}
+
+void CRecordset::SetValues(const std::vector<CDbValue>& values)
+{
+    std::vector<CDbValue> copy = values;
+    CFieldExchange fx(CFieldExchange::Set, nullptr, &copy);
+    DoFieldExchange(&fx);
+}
+
+void CRecordset::Open()
+{
+    Close();
+    EnsureColumns();
+    const std::string table = QuoteIdentifier(m_strTable);
+    std::string sql = "SELECT rowid FROM " + table;
+    if (!m_strFilter.empty())
+        sql += " WHERE (" + m_strFilter + ")";
+    sql += " ORDER BY " + (m_strSort.empty() ? std::string() : m_strSort + ",") + "rowid";
+    std::string rowSql = "SELECT ";
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        rowSql += (i ? "," : "") + QuoteIdentifier(m_columns[i]);
+    rowSql += " FROM " + table + " WHERE rowid=?";
+    try {
+        SQLite::Database& db = m_pDatabase->GetConnection();
+        {
+            SQLite::Statement keys(db, sql);
+            for (size_t i = 0; i < m_filterParams.size(); ++i)
+                m_filterParams[i].Bind(keys, static_cast<int>(i) + 1);
+            while (keys.executeStep())
+                m_keyset.push_back(keys.getColumn(0).getInt64());
+        }
+        m_pRowStatement = std::make_unique<SQLite::Statement>(db, rowSql);
+    } catch (const SQLite::Exception& e) {
+        m_keyset.clear();
+        m_pRowStatement.reset();
+        throw CDbException::FromSQLite(e);
+    }
+    m_bOpen = true;
+    m_bBOF = m_keyset.empty();
+    LoadFrom(0);
+}
+
+void CRecordset::Close()
+{
+    m_pRowStatement.reset();
+    m_keyset.clear();
+    m_nPos = 0;
+    m_bOpen = false;
+    m_bEOF = m_bBOF = true;
+    m_bDeleted = false;
+    m_editMode = EditMode::None;
+}
+
+bool CRecordset::LoadRow(long long rowId)
+{
+    try {
+        m_pRowStatement->reset();
+        m_pRowStatement->bind(1, static_cast<int64_t>(rowId));
+        if (!m_pRowStatement->executeStep())
+            return false;
+        std::vector<CDbValue> values;
+        values.reserve(m_columns.size());
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            values.push_back(CDbValue::FromColumn(*m_pRowStatement, static_cast<int>(i)));
+        m_pRowStatement->reset();
+        SetValues(values);
+        return true;
+    } catch (const SQLite::Exception& e) {
+        throw CDbException::FromSQLite(e);
+    }
+}
+
+void CRecordset::LoadFrom(size_t nPos)
+{
+    m_bDeleted = false;
+    for (; nPos < m_keyset.size(); ++nPos) {
+        if (LoadRow(m_keyset[nPos])) {
+            m_nPos = nPos;
+            m_bEOF = false;
+            return;
+        }
+    }
+    m_nPos = m_keyset.size();
+    m_bEOF = true;
+}
+
+void CRecordset::MoveNext()
+{
+    if (!m_bOpen || m_bEOF)
+        throw CDbException::Misuse("no current record");
+    m_editMode = EditMode::None;
+    LoadFrom(m_nPos + 1);
+}
+
+void CRecordset::MoveFirst()
+{
+    if (!m_bOpen)
+        throw CDbException::Misuse("recordset not open");
+    m_editMode = EditMode::None;
+    LoadFrom(0);
+}
+
+void CRecordset::RestoreCurrent()
+{
+    if (m_bOpen && !m_bEOF && !m_bDeleted && LoadRow(m_keyset[m_nPos]))
+        return;
+}
+
+void CRecordset::AddNew()
+{
+    EnsureColumns();
+    if (m_editMode == EditMode::Edit)
+        SetValues(m_editStart);
+    SetValues(m_defaults);
+    m_editMode = EditMode::AddNew;
+}
+
+void CRecordset::Edit()
+{
+    if (!m_bOpen || m_bEOF || m_bDeleted)
+        throw CDbException::Misuse("no current record");
+    m_editStart = GetValues();
+    m_editMode = EditMode::Edit;
+}
+
+void CRecordset::Update()
+{
+    const EditMode mode = m_editMode;
+    if (mode == EditMode::None)
+        throw CDbException::Misuse("Update without AddNew or Edit");
+    m_editMode = EditMode::None;
+    const std::vector<CDbValue> values = GetValues();
+    const std::string table = QuoteIdentifier(m_strTable);
+    if (mode == EditMode::AddNew) {
+        std::string columns, marks;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            columns += (i ? "," : "") + QuoteIdentifier(m_columns[i]);
+            marks += i ? ",?" : "?";
+        }
+        m_pDatabase->Execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
+        RestoreCurrent();
+        return;
+    }
+    // Only the columns changed are written, so that a column somebody else
+    // changed meanwhile keeps that change.
+    std::string assignments;
+    CDbParams params;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (values[i] == m_editStart[i])
+            continue;
+        assignments += (params.empty() ? "" : ",") + QuoteIdentifier(m_columns[i]) + "=?";
+        params.push_back(values[i]);
+    }
+    if (params.empty())
+        return;
+    params.push_back(CDbValue(m_keyset[m_nPos]));
+    if (m_pDatabase->Execute("UPDATE " + table + " SET " + assignments + " WHERE rowid=?", params) == 0)
+        throw CDbException::Misuse("the record was deleted");
+}
+
+void CRecordset::CancelUpdate()
+{
+    if (m_editMode == EditMode::Edit)
+        SetValues(m_editStart);
+    else if (m_editMode == EditMode::AddNew)
+        RestoreCurrent();
+    m_editMode = EditMode::None;
+}
+
+void CRecordset::Delete()
+{
+    if (!m_bOpen || m_bEOF || m_bDeleted)
+        throw CDbException::Misuse("no current record");
+    CancelUpdate();
+    m_pDatabase->Execute("DELETE FROM " + QuoteIdentifier(m_strTable) + " WHERE rowid=?", {CDbValue(m_keyset[m_nPos])});
+    m_bDeleted = true;
+}
