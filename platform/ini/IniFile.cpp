@@ -1,0 +1,290 @@
+#include "IniFile.h"
+
+#include "StringUtil.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file as lines (without their line ends), with what is needed to write
+// it back as it was.
+struct CIniText {
+    std::string bom;           // a UTF-8 byte-order mark, kept as found
+    std::string eol = "\n";    // the line end of the file's first line
+    std::vector<std::string> lines;
+};
+
+std::string TrimBlanks(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool HasLineBreak(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+CIniText Load(const fs::path& path)
+{
+    CIniText text;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return text;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string all = ss.str();
+    if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.bom = all.substr(0, 3);
+        all.erase(0, 3);
+    }
+    const std::size_t firstEnd = all.find('\n');
+    if (firstEnd != std::string::npos && firstEnd > 0 && all[firstEnd - 1] == '\r')
+        text.eol = "\r\n";
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return text;
+}
+
+bool Save(const fs::path& path, const CIniText& text)
+{
+    std::string out = text.bom;
+    for (const std::string& line : text.lines) {
+        out += line;
+        out += text.eol;
+    }
+    return SaveFileAtomically(path, out);
+}
+
+// The section name of a header line, or nullopt when the line is no header.
+std::optional<std::string> SectionOf(const std::string& line)
+{
+    const std::string t = TrimBlanks(line);
+    if (t.empty() || t[0] != '[')
+        return std::nullopt;
+    const std::size_t close = t.find(']');
+    return TrimBlanks(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+}
+
+// The key name of a key line ("name=value"), or nullopt for any other line.
+std::optional<std::string> KeyOf(const std::string& line)
+{
+    const std::string t = TrimBlanks(line);
+    if (t.empty() || t[0] == ';' || t[0] == '[')
+        return std::nullopt;
+    const std::size_t eq = t.find('=');
+    if (eq == std::string::npos)
+        return std::nullopt;
+    std::string key = TrimBlanks(std::string_view(t).substr(0, eq));
+    if (key.empty())
+        return std::nullopt;
+    return key;
+}
+
+std::string ValueOf(const std::string& line)
+{
+    return TrimBlanks(std::string_view(line).substr(line.find('=') + 1));
+}
+
+// Line range of the first section of that name: [header, end) where end is the
+// next header or the end of the file. nullopt when there is no such section.
+struct CSectionRange {
+    std::size_t header;
+    std::size_t end;
+};
+
+std::optional<CSectionRange> FindSection(const CIniText& text, std::string_view section)
+{
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        const auto name = SectionOf(text.lines[i]);
+        if (!name || !EqualsNoCase(*name, section))
+            continue;
+        std::size_t end = i + 1;
+        while (end < text.lines.size() && !SectionOf(text.lines[end]))
+            ++end;
+        return CSectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const CIniText& text, const CSectionRange& range, std::string_view key)
+{
+    for (std::size_t i = range.header + 1; i < range.end; ++i) {
+        const auto name = KeyOf(text.lines[i]);
+        if (name && EqualsNoCase(*name, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool IsWritableSectionName(std::string_view section)
+{
+    return !TrimBlanks(section).empty() && !HasLineBreak(section) && section.find(']') == std::string_view::npos;
+}
+
+bool IsWritableKeyName(std::string_view key)
+{
+    const std::string t = TrimBlanks(key);
+    return !t.empty() && t[0] != ';' && t[0] != '[' && !HasLineBreak(key) && key.find('=') == std::string_view::npos;
+}
+
+} // namespace
+
+CIniFile::CIniFile(fs::path path) : m_path(std::move(path)) {}
+
+std::optional<std::string> CIniFile::GetRawValue(std::string_view section, std::string_view key) const
+{
+    const CIniText text = Load(m_path);
+    const auto range = FindSection(text, section);
+    if (!range)
+        return std::nullopt;
+    const auto line = FindKey(text, *range, key);
+    if (!line)
+        return std::nullopt;
+    return ValueOf(text.lines[*line]);
+}
+
+std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+{
+    auto value = GetRawValue(section, key);
+    if (!value)
+        return std::string(defaultValue);
+    std::string& v = *value;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+int CIniFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const
+{
+    const std::string value = GetString(section, key);
+    if (value.empty())
+        return defaultValue;
+    return AtoI(value);
+}
+
+bool CIniFile::HasSection(std::string_view section) const
+{
+    return FindSection(Load(m_path), section).has_value();
+}
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!IsWritableSectionName(section) || !IsWritableKeyName(key) || HasLineBreak(value))
+        return false;
+    CIniText text = Load(m_path);
+    const auto range = FindSection(text, section);
+    if (!range) {
+        text.lines.push_back("[" + std::string(section) + "]");
+        text.lines.push_back(std::string(key) + "=" + std::string(value));
+        return Save(m_path, text);
+    }
+    if (const auto line = FindKey(text, *range, key)) {
+        // Keep the stored spelling of the key.
+        text.lines[*line] = *KeyOf(text.lines[*line]) + "=" + std::string(value);
+        return Save(m_path, text);
+    }
+    std::size_t at = range->end;
+    while (at > range->header + 1 && TrimBlanks(text.lines[at - 1]).empty())
+        --at;
+    text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + std::string(value));
+    return Save(m_path, text);
+}
+
+bool CIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    CIniText text = Load(m_path);
+    const auto range = FindSection(text, section);
+    if (!range)
+        return true;
+    const auto line = FindKey(text, *range, key);
+    if (!line)
+        return true;
+    text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(*line));
+    return Save(m_path, text);
+}
+
+bool CIniFile::DeleteSection(std::string_view section)
+{
+    CIniText text = Load(m_path);
+    const auto range = FindSection(text, section);
+    if (!range)
+        return true;
+    text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+                     text.lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+    return Save(m_path, text);
+}
+
+bool CIniFile::AddSection(std::string_view section)
+{
+    if (!IsWritableSectionName(section))
+        return false;
+    CIniText text = Load(m_path);
+    if (FindSection(text, section))
+        return true;
+    text.lines.push_back("[" + std::string(section) + "]");
+    return Save(m_path, text);
+}
+
+bool SaveFileAtomically(const fs::path& requested, std::string_view content, unsigned newFileMode)
+{
+    std::error_code ec;
+    fs::path path = requested;
+    if (fs::is_symlink(path, ec)) {
+        path = fs::canonical(path, ec);
+        if (ec)
+            return false;
+    }
+    mode_t mode = static_cast<mode_t>(newFileMode);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmpl.c_str());
+    return ok;
+}
