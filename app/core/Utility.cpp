@@ -163,12 +163,13 @@ bool CollectZipEntries(const std::string& itemList, const std::string& includeLi
     for (const std::string& item : items) {
         fs::path folder = item;
         std::string pattern = "*.*";
-        if (!fs::is_directory(fs::symlink_status(folder, ec))) {
+        // The folders named are taken as they resolve; below them no link is followed.
+        if (!fs::is_directory(folder, ec)) {
             const std::size_t slash = item.rfind('/');
             folder = slash == std::string::npos ? fs::path(".") : fs::path(item.substr(0, slash == 0 ? 1 : slash));
             pattern = item.substr(slash == std::string::npos ? 0 : slash + 1);
         }
-        if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        if (!fs::is_directory(folder, ec))
             return false;
 
         std::vector<std::pair<std::string, fs::path>> files;
@@ -311,22 +312,26 @@ bool CreateDirectoryPath(const std::string& folderPath)
 
 bool DeleteDirectoryTree(const std::string& folderPath)
 {
+    // A trailing '/' would make the system resolve a link at the end of the path.
+    std::string path = folderPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     struct stat st {};
-    if (::lstat(folderPath.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
         return true;
     if (S_ISLNK(st.st_mode))
-        return ::unlink(folderPath.c_str()) == 0;
+        return ::unlink(path.c_str()) == 0;
     if (!S_ISDIR(st.st_mode))
         return false;
-    ::chmod(folderPath.c_str(), (st.st_mode & 07777) | S_IRWXU);
-    const int dfd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    const int dfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dfd < 0)
         return false;
     const bool contentsGone = DeleteFolderContents(dfd);
     ::close(dfd);
     if (!contentsGone)
         return false;
-    return ::rmdir(folderPath.c_str()) == 0;
+    return ::rmdir(path.c_str()) == 0;
 }
 
 bool IsFolderEmpty(const std::string& folderPath)

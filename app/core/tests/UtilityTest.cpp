@@ -147,11 +147,13 @@ TEST(Utility, DeleteDirectoryTreeNeverFollowsLinks)
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree")));
     EXPECT_EQ(ReadFile(dir / "outside/precious.txt"), "keep");
 
-    // A link given as the folder goes as a link.
-    fs::create_directory_symlink(dir / "outside", dir / "alias");
-    EXPECT_TRUE(DeleteDirectoryTree((dir / "alias").string()));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "alias")));
-    EXPECT_EQ(ReadFile(dir / "outside/precious.txt"), "keep");
+    // A link given as the folder goes as a link, with or without a trailing '/'.
+    for (const char* suffix : {"", "/"}) {
+        fs::create_directory_symlink(dir / "outside", dir / "alias");
+        EXPECT_TRUE(DeleteDirectoryTree((dir / "alias").string() + suffix));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "alias")));
+        EXPECT_EQ(ReadFile(dir / "outside/precious.txt"), "keep");
+    }
 
     EXPECT_TRUE(DeleteDirectoryTree((dir / "never-there").string()));
     EXPECT_FALSE(DeleteDirectoryTree((dir / "outside/precious.txt").string()));
