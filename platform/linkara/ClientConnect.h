@@ -1,0 +1,61 @@
+#pragma once
+#include <string>
+
+// The connection to the submission service's servlets. One process-wide set
+// of status members: the main program and the login library both link this
+// one shared library, so they read the outcome of the same last call.
+//
+// Every call blocks until the exchange is over and then sets, at once:
+//   m_bStatus         non-zero when the service was reached and answered
+//                     (a 2xx reply, or an error reply of any status);
+//   m_bZUError        non-zero when that answer is the service's error reply
+//                     (a "zuroot" document with an "error" element); the
+//                     returned text is then that error reply;
+//   m_strErrorMessage when m_bStatus is zero: a text for the user naming the
+//                     server and the cause; empty otherwise.
+// Callers read the three right after the call; no two calls run at once
+// (calls from several threads are serialised).
+//
+// The server address ("http://host:port" or "https://...") and the relative
+// URL ("/servlet?ITEM=value&...") are joined as text. Plain HTTP is used only
+// to a loopback address; HTTPS verifies the certificate and host name.
+// Nothing of a request body, password or session cookie is ever logged.
+class __attribute__((visibility("default"))) CClientConnect {
+public:
+    // A query servlet: GET <server><URL>; returns the reply body.
+    // The option is kept for callers; it has no meaning here (they pass 0).
+    static std::string RunServletEx(const std::string& strServer, const std::string& strURL,
+                                    long nOption);
+
+    // A form post (the login): POST <server><servlet path> with the body as
+    // given, as application/x-www-form-urlencoded. The caller encodes every
+    // value (see EncodeFormValue). Returns the reply body.
+    static std::string RunServletExUsingPost(const std::string& strServer,
+                                             const std::string& strServletPath,
+                                             const std::string& strBody, long nOption);
+
+    // Sends a local file: POST <server><URL> as multipart/form-data with one
+    // file part named "file"; its file name is the URL's FILENAME item
+    // (decoded), else the local file's own name. Returns the reply body.
+    static std::string UploadFileEx(const std::string& strLocalFile, const std::string& strServer,
+                                    const std::string& strURL);
+
+    // Fetches into a local file: GET <server><URL>. The body goes into a
+    // temporary file beside the target, which replaces the target only when
+    // the whole body arrived; any failure or error reply leaves the target as
+    // it was. Returns the error reply when m_bZUError is set, else "".
+    static std::string DownloadFileEx(const std::string& strLocalFile, const std::string& strServer,
+                                      const std::string& strURL);
+
+    // Percent-encodes one value for a form body or a query: every byte but an
+    // ASCII letter, digit, "-", ".", "_" or "~" becomes "%XX".
+    static std::string EncodeFormValue(const std::string& strValue);
+
+    // Time-outs in milliseconds: connecting (default 15000) and a transfer that
+    // moves no byte (default 60000). Tests shorten them.
+    static void SetTimeouts(long nConnectMs, long nIdleMs);
+
+    static int m_bStatus;
+    static int m_bZUError;
+    static std::string m_strErrorMessage;
+};

@@ -1,0 +1,526 @@
+#include "ClientConnect.h"
+#include "TempDir.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kErrorReply =
+    "<?xml version=\"1.0\"?><zuroot><error><code>17</code><description>Denied</description></error></zuroot>";
+
+// A small HTTP server on a free port, run on its own thread for one test.
+class CTestServer {
+public:
+    explicit CTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                         const std::string& host = "127.0.0.1")
+        : m_server(std::move(server))
+    {
+        m_server->set_logger([this](const httplib::Request&, const httplib::Response&) { ++m_requests; });
+        m_port = m_server->bind_to_any_port(host);
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~CTestServer()
+    {
+        Release();
+        m_server->stop();
+        m_thread.join();
+    }
+
+    httplib::Server& operator*() { return *m_server; }
+    httplib::Server* operator->() { return m_server.get(); }
+    int Port() const { return m_port; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Requests() const { return m_requests; }
+
+    // Handlers that hold a reply wait here, at most `limit`, until the test ends.
+    void Hold(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, limit, [this] { return m_released; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_requests{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+// A loopback port on which nobody listens.
+int ClosedPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(s);
+    return ntohs(addr.sin_port);
+}
+
+void ExpectSucceeded()
+{
+    EXPECT_NE(CClientConnect::m_bStatus, 0);
+    EXPECT_EQ(CClientConnect::m_bZUError, 0);
+    EXPECT_EQ(CClientConnect::m_strErrorMessage, "");
+}
+
+void ExpectFailedNaming(const std::string& server)
+{
+    EXPECT_EQ(CClientConnect::m_bStatus, 0);
+    EXPECT_EQ(CClientConnect::m_bZUError, 0);
+    EXPECT_NE(CClientConnect::m_strErrorMessage.find(server), std::string::npos)
+        << CClientConnect::m_strErrorMessage;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ClientConnectQuery, ReturnsReplyTextForEveryFormOfServerAddress)
+{
+    CTestServer server;
+    std::string target;
+    server->Get("/app/QoApplicationVersionSyncServlet", [&](const httplib::Request& req, httplib::Response& res) {
+        target = req.target;
+        res.set_content("<zuroot><version>2.4.1.0</version></zuroot>", "text/xml");
+    });
+    const std::string url = "/app/QoApplicationVersionSyncServlet?VERSION=2.4.1.0&ALICE_09%3A05%3A07";
+    const std::string port = std::to_string(server.Port());
+    for (const std::string& address :
+         {server.Url(), server.Url() + "/", "http://localhost:" + port, "HTTP://127.0.0.1:" + port}) {
+        SCOPED_TRACE(address);
+        target.clear();
+        EXPECT_EQ(CClientConnect::RunServletEx(address, url, 0), "<zuroot><version>2.4.1.0</version></zuroot>");
+        ExpectSucceeded();
+        EXPECT_EQ(target, url);
+    }
+}
+
+// How each kind of reply sets the status members and what the call returns.
+TEST(ClientConnectQuery, ClassifiesReplies)
+{
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        int bStatus;
+        int bZUError;
+        bool returnsBody;
+    };
+    const std::vector<Case> cases = {
+        {"error reply 200", 200, kErrorReply, 1, 1, true},
+        {"error reply 500", 500, kErrorReply, 1, 1, true},
+        {"error reply, names in other case", 200, "<ZUROOT><Error><code>1</code></Error></ZUROOT>", 1, 1, true},
+        {"error reply, error not first", 200, "<zuroot><x/><error/></zuroot>", 1, 1, true},
+        {"error deeper than the root's child", 200, "<zuroot><success><error/></success></zuroot>", 1, 0, true},
+        {"other root", 200, "<reply><error/></reply>", 1, 0, true},
+        {"not well formed", 200, "<zuroot><error><code>1</code>", 1, 0, true},
+        {"plain text", 200, "OK then", 1, 0, true},
+        {"empty", 200, "", 1, 0, true},
+        {"success reply 201", 201, "<zuroot><success/></zuroot>", 1, 0, true},
+        {"500 not an error reply", 500, "Internal Server Error", 0, 0, false},
+        {"404 html", 404, "<html><body>Not found</body></html>", 0, 0, false},
+        {"redirect is not followed", 302, "", 0, 0, false},
+    };
+    CTestServer server;
+    std::atomic<int> redirectFollowed{0};
+    server->Get(R"(/case/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        const Case& c = cases.at(std::stoul(req.matches[1]));
+        res.status = c.status;
+        if (c.status == 302)
+            res.set_header("Location", "/elsewhere");
+        res.set_content(c.body, "text/xml");
+    });
+    server->Get("/elsewhere", [&](const httplib::Request&, httplib::Response& res) {
+        ++redirectFollowed;
+        res.set_content("moved", "text/plain");
+    });
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string reply = CClientConnect::RunServletEx(server.Url(), "/case/" + std::to_string(i), 0);
+        EXPECT_EQ(CClientConnect::m_bStatus, c.bStatus);
+        EXPECT_EQ(CClientConnect::m_bZUError, c.bZUError);
+        EXPECT_EQ(reply, c.returnsBody ? c.body : "");
+        if (c.bStatus) {
+            EXPECT_EQ(CClientConnect::m_strErrorMessage, "");
+        } else {
+            ExpectFailedNaming(server.Url());
+            EXPECT_NE(CClientConnect::m_strErrorMessage.find(std::to_string(c.status)), std::string::npos);
+        }
+    }
+    EXPECT_EQ(redirectFollowed, 0);
+}
+
+// The login: values holding "&", "=", "+", "%", blanks and non-ASCII arrive as
+// the values they are; the session cookie it sets goes with every later call.
+TEST(ClientConnectSession, LoginPostsFormAndLaterCallsCarryTheCookie)
+{
+    CTestServer server;
+    std::string contentType, rawBody;
+    httplib::Params params;
+    server->Post("/V/QoVarnelLoginServlet", [&](const httplib::Request& req, httplib::Response& res) {
+        contentType = req.get_header_value("Content-Type");
+        rawBody = req.body;
+        params = req.params;
+        res.set_header("Set-Cookie", "JSESSIONID=s3ss10n; Path=/; HttpOnly");
+        res.set_content("<zuroot><success/></zuroot>", "text/xml");
+    });
+    std::vector<std::string> cookies;
+    auto recordCookie = [&](const httplib::Request& req, httplib::Response& res) {
+        cookies.push_back(req.get_header_value("Cookie"));
+        res.set_content("<zuroot><success><message/></success></zuroot>", "text/xml");
+    };
+    server->Get("/V/QoVerifyProjectRefNoServlet", recordCookie);
+    server->Post("/V/QoCreateNewSubmServlet", recordCookie);
+    server->Get("/V/QoFormDownloadServlet", recordCookie);
+
+    const std::string user = "ALICE";
+    const std::string password = "p&ss=w+rd %x\xC3\xA9\xE2\x82\xAC";
+    const std::string body = "USERID=" + CClientConnect::EncodeFormValue(user) +
+                             "&PASSWORD=" + CClientConnect::EncodeFormValue(password) +
+                             "&VERSION=" + CClientConnect::EncodeFormValue("2.4.1.0") + "&" +
+                             CClientConnect::EncodeFormValue(user) + "_" +
+                             CClientConnect::EncodeFormValue("09:05:07");
+    EXPECT_EQ(body, "USERID=ALICE&PASSWORD=p%26ss%3Dw%2Brd%20%25x%C3%A9%E2%82%AC&VERSION=2.4.1.0&ALICE_09%3A05%3A07");
+
+    EXPECT_EQ(CClientConnect::RunServletExUsingPost(server.Url(), "/V/QoVarnelLoginServlet", body, 0),
+              "<zuroot><success/></zuroot>");
+    ExpectSucceeded();
+    EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(rawBody, body);
+    auto param = [&](const std::string& key) {
+        auto it = params.find(key);
+        return it == params.end() ? std::string("<missing>") : it->second;
+    };
+    EXPECT_EQ(param("USERID"), user);
+    EXPECT_EQ(param("PASSWORD"), password);
+    EXPECT_EQ(param("VERSION"), "2.4.1.0");
+
+    CTempDir dir;
+    WriteFile(dir / "up.xml", "<x/>");
+    CClientConnect::RunServletEx(server.Url(), "/V/QoVerifyProjectRefNoServlet?PROJECTREFNO=R1", 0);
+    ExpectSucceeded();
+    CClientConnect::UploadFileEx((dir / "up.xml").string(), server.Url(), "/V/QoCreateNewSubmServlet?FILENAME=up.xml");
+    ExpectSucceeded();
+    CClientConnect::DownloadFileEx((dir / "form.xfd").string(), server.Url(), "/V/QoFormDownloadServlet?NODEID=3");
+    ExpectSucceeded();
+    ASSERT_EQ(cookies.size(), 3u);
+    for (const std::string& cookie : cookies)
+        EXPECT_NE(cookie.find("JSESSIONID=s3ss10n"), std::string::npos) << cookie;
+}
+
+TEST(ClientConnectUpload, SendsOneFilePartNamedByTheFilenameItem)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string expectedName;
+    };
+    const std::vector<Case> cases = {
+        {"FILENAME item, decoded",
+         "/QoCreateNewSubmServlet?REQTYPE=UPLOADFILE&SUBMISSIONNO=S1&FILETYPE=DATAFILE&FILENAME=Sub%20File%26A.KPZ"
+         "&VERSION=2.4.1.0&ALICE_10%3A00%3A00",
+         "Sub File&A.KPZ"},
+        {"FILENAME item last", "/QoRegisterProjectServlet?PROJECTREFNO=R1&FILENAME=MasterProfile.XML",
+         "MasterProfile.XML"},
+        {"no FILENAME item", "/QoRegisterProjectServlet?PROJECTREFNO=R1&VERSION=2.4.1.0", "local.bin"},
+    };
+    CTestServer server;
+    std::string filename, fieldContent, target;
+    std::size_t fileParts = 0;
+    bool multipart = false;
+    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+        multipart = req.is_multipart_form_data();
+        fileParts = req.files.size();
+        const auto file = req.get_file_value("file");
+        filename = file.filename;
+        fieldContent = file.content;
+        target = req.target;
+        res.set_content("<zuroot><success><message>done</message></success></zuroot>", "text/xml");
+    };
+    server->Post("/QoCreateNewSubmServlet", handler);
+    server->Post("/QoRegisterProjectServlet", handler);
+
+    CTempDir dir;
+    const std::string content("bin\0ary\r\n--boundary\r\n\xFF", 23);
+    WriteFile(dir / "local.bin", content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filename.clear();
+        const std::string reply = CClientConnect::UploadFileEx((dir / "local.bin").string(), server.Url(), c.url);
+        ExpectSucceeded();
+        EXPECT_EQ(reply, "<zuroot><success><message>done</message></success></zuroot>");
+        EXPECT_TRUE(multipart);
+        EXPECT_EQ(fileParts, 1u);
+        EXPECT_EQ(filename, c.expectedName);
+        EXPECT_EQ(fieldContent, content);
+        EXPECT_EQ(target, c.url);
+    }
+
+    // A local file that is not there: nothing is sent.
+    const int before = server.Requests();
+    CClientConnect::UploadFileEx((dir / "missing.bin").string(), server.Url(), cases[0].url);
+    ExpectFailedNaming(server.Url());
+    EXPECT_NE(CClientConnect::m_strErrorMessage.find("missing.bin"), std::string::npos);
+    EXPECT_EQ(server.Requests(), before);
+}
+
+TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
+{
+    CTestServer server;
+    const std::string payload(200000, 'd');
+    server->Get("/full", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(payload, "application/octet-stream");
+    });
+    server->Get("/error", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kErrorReply, "text/xml");
+    });
+    server->Get("/fail500", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("broken", "text/plain");
+    });
+    server->Get("/truncated", [&](const httplib::Request&, httplib::Response& res) {
+        // Promises 1000 bytes, sends 10 and drops the connection.
+        res.set_content_provider(1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0)
+                return false;
+            sink.write("0123456789", 10);
+            return true;
+        });
+    });
+
+    CTempDir dir;
+    const fs::path target = dir / "Sync.xml";
+
+    WriteFile(target, "old");
+    CClientConnect::DownloadFileEx(target.string(), server.Url(), "/full");
+    ExpectSucceeded();
+    EXPECT_EQ(ReadFile(target), payload);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Sync.xml"});
+
+    struct Case {
+        const char* name;
+        const char* url;
+        int bStatus;
+        int bZUError;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"error reply", "/error", 1, 1, kErrorReply},
+        {"500", "/fail500", 0, 0, ""},
+        {"body cut short", "/truncated", 0, 0, ""},
+        {"no such servlet", "/nothing", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(target, "old");
+        EXPECT_EQ(CClientConnect::DownloadFileEx(target.string(), server.Url(), c.url), c.reply);
+        EXPECT_EQ(CClientConnect::m_bStatus, c.bStatus);
+        EXPECT_EQ(CClientConnect::m_bZUError, c.bZUError);
+        if (!c.bStatus)
+            ExpectFailedNaming(server.Url());
+        EXPECT_EQ(ReadFile(target), "old");
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Sync.xml"});
+    }
+
+    // A download into a new file, and into a folder that does not exist.
+    CClientConnect::DownloadFileEx((dir / "New.xml").string(), server.Url(), "/full");
+    ExpectSucceeded();
+    EXPECT_EQ(ReadFile(dir / "New.xml"), payload);
+    CClientConnect::DownloadFileEx((dir / "none" / "x.xml").string(), server.Url(), "/full");
+    ExpectFailedNaming(server.Url());
+    EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// Transport failures: status cleared (also after an error reply), a message
+// that names the server, and nothing of the request body in it.
+TEST(ClientConnectFailure, RefusedConnectionNamesTheServerNotTheBody)
+{
+    CTestServer server;
+    server->Get("/error", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kErrorReply, "text/xml");
+    });
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string body = "USERID=ALICE&PASSWORD=Secret%26Word&VERSION=2.4.1.0&ALICE_09%3A05%3A07";
+
+    CClientConnect::RunServletEx(server.Url(), "/error", 0);
+    ASSERT_EQ(CClientConnect::m_bZUError, 1);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CClientConnect::RunServletExUsingPost(closed, "/QoVarnelLoginServlet", body, 0), "");
+    const std::string printed = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    ExpectFailedNaming(closed);
+    EXPECT_EQ(CClientConnect::m_strErrorMessage.find("Secret"), std::string::npos);
+    EXPECT_EQ(printed.find("Secret"), std::string::npos);
+
+    EXPECT_EQ(CClientConnect::RunServletEx(closed, "/QoApplicationVersionSyncServlet?VERSION=2.4.1.0", 0), "");
+    ExpectFailedNaming(closed);
+
+    // A user name and password in the address itself are not repeated.
+    CClientConnect::RunServletEx("http://alice:pw@127.0.0.1:" + closed.substr(17), "/Q", 0);
+    ExpectFailedNaming(closed);
+    EXPECT_EQ(CClientConnect::m_strErrorMessage.find("alice:pw"), std::string::npos);
+}
+
+TEST(ClientConnectFailure, TransferWithoutProgressTimesOutButSlowProgressDoesNot)
+{
+    CTestServer server;
+    server->Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold(std::chrono::seconds(10));
+        res.set_content("late", "text/plain");
+    });
+    server->Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 6) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    CClientConnect::SetTimeouts(15000, 1000);
+
+    EXPECT_EQ(CClientConnect::RunServletEx(server.Url(), "/trickle", 0), "xxxxxx");
+    ExpectSucceeded();
+
+    EXPECT_EQ(CClientConnect::RunServletEx(server.Url(), "/silent", 0), "");
+    ExpectFailedNaming(server.Url());
+    EXPECT_NE(CClientConnect::m_strErrorMessage.find("1 second"), std::string::npos)
+        << CClientConnect::m_strErrorMessage;
+
+    CTempDir dir;
+    WriteFile(dir / "t.bin", "old");
+    CClientConnect::DownloadFileEx((dir / "t.bin").string(), server.Url(), "/silent");
+    ExpectFailedNaming(server.Url());
+    EXPECT_EQ(ReadFile(dir / "t.bin"), "old");
+    CClientConnect::SetTimeouts(15000, 60000);
+}
+
+TEST(ClientConnectSecurity, RefusesAddressesOtherThanHttpsOrLoopbackHttp)
+{
+    for (const char* address : {"http://192.0.2.1:8080", "http://example.invalid", "http://10.1.2.3",
+                                       "http://[2001:db8::1]:80", "ftp://127.0.0.1:21", "file:///etc",
+                                       "127.0.0.1:80", ""}) {
+        SCOPED_TRACE(address);
+        CClientConnect::RunServletEx(address, "/QoApplicationVersionSyncServlet?VERSION=2.4.1.0", 0);
+        ExpectFailedNaming(address);
+    }
+}
+
+// The server listens on every address; called at this computer's own network
+// address over plain HTTP, the request must not reach it.
+TEST(ClientConnectSecurity, PlainHttpToANetworkAddressSendsNothing)
+{
+    std::string ownAddress;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i && ownAddress.empty(); i = i->ifa_next) {
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+                continue;
+            const auto* in = reinterpret_cast<sockaddr_in*>(i->ifa_addr);
+            if ((ntohl(in->sin_addr.s_addr) >> 24) == 127)
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            ownAddress = text;
+        }
+        freeifaddrs(list);
+    }
+    if (ownAddress.empty())
+        GTEST_SKIP() << "no network address besides loopback";
+
+    CTestServer server(std::make_unique<httplib::Server>(), "0.0.0.0");
+    server->Get("/Q", [](const httplib::Request&, httplib::Response& res) { res.set_content("reached", "text/plain"); });
+    CClientConnect::RunServletEx(server.Url(), "/Q", 0);  // the server itself answers on loopback
+    ExpectSucceeded();
+    ASSERT_EQ(server.Requests(), 1);
+
+    const std::string address = "http://" + ownAddress + ":" + std::to_string(server.Port());
+    EXPECT_EQ(CClientConnect::RunServletEx(address, "/Q", 0), "");
+    ExpectFailedNaming(address);
+    CTempDir dir;
+    WriteFile(dir / "f", "x");
+    CClientConnect::UploadFileEx((dir / "f").string(), address, "/Q?FILENAME=f");
+    ExpectFailedNaming(address);
+    EXPECT_EQ(server.Requests(), 1);
+}
+
+// HTTPS checks the server's certificate: a self-signed one is refused.
+TEST(ClientConnectSecurity, HttpsRefusesAnUntrustedCertificate)
+{
+    CTempDir dir;
+    const fs::path key = dir / "key.pem", cert = dir / "cert.pem";
+    std::string output;
+    ASSERT_EQ(RunCommand({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(),
+                          "-out", cert.string(), "-days", "1", "-subj", "/CN=127.0.0.1",
+                          "-addext", "subjectAltName=IP:127.0.0.1"},
+                         &output),
+              0)
+        << output;
+    CTestServer server(std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
+    server->Get("/Q", [](const httplib::Request&, httplib::Response& res) { res.set_content("reached", "text/plain"); });
+
+    const std::string address = "https://127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(CClientConnect::RunServletEx(address, "/Q", 0), "");
+    ExpectFailedNaming(address);
+    EXPECT_EQ(server.Requests(), 0);
+}
+
+// The main program and the login library must see the values this library
+// sets. A program that is not position-independent keeps its own copy of the
+// status members, which the library must use too: that fails if the library
+// binds its data to itself (-Bsymbolic), and sanitizer builds cannot show it.
+TEST(ClientConnectLibrary, DataIsNotBoundInsideTheLibrary)
+{
+    const char* bin = std::getenv("VARNEL_STAGE_BIN");
+    if (!bin)
+        GTEST_SKIP() << "VARNEL_STAGE_BIN not set";
+    std::string output;
+    ASSERT_EQ(RunCommand({"readelf", "-d", (fs::path(bin) / "libLinkara.so").string()}, &output), 0) << output;
+    EXPECT_EQ(output.find("SYMBOLIC"), std::string::npos) << output;
+}
+
+} // namespace
