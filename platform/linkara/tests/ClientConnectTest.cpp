@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -38,7 +38,7 @@ public:
         m_server->set_logger([this](const httplib::Request&, const httplib::Response&) { ++m_requests; });
         m_port = m_server->bind_to_any_port(host);
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        while (!m_server->is_running())
+        for (int i = 0; i < 5000 && m_port > 0 && !m_server->is_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~CTestServer()
@@ -515,11 +515,12 @@ TEST(ClientConnectSecurity, HttpsRefusesAnUntrustedCertificate)
 // binds its data to itself (-Bsymbolic), and sanitizer builds cannot show it.
 TEST(ClientConnectLibrary, DataIsNotBoundInsideTheLibrary)
 {
-    const char* bin = std::getenv("VARNEL_STAGE_BIN");
-    if (!bin)
-        GTEST_SKIP() << "VARNEL_STAGE_BIN not set";
+    // The library this process actually loaded.
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&CClientConnect::SetTimeouts), &info), 0);
+    ASSERT_NE(std::string(info.dli_fname).find("libLinkara.so"), std::string::npos) << info.dli_fname;
     std::string output;
-    ASSERT_EQ(RunCommand({"readelf", "-d", (fs::path(bin) / "libLinkara.so").string()}, &output), 0) << output;
+    ASSERT_EQ(RunCommand({"readelf", "-d", info.dli_fname}, &output), 0) << output;
     EXPECT_EQ(output.find("SYMBOLIC"), std::string::npos) << output;
 }
 
