@@ -262,12 +262,10 @@ void SetFailure(const std::string& message)
     CClientConnect::m_strErrorMessage = message;
 }
 
-// Outcome of an exchange once the transfer itself went through.
-enum class EOutcome { Reply, ErrorReply, Failed };
+enum class EOutcome { Reply, Failed };
 
-// Runs one exchange. On return the status members are set, except for a
-// transfer that went through: then the caller decides from the outcome.
-// `status` receives the HTTP status.
+// Runs one exchange. Failed: the status members are set already. Reply: a
+// reply came back, with its HTTP status in `status`; the caller judges it.
 EOutcome Perform(const std::string& server, const std::string& relative, const CRequest& req,
                  CTransfer& t, long& status)
 {
