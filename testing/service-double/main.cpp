@@ -1,0 +1,78 @@
+// varnel-service-double: the service double as a program of its own, for the
+// run command and for a person trying the suite without the real service.
+//
+//   varnel-service-double --port N --state DIR [--faults FILE]
+//
+// Prints "PORT <n>" as its first line once it listens, then serves until
+// SIGINT or SIGTERM.
+
+#include "ServiceDouble.h"
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::cerr << "usage: varnel-service-double --port N --state DIR [--faults FILE]\n"
+                 "  --port 0 takes a free port; the port is printed as \"PORT <n>\".\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = -1;
+    std::string state, faults;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        if (arg == "--port") {
+            const std::string value = argv[++i];
+            if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
+                return Usage();
+            port = std::stoi(value);
+            if (port > 65535)
+                return Usage();
+        } else if (arg == "--state") {
+            state = argv[++i];
+        } else if (arg == "--faults") {
+            faults = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (port < 0 || state.empty())
+        return Usage();
+
+    // Signals are taken by sigwait below, not by the server's threads.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        CServiceDouble service(state);
+        if (!faults.empty())
+            service.SetFaultFile(faults);
+        if (!service.Start(port)) {
+            std::cerr << "varnel-service-double: cannot listen on 127.0.0.1:" << port << std::endl;
+            return 1;
+        }
+        std::cout << "PORT " << service.Port() << std::endl;
+        int signal = 0;
+        sigwait(&signals, &signal);
+        service.Stop();
+    } catch (const std::exception& e) {
+        std::cerr << "varnel-service-double: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

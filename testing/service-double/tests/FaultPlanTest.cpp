@@ -1,0 +1,60 @@
+#include "FaultPlan.h"
+
+#include <gtest/gtest.h>
+
+TEST(FaultPlan, RefusesLinesItCannotRead)
+{
+    CFaultPlan plan;
+    ASSERT_TRUE(plan.Set("QoCodeSyncServlet 1 drop\n"));
+    for (const char* bad : {"QoCodeSyncServlet drop", "QoCodeSyncServlet 0 drop", "QoCodeSyncServlet x drop",
+                            "QoCodeSyncServlet 1 explode", "QoCodeSyncServlet 1 delay", "* * error 99"}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        EXPECT_FALSE(plan.Set(std::string("# comment\n") + bad + "\n", &error));
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+    // The rules set before stay in force.
+    auto d = plan.Next({"QoCodeSyncServlet", "*"});
+    ASSERT_TRUE(d.fault);
+    EXPECT_EQ(d.fault->kind, EFaultKind::Drop);
+}
+
+TEST(FaultPlan, MatchesCallsPerKey)
+{
+    CFaultPlan plan;
+    ASSERT_TRUE(plan.Set("UPLOAD 2 error 503 E17 Upload refused today\n"
+                         "QoCreateNewSubmServlet:STARTWORKFLOW 2+ lost\n"
+                         "QoCodeSyncServlet * delay 20\n"
+                         "QoCodeSyncServlet 3 malformed\n"));
+    const std::vector<std::string> upload = {"QoCreateNewSubmServlet", "*", "QoCreateNewSubmServlet:UPLOADFILE", "UPLOAD"};
+    const std::vector<std::string> start = {"QoCreateNewSubmServlet", "*", "QoCreateNewSubmServlet:STARTWORKFLOW"};
+    const std::vector<std::string> sync = {"QoCodeSyncServlet", "*"};
+
+    EXPECT_FALSE(plan.Next(upload).fault);
+    auto second = plan.Next(upload);
+    ASSERT_TRUE(second.fault);
+    EXPECT_EQ(second.fault->status, 503);
+    EXPECT_EQ(second.fault->code, "E17");
+    EXPECT_EQ(second.fault->description, "Upload refused today");
+    EXPECT_FALSE(plan.Next(upload).fault);
+
+    EXPECT_FALSE(plan.Next(start).fault);
+    for (int i = 0; i < 2; ++i) {
+        auto later = plan.Next(start);
+        ASSERT_TRUE(later.fault);
+        EXPECT_EQ(later.fault->kind, EFaultKind::Lost);
+    }
+
+    for (int call = 1; call <= 3; ++call) {
+        auto d = plan.Next(sync);
+        EXPECT_EQ(d.delayMs, 20);
+        EXPECT_EQ(d.fault.has_value(), call == 3);
+    }
+    EXPECT_EQ(plan.Count("QoCreateNewSubmServlet"), 6);
+    EXPECT_EQ(plan.Count("*"), 9);
+
+    // New rules restart the counts.
+    ASSERT_TRUE(plan.Set("UPLOAD 1 drop"));
+    EXPECT_EQ(plan.Count("*"), 0);
+    EXPECT_TRUE(plan.Next(upload).fault);
+}

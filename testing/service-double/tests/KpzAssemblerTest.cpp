@@ -1,0 +1,110 @@
+#include "KpzAssembler.h"
+#include "KpzTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+TEST(KpzBlockCrc, StoresTheComplementOfTheUsualCrc)
+{
+    const std::string digits = "123456789";
+    const uint32_t reg = KpzBlockRegister(reinterpret_cast<const unsigned char*>(digits.data()), digits.size());
+    EXPECT_EQ(reg, 0x340BC6D9u);   // stored as D9 C6 0B 34
+    EXPECT_EQ(KpzBlockRegister(nullptr, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ZipCrc32(digits), 0xCBF43926u);
+}
+
+namespace {
+
+struct CSplitCase {
+    const char* name;
+    // Damages the split set before it is assembled.
+    void (*damage)(std::map<std::string, std::string>& files);
+    const char* status;
+};
+
+const char* kZip = "SUBMISSION.ZIP";
+
+std::string& Segment(std::map<std::string, std::string>& files, int n)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s.%03d", kZip, n);
+    return files.at(name);
+}
+
+std::string& Header(std::map<std::string, std::string>& files)
+{
+    return files.at(std::string(kZip) + ".kpz");
+}
+
+void Replace(std::string& s, const std::string& from, const std::string& to)
+{
+    s.replace(s.find(from), from.size(), to);
+}
+
+const CSplitCase kCases[] = {
+    {"intact", [](auto&) {}, "ASSEMBLED"},
+    {"data byte changed", [](auto& f) { Segment(f, 2)[150] ^= 0x01; }, "CRC_ERROR"},
+    {"crc byte changed", [](auto& f) { Segment(f, 1)[103] ^= 0x80; }, "CRC_ERROR"},
+    {"segment cut to a stub block", [](auto& f) { Segment(f, 2).resize(104 * 3 + 2); }, "CRC_ERROR"},
+    {"segment cut at a block end", [](auto& f) { Segment(f, 1).resize(104 * 3); }, "SIZE_ERROR"},
+    {"segment missing", [](auto& f) { f.erase(std::string(kZip) + ".003"); }, "MISSING_SEGMENT"},
+    {"header with bare LF", [](auto& f) { Replace(Header(f), "[Source File]\r\n", "[Source File]\n"); }, "HEADER_ERROR"},
+    {"header count too high", [](auto& f) { Replace(Header(f), "Count = 3", "Count = 4"); }, "HEADER_ERROR"},
+    {"header not zipped", [](auto& f) { Replace(Header(f), "Zipped = Yes", "Zipped = No"); }, "HEADER_ERROR"},
+    {"header file size wrong", [](auto& f) { Replace(Header(f), "File Size = ", "File Size = 1"); }, "SIZE_ERROR"},
+    {"header segments out of order",
+     [](auto& f) { Replace(Header(f), "SUBMISSION.ZIP.001\r\n  SUBMISSION.ZIP.002", "SUBMISSION.ZIP.002\r\n  SUBMISSION.ZIP.001"); },
+     "HEADER_ERROR"},
+    {"joined bytes are not a zip", [](auto& f) { f = SplitKpz(kZip, RandomBytes(2500, 3), 1); }, "UNZIP_ERROR"},
+};
+
+} // namespace
+
+TEST(KpzAssembler, ChecksHeaderBlocksAndSizes)
+{
+    // Stored random bytes make a zip of a little over 2 KB: three segments at 1 KB.
+    const std::string plan = RandomBytes(2200, 7);
+    const std::string zip = MakeZip({{"work/plan.bin", plan}});
+    ASSERT_GT(zip.size(), 2048u);
+    ASSERT_LE(zip.size(), 3072u);
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        auto files = SplitKpz(kZip, zip, 1);
+        c.damage(files);
+        std::map<std::string, fs::path> paths;
+        for (const auto& [name, content] : files) {
+            WriteFile(dir / ("in/" + name), content);
+            paths[name] = dir / ("in/" + name);
+        }
+        // The upload names the header in upper case.
+        const CKpzResult r = CKpzAssembler::Assemble(paths, std::string(kZip) + ".KPZ", dir / "zip", dir / "out");
+        EXPECT_EQ(r.status, c.status) << r.message;
+        if (r.Ok()) {
+            EXPECT_EQ(r.segments, 3);
+            EXPECT_EQ(r.zipSize, zip.size());
+            EXPECT_EQ(ReadFile(dir / "zip" / kZip), zip);
+            ASSERT_EQ(r.entries.size(), 1u);
+            EXPECT_EQ(r.entries[0].name, "work/plan.bin");
+            EXPECT_EQ(r.entries[0].crc, ZipCrc32(plan));
+            EXPECT_EQ(ReadFile(dir / "out/work/plan.bin"), plan);
+        } else {
+            EXPECT_FALSE(r.message.empty());
+        }
+    }
+}
+
+TEST(KpzAssembler, UnzipRefusesEntriesThatLeaveTheFolder)
+{
+    for (const char* name : {"../evil.txt", "a/../../evil.txt", "/abs.txt", "dir\\evil.txt", "C:evil.txt"}) {
+        SCOPED_TRACE(name);
+        CTempDir dir;
+        WriteFile(dir / "bad.zip", MakeZip({{"ok.txt", "fine"}, {name, "bad"}}));
+        std::vector<CKpzEntry> entries;
+        EXPECT_FALSE(CKpzAssembler::Unzip(dir / "bad.zip", dir / "out", entries).empty());
+        EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    }
+}
