@@ -87,7 +87,10 @@ void BindAll(SQLite::Statement& statement, const CDbParams& params)
 
 std::string QuoteIdentifier(const std::string& name)
 {
-    return "\"" + ReplaceAll(name, "\"", "\"\"") + "\"";
+    std::string quoted = "\"";
+    quoted += ReplaceAll(name, "\"", "\"\"");
+    quoted += '"';
+    return quoted;
 }
 
 CDatabase::CDatabase() = default;

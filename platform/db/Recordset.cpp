@@ -80,6 +80,19 @@ void DFX_DateTime(CFieldExchange* pFX, const char* column, CDateTime& value)
         &value);
 }
 
+namespace {
+std::string ColumnList(const std::vector<std::string>& columns)
+{
+    std::string list;
+    for (const std::string& column : columns) {
+        if (!list.empty())
+            list += ',';
+        list += QuoteIdentifier(column);
+    }
+    return list;
+}
+}  // namespace
+
 CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase)
 {
 }
@@ -126,10 +139,7 @@ void CRecordset::Open()
     if (!m_strFilter.empty())
         sql += " WHERE (" + m_strFilter + ")";
     sql += " ORDER BY " + (m_strSort.empty() ? std::string() : m_strSort + ",") + "rowid";
-    std::string rowSql = "SELECT ";
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        rowSql += (i ? "," : "") + QuoteIdentifier(m_columns[i]);
-    rowSql += " FROM " + table + " WHERE rowid=?";
+    std::string rowSql = "SELECT " + ColumnList(m_columns) + " FROM " + table + " WHERE rowid=?";
     try {
         SQLite::Database& db = m_pDatabase->GetConnection();
         {
@@ -242,12 +252,11 @@ void CRecordset::Update()
     const std::vector<CDbValue> values = GetValues();
     const std::string table = QuoteIdentifier(m_strTable);
     if (mode == EditMode::AddNew) {
-        std::string columns, marks;
-        for (size_t i = 0; i < m_columns.size(); ++i) {
-            columns += (i ? "," : "") + QuoteIdentifier(m_columns[i]);
+        std::string marks;
+        for (size_t i = 0; i < m_columns.size(); ++i)
             marks += i ? ",?" : "?";
-        }
-        m_pDatabase->Execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values);
+        m_pDatabase->Execute("INSERT INTO " + table + " (" + ColumnList(m_columns) + ") VALUES (" + marks + ")",
+                             values);
         RestoreCurrent();
         return;
     }
@@ -258,12 +267,15 @@ void CRecordset::Update()
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (values[i] == m_editStart[i])
             continue;
-        assignments += (params.empty() ? "" : ",") + QuoteIdentifier(m_columns[i]) + "=?";
+        if (!params.empty())
+            assignments += ',';
+        assignments += QuoteIdentifier(m_columns[i]);
+        assignments += "=?";
         params.push_back(values[i]);
     }
     if (params.empty())
         return;
-    params.push_back(CDbValue(m_keyset[m_nPos]));
+    params.emplace_back(m_keyset[m_nPos]);
     if (m_pDatabase->Execute("UPDATE " + table + " SET " + assignments + " WHERE rowid=?", params) == 0)
         throw CDbException::Misuse("the record was deleted");
 }

@@ -189,8 +189,11 @@ TEST_F(DbTest, EveryClassBindsItsTableAndGivesTheDefaultsOfANewRow)
         rs->Open();
         ASSERT_EQ(rs->GetRecordCount(), 1);
         std::string select;
-        for (const std::string& col : columns)
-            select += (select.empty() ? "" : ",") + QuoteIdentifier(col);
+        for (const std::string& col : columns) {
+            if (!select.empty())
+                select += ',';
+            select += QuoteIdentifier(col);
+        }
         CDbRow row = m_db.Query("SELECT " + select + " FROM " + QuoteIdentifier(c.table))[0];
         for (size_t i = 0; i < columns.size(); ++i) {
             const std::string& col = columns[i];
