@@ -68,8 +68,8 @@ bool CreateAppDatabase(const fs::path& file, const std::string& serverAddress, s
         sqlite3_close(db);
         return Fail(error, "cannot create " + file.string());
     }
-    bool ok = Exec(db, "PRAGMA journal_mode=WAL;", error) && Exec(db, "BEGIN;", error) &&
-              Exec(db, AppFolderSchemaSql(), error) && Exec(db, AppFolderSeedSql(), error);
+    // The schema and seed files carry their own transactions (they also run in the sqlite3 shell).
+    bool ok = Exec(db, AppFolderSchemaSql(), error) && Exec(db, AppFolderSeedSql(), error);
     if (ok && !serverAddress.empty()) {
         sqlite3_stmt* st = nullptr;
         ok = sqlite3_prepare_v2(db, "UPDATE ZU_System SET ITEM_VALUE=? WHERE ITEM='UD_SERVER_INFO_WITHPROTOCOL'", -1,
@@ -80,7 +80,6 @@ bool CreateAppDatabase(const fs::path& file, const std::string& serverAddress, s
         if (!ok)
             Fail(error, "database: cannot set the server address");
     }
-    ok = ok && Exec(db, "COMMIT;", error);
     sqlite3_close(db);
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     return ok;
