@@ -396,7 +396,7 @@ int DoUnZipSized(const char* zipFile, const char* outputFolder, int* entryCount,
     } else if (zip.find('/') != std::string::npos) {
         folder = zef::FolderPart(zip);
         if (folder.empty())
-            folder = "/";
+            folder.assign(1, '/'); // the root; assign() keeps GCC 12 quiet
     } else {
         std::error_code ec;
         folder = fs::current_path(ec).string();
