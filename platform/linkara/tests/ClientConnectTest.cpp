@@ -35,7 +35,11 @@ public:
                          const std::string& host = "127.0.0.1")
         : m_server(std::move(server))
     {
-        m_server->set_logger([this](const httplib::Request&, const httplib::Response&) { ++m_requests; });
+        // Counted before the handler runs, so the count is final once the reply arrives.
+        m_server->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+            ++m_requests;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         m_port = m_server->bind_to_any_port(host);
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
         for (int i = 0; i < 5000 && m_port > 0 && !m_server->is_running(); ++i)
