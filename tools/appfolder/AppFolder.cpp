@@ -93,10 +93,12 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
 
     const fs::path bin = app / "BIN";
     const fs::path root = app / "DASTREL";
+    if (!MakeFolder(app, error) || !MakeFolder(root, error))
+        return false;
     for (const char* sub : {"Data", "work", "Template", "submit", "Temp", "XML", "ProjectProfile"})
         if (!MakeFolder(root / sub, error))
             return false;
-    if (!MakeFolder(bin, error) || !MakeFolder(app, error))
+    if (!MakeFolder(bin, error))
         return false;
 
     if (!options.binSource.empty()) {

@@ -21,6 +21,7 @@ unsigned Mode(const fs::path& p)
 TEST(AppFolder, FreshFolderHasDatabaseIniFoldersAndRegistry)
 {
     CFreshAppFolder app(false, "http://127.0.0.1:8123");
+    EXPECT_EQ(Mode(app.DataRoot()), 0700u);
     for (const char* sub : {"Data", "work", "Template", "submit", "Temp", "XML", "ProjectProfile"}) {
         EXPECT_TRUE(fs::is_directory(app.DataRoot() / sub)) << sub;
         EXPECT_EQ(Mode(app.DataRoot() / sub), 0700u) << sub;
