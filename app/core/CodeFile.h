@@ -1,0 +1,52 @@
+#pragma once
+// Program files that the service may move (help pages, pictures, the manual,
+// the registration programs, the contact-list program) and where they lie. A
+// file is looked for in the application's BIN folder unless ZU_CodeFile holds
+// an active row for it, whose LOCATION (a folder relative to the application
+// path) then takes BIN's place.
+
+#include "DateTime.h"
+
+#include <string>
+
+inline constexpr char CODEFILE_HELP_ABOUT[] = "HelpAbout.html";
+inline constexpr char CODEFILE_HELP_SUPPORT[] = "HelpSupport.html";
+inline constexpr char CODEFILE_USER_MANUAL[] = "Varnel_UserManual.chm";
+inline constexpr char CODEFILE_HELP_SUBMISSION1[] = "HelpSubmission1.bmp";
+inline constexpr char CODEFILE_HELP_SUBMISSION2[] = "HelpSubmission2.bmp";
+inline constexpr char CODEFILE_PROJECT[] = "Project.exe";
+inline constexpr char CODEFILE_SIDEMOOR[] = "Sidemoor.exe";
+inline constexpr char CODEFILE_TRELLIN[] = "Trellin.exe";
+
+// The application's own program folder.
+inline constexpr char APP_BIN_FOLDER[] = "BIN";
+
+// TRUE when ZU_CodeFile has an active row for the file name.
+bool CodeFileExists(const std::string& strFileName);
+// LOCATION of the first active row for the file name; "" when there is none.
+std::string GetCodeFileLocation(const std::string& strFileName);
+
+// The folder of a program file relative to the application path: BIN, or the
+// LOCATION of its active row. A LOCATION is taken only when it is a relative
+// path without ".." (the service's '\' separators read as '/'); otherwise the
+// file is looked for in BIN. An empty LOCATION is the application folder itself.
+std::string GetCodeFileFolder(const std::string& strFileName);
+// The full path: application path, the folder and the file name.
+std::string LocateCodeFile(const std::string& strAppPath, const std::string& strFileName);
+
+// One row of ZU_CodeFile used as a record: its ID names the row.
+class CCodeFileRecord {
+public:
+    int m_ID = 0;
+    std::string m_FILE_NAME;
+    std::string m_LOCATION;
+    std::string m_STATUS = "A";
+    CDateTime m_LAST_UPDATE;
+
+    // Copies the row of this ID into rec; false when there is none.
+    bool Load(CCodeFileRecord& rec) const;
+    // Deletes the row of this ID when it exists.
+    void Remove() const;
+    // Adds the row, or edits it when it exists, with this record's values.
+    bool Save() const;
+};

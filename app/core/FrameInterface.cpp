@@ -1,0 +1,50 @@
+#include "FrameInterface.h"
+
+#include "Prompter.h"
+
+CAreaTreeInterface::~CAreaTreeInterface() = default;
+CMainFrameInterface::~CMainFrameInterface() = default;
+CWorkspaceDialogs::~CWorkspaceDialogs() = default;
+CInstanceGuard::~CInstanceGuard() = default;
+
+int CWorkspaceDialogs::RunAboutDlg(const std::string&)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunSupportDlg(const std::string&)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunSyncNotifyDlg(int* pChoice, int* pSpan)
+{
+    // As if the dialog were closed: remind later, after the first span.
+    if (pChoice != nullptr)
+        *pChoice = 1;
+    if (pSpan != nullptr)
+        *pSpan = 0;
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunFileExistDlg(bool* pKeepAttributes)
+{
+    if (pKeepAttributes != nullptr)
+        *pKeepAttributes = true;
+    return IDCANCEL;
+}
+
+namespace {
+CWorkspaceDialogs g_cancellingDialogs;
+CWorkspaceDialogs* g_pDialogs = nullptr;
+} // namespace
+
+CWorkspaceDialogs& GetWorkspaceDialogs()
+{
+    return g_pDialogs != nullptr ? *g_pDialogs : g_cancellingDialogs;
+}
+
+void SetWorkspaceDialogs(CWorkspaceDialogs* pDialogs)
+{
+    g_pDialogs = pDialogs;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The one document of the main program: the local database, the area trees, the
+// paths of the data folders, the area the user works in, the login state, and
+// the channel through which nodes and commands tell the views what changed.
+// Every part of the program reaches it through CPalodinApp::GetDocument.
+
+#include "Database.h"
+#include "DateTime.h"
+#include "Recipient.h"
+
+#include <QObject>
+#include <QPointer>
+#include <ctime>
+#include <string>
+#include <vector>
+
+class CAppConfig;
+class CMainFrameInterface;
+class CNode;
+class CTemplateArea;
+
+// Update hints, in fixed ranges per area: 1025-1123 all views, 1124-1223 the
+// Work Area, 1224-1323 the Submitted Area, 1324-1423 the properties pane,
+// 1424-1523 the template area, 1524-1623 the template groups.
+enum : int {
+    HINT_WORK_NODE_CHANGED = 1126,      // a Work Area node's record or state changed
+    HINT_WORK_NODE_INSERTED = 1127,     // a new Work Area node was inserted under its parent
+    HINT_WORK_NODE_REMOVING = 1128,     // a Work Area node is about to be removed
+    HINT_WORK_CHILDREN_SELECTED = 1129, // the selected state of a node and its children changed
+    HINT_SUBMIT_NODE_INSERTED = 1225,   // a new Submitted Area node was inserted
+    HINT_SUBMIT_NODE_REMOVING = 1226,   // a Submitted Area node is about to be removed
+    HINT_SUBMIT_CHILDREN_CHANGED = 1227, // a Submitted Area node's children changed
+    HINT_SHOW_WORK_NODE = 1325,         // the selected Work Area node (properties pane)
+    HINT_SHOW_SUBMIT_NODE = 1326,       // the selected Submitted Area node (properties pane)
+    HINT_TEMPLATES_REBUILT = 1425,      // the template trees were rebuilt (no node)
+    HINT_TEMPLATE_FORM_CHANGED = 1426,  // a form's local copy was downloaded again or removed
+    HINT_TEMPLGROUP_NODE_REMOVING = 1525, // a template-group node is about to be removed
+    HINT_TEMPLGROUP_FORM_LINKS = 1526,  // the links to a template form changed
+};
+
+// Names of the data root, the database files and the data folders.
+inline constexpr char DATA_ROOT[] = "DASTREL";
+inline constexpr char DATABASE_FOLDER[] = "Data";
+inline constexpr char DB_TYPE_ACCESS_2000[] = "Access_2000";
+
+class CPalodinDoc : public QObject {
+    Q_OBJECT
+public:
+    // Builds the folder paths from the configuration's application path.
+    explicit CPalodinDoc(CAppConfig& config);
+    ~CPalodinDoc() override;
+    CPalodinDoc(const CPalodinDoc&) = delete;
+    CPalodinDoc& operator=(const CPalodinDoc&) = delete;
+
+    // Opens the database and loads everything; false ends the start-up (its
+    // message has been shown).
+    bool OnNewDocument();
+    // Closes the database.
+    void OnCloseDocument();
+    bool IsOpen() const { return m_bOpen; }
+
+    // The main frame the document completes and reaches the wait popup through.
+    void SetMainFrame(CMainFrameInterface* pFrame) { m_pFrame = pFrame; }
+    CMainFrameInterface* GetMainFrame() const { return m_pFrame; }
+
+    // The database file for a database type: DASTREL_2000.mdb for exactly
+    // "Access_2000", else DASTREL_97.mdb, in <app>/DASTREL/Data.
+    static std::string GetDatabaseFile(const std::string& strAppPath, const std::string& strDbType);
+
+    // Views register themselves; GetView gives the first of a class (or derived).
+    void AddView(QObject* pView);
+    void RemoveView(QObject* pView);
+    template <class T>
+    T* GetView() const
+    {
+        for (const QPointer<QObject>& p : m_views)
+            if (T* pView = dynamic_cast<T*>(p.data()))
+                return pView;
+        return nullptr;
+    }
+
+    // Tells every view that something changed (no sender: all views hear it).
+    void UpdateAllViews(int nHint, CNode* pNode = nullptr);
+
+    bool LoadAreas();
+    // TRUE when ZU_UserAccount is empty or lists the name (without regard to case).
+    bool CheckUserAccount(const std::string& strUserName);
+    bool LoadSystemSettings();
+    // Appends a new CRecipient for each active recipient, in table order; the
+    // caller frees them.
+    static void GetAllRecipients(CRecipientList& list);
+    // The active recipients' names joined with "; "; a single blank when none.
+    static std::string GetAllRecipientNames();
+    // The first free dependency-group id (1..8000) of the area; 0 when all are
+    // taken or the table cannot be read.
+    int GetNextDependId(bool bWorkArea);
+    bool LookupViewer(const std::string& strExtension, std::string& strViewer);
+    bool GetLastSyncDate(CDateTime& date, const std::string& strSyncType);
+    void SetLastSyncDate(const CDateTime& date, const std::string& strSyncType);
+
+    // The Edit commands, routed by the active area to its tree; the OnUpdate
+    // functions say whether the command is enabled.
+    void OnEditCopy();
+    bool OnUpdateEditCopy();
+    void OnEditCut();
+    bool OnUpdateEditCut();
+    void OnEditDelete();
+    bool OnUpdateEditDelete();
+    void OnEditSelectAll();
+    bool OnUpdateEditSelectAll();
+    // File New, Open and Save are never offered.
+    static bool OnUpdateFileCommand() { return false; }
+
+    // The logon name of the user running the program, from the system's user
+    // database (at most 100 characters).
+    static std::string GetOsUserName();
+
+    CDatabase m_database;
+    bool m_bSyncReminder = true;
+    std::string m_strLoginUserId;
+    bool m_bLoggedIn = false;
+    std::time_t m_timeLogin = 0;
+    // The area roots; each area's root takes its own class as the area is built.
+    // The template area's holder arrives with the template area (none until then).
+    CTemplateArea* m_pTemplateArea = nullptr;
+    CNode* m_pWorkArea = nullptr;
+    CNode* m_pSubmittedArea = nullptr;
+    CNode* m_pTemplGroupRoot = nullptr;
+    bool m_bOutstanding = false;
+    bool m_bRunOutstanding = true;
+    int m_nActiveArea = 0;
+    std::string m_strWorkFolder;
+    std::string m_strTemplateFolder;
+    std::string m_strSubmitFolder;
+    std::string m_strTempFolder;
+    std::string m_strXmlFolder;
+    std::string m_strProfileFolder;
+    std::string m_strDataRoot = DATA_ROOT;
+
+signals:
+    // Every view hears every hint; pNode may be null.
+    void ViewUpdate(int nHint, CNode* pNode);
+
+private:
+    CAppConfig& m_config;
+    CMainFrameInterface* m_pFrame = nullptr;
+    std::vector<QPointer<QObject>> m_views;
+    bool m_bOpen = false;
+};

@@ -1,0 +1,174 @@
+#include "Dialogs.h"
+
+#include "BrowserView.h"
+#include "DialogRunner.h"
+#include "Prompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CAppAboutDlg::CAppAboutDlg(QWidget* pParent) : QDialog(pParent)
+{
+    setObjectName("100");
+    setWindowTitle(QStringLiteral("About Varnel"));
+    auto* pLayout = new QVBoxLayout(this);
+    m_pBrowser = new CBrowserView(this);
+    m_pBrowser->setObjectName("1298");
+    m_pBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pLayout->addWidget(m_pBrowser, 1);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    pButtons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    pLayout->addWidget(pButtons);
+    resize(420, 300);
+}
+
+void CAppAboutDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_pBrowser->Navigate(m_strPagePath);
+}
+
+CSupportDlg::CSupportDlg(QWidget* pParent) : QDialog(pParent)
+{
+    setObjectName("272");
+    setWindowTitle(QStringLiteral("Support"));
+    auto* pLayout = new QVBoxLayout(this);
+    m_pBrowser = new CBrowserView(this);
+    m_pBrowser->setObjectName("Browser");
+    pLayout->addWidget(m_pBrowser, 1);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    pButtons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    pLayout->addWidget(pButtons);
+    resize(480, 360);
+}
+
+void CSupportDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_pBrowser->Navigate(m_strPagePath);
+}
+
+namespace {
+const char* const kSpans[] = {"1 minute", "5 minutes", "10 minutes", "15 minutes", "20 minutes",
+                              "30 minutes", "1 hour", "6 hours", "1 day", "7 days"};
+const int kSpanMinutes[] = {1, 5, 10, 15, 20, 30, 60, 360, 1440, 10080};
+} // namespace
+
+CSyncNotifyDlg::CSyncNotifyDlg(QWidget* pParent) : QDialog(pParent)
+{
+    setObjectName("267");
+    setWindowTitle(QStringLiteral("Synchronisation Notification"));
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(new QLabel(QStringLiteral("A synchronisation with the service is due."), this));
+    auto* pSpanRow = new QHBoxLayout;
+    pSpanRow->addWidget(new QLabel(QStringLiteral("Remind me again in:"), this));
+    m_pSpan = new QComboBox(this);
+    m_pSpan->setObjectName("ReminderSpan");
+    for (const char* span : kSpans)
+        m_pSpan->addItem(QString::fromLatin1(span));
+    m_pSpan->setCurrentIndex(0);
+    pSpanRow->addWidget(m_pSpan, 1);
+    pLayout->addLayout(pSpanRow);
+    auto* pButtons = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* text;
+        int choice;
+    } kButtons[] = {{"StartSync", "Start Sync", START_SYNC},
+                    {"RemindLater", "Remind me later", REMIND_LATER},
+                    {"Dismiss", "Dismiss", DISMISS}};
+    for (const auto& b : kButtons) {
+        auto* pButton = new QPushButton(QString::fromLatin1(b.text), this);
+        pButton->setObjectName(b.name);
+        const int choice = b.choice;
+        connect(pButton, &QPushButton::clicked, this, [this, choice] {
+            m_nChoice = choice;
+            done(choice == REMIND_LATER ? QDialog::Rejected : QDialog::Accepted);
+        });
+        pButtons->addWidget(pButton);
+    }
+    pLayout->addLayout(pButtons);
+}
+
+int CSyncNotifyDlg::GetSpan() const
+{
+    return m_pSpan->currentIndex() < 0 ? 0 : m_pSpan->currentIndex();
+}
+
+int CSyncNotifyDlg::SpanMinutes(int nIndex)
+{
+    return nIndex >= 0 && nIndex < 10 ? kSpanMinutes[nIndex] : 1;
+}
+
+CFileExistDlg::CFileExistDlg(QWidget* pParent) : QDialog(pParent)
+{
+    setObjectName("236");
+    setWindowTitle(QStringLiteral("File already exist"));
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(new QLabel(QStringLiteral("File already exist."), this));
+    pLayout->addWidget(new QLabel(QStringLiteral("Do you want to overwrite it?"), this));
+    m_pKeep = new QCheckBox(QStringLiteral("Keep existing file attributes"), this);
+    m_pKeep->setObjectName("KeepAttributes");
+    m_pKeep->setChecked(true);
+    pLayout->addWidget(m_pKeep);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    pButtons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    pButtons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    pLayout->addWidget(pButtons);
+}
+
+bool CFileExistDlg::KeepAttributes() const
+{
+    return m_pKeep->isChecked();
+}
+
+namespace {
+int ToAnswer(int result)
+{
+    return result == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+} // namespace
+
+int CQtWorkspaceDialogs::RunAboutDlg(const std::string& pagePath)
+{
+    CAppAboutDlg dlg;
+    dlg.m_strPagePath = pagePath;
+    return ToAnswer(RunDialog(dlg));
+}
+
+int CQtWorkspaceDialogs::RunSupportDlg(const std::string& pagePath)
+{
+    CSupportDlg dlg;
+    dlg.m_strPagePath = pagePath;
+    return ToAnswer(RunDialog(dlg));
+}
+
+int CQtWorkspaceDialogs::RunSyncNotifyDlg(int* pChoice, int* pSpan)
+{
+    CSyncNotifyDlg dlg;
+    const int result = RunDialog(dlg);
+    if (pChoice != nullptr)
+        *pChoice = dlg.GetChoice();
+    if (pSpan != nullptr)
+        *pSpan = dlg.GetSpan();
+    return ToAnswer(result);
+}
+
+int CQtWorkspaceDialogs::RunFileExistDlg(bool* pKeepAttributes)
+{
+    CFileExistDlg dlg;
+    const int result = RunDialog(dlg);
+    if (pKeepAttributes != nullptr)
+        *pKeepAttributes = dlg.KeepAttributes();
+    return ToAnswer(result);
+}

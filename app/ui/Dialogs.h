@@ -1,0 +1,82 @@
+#pragma once
+// The small modal dialogs of the workspace. Each control's id is its
+// objectName; every dialog is run through RunDialog.
+
+#include "FrameInterface.h"
+
+#include <QDialog>
+#include <string>
+
+class CBrowserView;
+class QCheckBox;
+class QComboBox;
+
+// About (dialog 100): an OK button and the browser (1298) showing HelpAbout.html.
+class CAppAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAppAboutDlg(QWidget* pParent = nullptr);
+    std::string m_strPagePath;
+    CBrowserView* Browser() const { return m_pBrowser; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CBrowserView* m_pBrowser;
+};
+
+// "Support" (dialog 272): the browser shows the page the caller names.
+class CSupportDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSupportDlg(QWidget* pParent = nullptr);
+    std::string m_strPagePath;
+    CBrowserView* Browser() const { return m_pBrowser; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CBrowserView* m_pBrowser;
+};
+
+// "Synchronisation Notification" (dialog 267).
+class CSyncNotifyDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum { START_SYNC = 0, REMIND_LATER = 1, DISMISS = 2 };
+    explicit CSyncNotifyDlg(QWidget* pParent = nullptr);
+
+    // After the dialog ends: the button chosen (Escape and closing remind later)
+    // and the index of the reminder span (0 when none is chosen).
+    int GetChoice() const { return m_nChoice; }
+    int GetSpan() const;
+    // The span of an index in minutes (1 minute for an index outside 0..9).
+    static int SpanMinutes(int nIndex);
+
+private:
+    int m_nChoice = REMIND_LATER;
+    QComboBox* m_pSpan;
+};
+
+// "File already exist" (dialog 236): OK overwrites; the check box "Keep
+// existing file attributes" starts checked.
+class CFileExistDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFileExistDlg(QWidget* pParent = nullptr);
+    bool KeepAttributes() const;
+
+private:
+    QCheckBox* m_pKeep;
+};
+
+// The dialogs the core runs, made and started through RunDialog.
+class CQtWorkspaceDialogs : public CWorkspaceDialogs {
+public:
+    int RunAboutDlg(const std::string& pagePath) override;
+    int RunSupportDlg(const std::string& pagePath) override;
+    int RunSyncNotifyDlg(int* pChoice, int* pSpan) override;
+    int RunFileExistDlg(bool* pKeepAttributes) override;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// One running program per user and application folder. The first start holds a
+// lock file; once its main window exists it listens on a local socket of the same
+// name. A later start finds the lock taken, asks the first one (when it listens)
+// to bring its window forward, and ends.
+
+#include "FrameInterface.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLockFile;
+
+class CSingleInstance : public QObject, public CInstanceGuard {
+    Q_OBJECT
+public:
+    // key: what makes two starts the same program (the application folder).
+    CSingleInstance(const std::string& appName, const std::string& key);
+    ~CSingleInstance() override;
+
+    // The name of the lock and of the socket: the program's name, the user's id and
+    // a digest of the key (socket names are short).
+    const QString& Name() const { return m_name; }
+
+    // True when this process now holds the lock (it is the first start).
+    bool Acquire() override;
+
+    // A later start: asks the running instance to come forward. False when it
+    // cannot be reached (its window does not exist yet).
+    bool ActivateRunning() override;
+
+    // The first start, once its window exists: onActivate runs (on this thread)
+    // for every later start that asks. False when the socket cannot be set up.
+    bool Listen(std::function<void()> onActivate) override;
+
+private:
+    void OnNewConnection();
+
+    QString m_name;
+    std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<QLocalServer> m_pServer;
+    std::function<void()> m_onActivate;
+};
