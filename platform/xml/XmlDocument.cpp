@@ -218,6 +218,9 @@ CXmlNode Attach(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before)
             }
         }
         LinkAttribute(parent, reinterpret_cast<xmlAttrPtr>(child));
+        // A namespaced attribute may point at a declaration outside this tree.
+        if (child->ns)
+            xmlDOMWrapReconcileNamespaces(nullptr, parent, 0);
         return CXmlNode(child);
     }
 

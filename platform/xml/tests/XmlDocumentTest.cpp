@@ -324,7 +324,13 @@ TEST(XmlDocument, NamespacesSurviveDetachingFromTheirDeclaration)
     doc.Root().FirstChild().Delete();
     ASSERT_TRUE(doc.Root().AppendChild(e));
     EXPECT_EQ(e.GetNamespaceUri(), "urn:p");
+    // An imported namespaced attribute brings its declaration along.
+    CXmlDocument source;
+    ASSERT_TRUE(source.LoadMemory("<s xmlns:q=\"urn:q\" q:a=\"1\"/>"));
+    ASSERT_TRUE(doc.Root().AppendChild(doc.ImportNode(source.Root().Attributes().at(0))));
     CXmlDocument back;
-    ASSERT_TRUE(back.LoadMemory(doc.SaveToString()));
+    ASSERT_TRUE(back.LoadMemory(doc.SaveToString())) << back.LastError().ToString();
     EXPECT_EQ(back.Root().FirstChild().GetNamespaceUri(), "urn:p");
+    ASSERT_EQ(back.Root().Attributes().size(), 1u);
+    EXPECT_EQ(back.Root().Attributes().at(0).GetNamespaceUri(), "urn:q");
 }
