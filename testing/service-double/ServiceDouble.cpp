@@ -343,7 +343,11 @@ const std::vector<std::pair<std::string, std::string>>& CServiceDouble::SyncServ
 
 CServiceDouble::CServiceDouble(fs::path stateDir) : m_state(std::move(stateDir))
 {
-    fs::create_directories(m_state);
+    // The state holds test accounts with their passwords: keep a new folder to its owner.
+    if (!fs::exists(m_state)) {
+        fs::create_directories(m_state);
+        fs::permissions(m_state, fs::perms::owner_all, fs::perm_options::replace);
+    }
     m_faultFile = m_state / "faults.txt";
 }
 
@@ -445,6 +449,7 @@ void CServiceDouble::AddUser(const std::string& userId, const std::string& passw
     if (!text.empty() && text.back() != '\n')
         text += '\n';
     WriteText(m_state / "users.txt", text + userId + "\t" + password + "\n");
+    fs::permissions(m_state / "users.txt", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 }
 
 void CServiceDouble::SetVersionReply(const std::string& compatibility, const std::string& upgradeFlag)

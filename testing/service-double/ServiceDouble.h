@@ -79,6 +79,7 @@ public:
     CServiceDouble& operator=(const CServiceDouble&) = delete;
 
     // Binds 127.0.0.1:port (0: a free port) and serves on a thread of its own.
+    // Sets SIGPIPE to be ignored in the process: a client that hangs up must not end it.
     bool Start(int port = 0);
     void Stop();
     int Port() const { return m_port; }

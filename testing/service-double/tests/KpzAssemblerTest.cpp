@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace fs = std::filesystem;
 
 TEST(KpzBlockCrc, StoresTheComplementOfTheUsualCrc)
@@ -107,4 +109,57 @@ TEST(KpzAssembler, UnzipRefusesEntriesThatLeaveTheFolder)
         EXPECT_FALSE(CKpzAssembler::Unzip(dir / "bad.zip", dir / "out", entries).empty());
         EXPECT_FALSE(fs::exists(dir / "evil.txt"));
     }
+}
+
+// The sender's side: the suite's own split, loaded from the staged library the
+// way the program loads its libraries. Skipped where that library is not built.
+TEST(KpzAssembler, ReassemblesTheSuitesSplitSet)
+{
+    const fs::path library = fs::path(VARNEL_STAGE_BIN_DIR) / "libZefsig32.so";
+    void* handle = fs::exists(library) ? dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (handle == nullptr)
+        GTEST_SKIP() << "libZefsig32.so is not built";
+    using SplitFn = int (*)(char*, char*, int, int*, int, char*);
+    auto split = reinterpret_cast<SplitFn>(dlsym(handle, "SplitFileKpz"));
+    ASSERT_NE(split, nullptr);
+
+    struct CCase {
+        const char* source;
+        std::string content;
+        int splitKb;
+        int segments;
+        const char* zipName;
+    };
+    const std::string plan = RandomBytes(23000, 3);
+    const std::string zip = MakeZip({{"Plans/plan.bin", plan}});
+    const CCase cases[] = {
+        {"SUBMISSION.ZIP", zip, 10, static_cast<int>((zip.size() + 10239) / 10240), "SUBMISSION.ZIP"},
+        {"plan.doc", plan, 4, -1, "plan.doc.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        CTempDir dir;
+        WriteFile(dir / c.source, c.content);
+        fs::create_directories(dir / "set");
+        std::string source = (dir / c.source).string(), folder = (dir / "set").string();
+        char error[1000] = {};
+        int count = 0;
+        ASSERT_EQ(split(source.data(), folder.data(), c.splitKb, &count, 1, error), 0) << error;
+
+        std::map<std::string, fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir / "set"))
+            files[entry.path().filename().string()] = entry.path();
+        const CKpzResult r = CKpzAssembler::Assemble(files, std::string(c.zipName) + ".KPZ", dir / "zip", dir / "out");
+        ASSERT_TRUE(r.Ok()) << r.status << ": " << r.message;
+        EXPECT_EQ(r.segments, count);
+        if (c.segments > 0) {
+            EXPECT_EQ(r.segments, c.segments);
+            EXPECT_EQ(ReadFile(dir / "zip" / c.zipName), zip);
+            EXPECT_EQ(ReadFile(dir / "out/Plans/plan.bin"), plan);
+        } else {
+            ASSERT_EQ(r.entries.size(), 1u);
+            EXPECT_EQ(ReadFile(dir / "out" / r.entries[0].name), plan);
+        }
+    }
+    dlclose(handle);
 }
