@@ -809,17 +809,17 @@ CServiceDouble::CReply CServiceDouble::Submission(const httplib::Request& req, c
             return CReply::Error(404, kCodeNotFound, "Unknown " + numberKey + " " + *number);
     }
     if (*reqType == "STARTWORKFLOW")
-        return StartWorkflow(correspondence, *number);
+        return StartWorkflow(*number);
 
     const std::string* fileType = Item(items, "FILETYPE");
     const std::string* fileName = Item(items, "FILENAME");
     if (fileType == nullptr || fileName == nullptr)
         return CReply::Error(400, kCodeBadRequest, "FILETYPE and FILENAME are required");
-    return Upload(req, correspondence, *number, *fileType, *fileName);
+    return Upload(req, *number, *fileType, *fileName);
 }
 
-CServiceDouble::CReply CServiceDouble::Upload(const httplib::Request& req, bool correspondence,
-                                              const std::string& number, const std::string& fileType,
+CServiceDouble::CReply CServiceDouble::Upload(const httplib::Request& req, const std::string& number,
+                                              const std::string& fileType,
                                               const std::string& fileName)
 {
     if (fileType != "XMLFILE" && fileType != "DATAFILE")
@@ -855,11 +855,10 @@ CServiceDouble::CReply CServiceDouble::Upload(const httplib::Request& req, bool 
     }
     index += fileName + "\t" + fileType + "\t" + std::to_string(part.content.size()) + "\n";
     WriteText(folder / "uploads.txt", index);
-    (void)correspondence;
     return CReply::Xml(SuccessBody("File " + fileName + " uploaded"));
 }
 
-CServiceDouble::CReply CServiceDouble::StartWorkflow(bool correspondence, const std::string& number)
+CServiceDouble::CReply CServiceDouble::StartWorkflow(const std::string& number)
 {
     std::lock_guard lock(m_mutex);
     const fs::path folder = SubmissionFolder(number);
@@ -903,7 +902,6 @@ CServiceDouble::CReply CServiceDouble::StartWorkflow(bool correspondence, const 
         text += "entry=" + StrFormat("%08x", entry.crc) + "\t" + std::to_string(entry.size) + "\t" +
                 OneLine(entry.name) + "\n";
     WriteText(folder / "outcome.txt", text);
-    (void)correspondence;
     if (result.status != "ASSEMBLED" && result.status != "NO_SPLIT_SET")
         return CReply::Error(400, kCodeDamaged, "The files of " + number + " cannot be reassembled: " + result.message);
     return CReply::Xml(SuccessBody("Workflow started"));

@@ -118,9 +118,9 @@ private:
     CReply Login(const httplib::Request& req);
     CReply Submission(const httplib::Request& req, const std::string& servlet, const std::string& user,
                       const std::vector<std::pair<std::string, std::string>>& items);
-    CReply Upload(const httplib::Request& req, bool correspondence, const std::string& number,
+    CReply Upload(const httplib::Request& req, const std::string& number,
                   const std::string& fileType, const std::string& fileName);
-    CReply StartWorkflow(bool correspondence, const std::string& number);
+    CReply StartWorkflow(const std::string& number);
     CReply ProjectRequest(const httplib::Request& req, const std::string& servlet, const std::string& user,
                           const std::vector<std::pair<std::string, std::string>>& items);
     CReply Download(const std::string& servlet, const std::string& user,
