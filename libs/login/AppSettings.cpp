@@ -1,0 +1,67 @@
+#include "AppSettings.h"
+
+#include "FixedBuffer.h"
+#include "IniFile.h"
+#include "Registry.h"
+#include "SafePath.h"
+#include "StringUtil.h"
+
+namespace fs = std::filesystem;
+
+bool ReadApplicationPath(std::string& path)
+{
+    CRegKey key;
+    if (!key.Open(VARNEL_REG_KEY))
+        return false;
+    std::string value;
+    // The value had to fit a buffer of 255 bytes; a longer one could not be read.
+    if (!key.QueryString(VARNEL_REG_PATH, value) || value.empty() || value.size() > kAppPathMax)
+        return false;
+    path = value;
+    return true;
+}
+
+bool ReadApplicationFolder(fs::path& folder)
+{
+    std::string path;
+    if (!ReadApplicationPath(path))
+        return false;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    folder = path;
+    return true;
+}
+
+int ReadDatabaseType(std::string& type)
+{
+    fs::path app;
+    if (!ReadApplicationFolder(app))
+        return -1;
+    const CIniFile ini(app / "BIN" / "Palodin.Ini");
+    const std::string value = ini.GetString("Database", "Type", kDefaultDatabaseType);
+    type = value.substr(0, Utf8PrefixLength(value, kDatabaseTypeMax));
+    return 0;
+}
+
+int GetDatabasePassword(std::string& password)
+{
+    password.clear();
+    CRegKey key;
+    if (key.Open(VARNEL_REG_KEY))
+        key.QueryString(kDatabasePasswordValue, password);
+    return 0;
+}
+
+std::string CutDatabaseName(const std::string& name)
+{
+    return name.substr(0, Utf8PrefixLength(name, kDatabaseNameMax));
+}
+
+fs::path DatabaseFile(const fs::path& app, const std::string& name, const std::string& type)
+{
+    // The name becomes a folder and a file name: one plain component only.
+    if (!IsSafePathComponent(name))
+        return {};
+    const char* suffix = EqualsNoCase(type, kDefaultDatabaseType) ? "_2000.mdb" : "_97.mdb";
+    return app / name / "Data" / (name + suffix);
+}
