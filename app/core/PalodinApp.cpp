@@ -2,6 +2,7 @@
 
 #include "CodeFile.h"
 #include "Database.h"
+#include "DateText.h"
 #include "FixedBuffer.h"
 #include "IniFile.h"
 #include "PalodinDoc.h"
@@ -10,10 +11,6 @@
 #include "StringUtil.h"
 #include "Utility.h"
 
-#if __has_include("DateText.h")
-#include "DateText.h"
-#define VARNEL_HAVE_DATETEXT 1
-#endif
 
 namespace {
 
@@ -39,23 +36,6 @@ std::string Cut(std::string text, std::size_t limit)
 {
     text.resize(Utf8PrefixLength(text, limit));
     return text;
-}
-
-CDateTime ParseNextReminder(const std::string& text)
-{
-#ifdef VARNEL_HAVE_DATETEXT
-    return ParseMonthNameDateTime(text);
-#else
-    // "05-Mar-2004 13:07:09": day, month abbreviation, year, hour, minute, second.
-    const std::vector<std::string> tokens = Tokenize(ToLower(text), " -:");
-    auto number = [&](std::size_t i) { return i < tokens.size() ? AtoI(tokens[i]) : 0; };
-    int month = 0;
-    if (tokens.size() > 1)
-        for (int m = 1; m <= 12; ++m)
-            if (ToLower(MonthAbbreviation(m)) == tokens[1])
-                month = m;
-    return CDateTime(number(2), month, number(0), number(3), number(4), number(5));
-#endif
 }
 
 // The installation's folder as the registry names it, without any message.
@@ -256,7 +236,7 @@ bool CPalodinApp::LoadSettings()
         c.m_nImpFileNamesLength = nLength;
     const std::string next = Cut(ini.GetString("Application", "NextSyncRemind_DateTime", ""), kMaxIniText);
     if (!next.empty())
-        c.m_dtNextSyncRemind = ParseNextReminder(next);
+        c.m_dtNextSyncRemind = ParseMonthNameDateTime(next);
     c.m_bShowLocalFormOnly = ini.GetInt("Option", "ShowLocalFormOnly", 0) != 0;
     c.m_nReloginMinutes = ini.GetInt("Option", "Minutes_TimeSpan_ReloginToServer", 60);
     return true;

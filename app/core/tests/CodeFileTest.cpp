@@ -1,0 +1,89 @@
+// Where the program's movable files are found, and the code-file records.
+#include "CodeFile.h"
+#include "DbTestFixture.h"
+
+namespace {
+
+class CodeFileTest : public DbTest {
+protected:
+    void AddRow(int id, const std::string& file, const std::string& location, const std::string& status = "A")
+    {
+        m_db.Execute("INSERT INTO ZU_CodeFile (ID, FILE_NAME, LOCATION, STATUS) VALUES (?, ?, ?, ?)",
+                     {id, file, location, status});
+    }
+};
+
+TEST_F(CodeFileTest, LocationRule)
+{
+    AddRow(1, "HelpSupport.html", "Help");
+    AddRow(2, "Project.exe", "Tools", "D");
+    AddRow(3, "Trellin.exe", "");
+    AddRow(4, "HelpSubmission1.bmp", "..\\outside");
+    AddRow(5, "HelpSubmission2.bmp", "/etc");
+    AddRow(6, "Sidemoor.exe", "Tools\\Registration");
+    AddRow(7, "Varnel_UserManual.chm", "C:\\Manual");
+    struct Case {
+        const char* file;
+        const char* path;
+    } cases[] = {
+        {"HelpAbout.html", "/app/BIN/HelpAbout.html"},          // no row
+        {"HelpSupport.html", "/app/Help/HelpSupport.html"},     // an active row moves it
+        {"helpsupport.HTML", "/app/Help/helpsupport.HTML"},      // names compared without case
+        {"Project.exe", "/app/BIN/Project.exe"},                // an inactive row changes nothing
+        {"Trellin.exe", "/app/Trellin.exe"},                    // an empty location: the application folder
+        {"HelpSubmission1.bmp", "/app/BIN/HelpSubmission1.bmp"}, // ".." is refused
+        {"HelpSubmission2.bmp", "/app/BIN/HelpSubmission2.bmp"}, // an absolute path is refused
+        {"Sidemoor.exe", "/app/Tools/Registration/Sidemoor.exe"},
+        {"Varnel_UserManual.chm", "/app/BIN/Varnel_UserManual.chm"}, // a drive is refused
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocateCodeFile("/app", c.file), c.path) << c.file;
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
+TEST_F(CodeFileTest, LookupsOfAFileNameWithAQuote)
+{
+    AddRow(1, "O'Brien.html", "Pages");
+    EXPECT_TRUE(CodeFileExists("O'Brien.html"));
+    EXPECT_EQ(GetCodeFileLocation("O'Brien.html"), "Pages");
+    EXPECT_FALSE(CodeFileExists("x' or '1'='1"));
+    EXPECT_EQ(GetCodeFileLocation("missing.html"), "");
+}
+
+TEST_F(CodeFileTest, SaveAddsThenEditsLoadAndRemove)
+{
+    CCodeFileRecord rec;
+    rec.m_ID = 42;
+    rec.m_FILE_NAME = "HelpAbout.html";
+    rec.m_LOCATION = "Help";
+    rec.m_LAST_UPDATE = CDateTime(2024, 5, 6, 7, 8, 9);
+    EXPECT_TRUE(rec.Save());
+    rec.m_LOCATION = "Help2";
+    EXPECT_TRUE(rec.Save());
+    EXPECT_EQ(m_db.QueryInt("SELECT COUNT(*) FROM ZU_CodeFile"), 1);
+
+    CCodeFileRecord loaded;
+    ASSERT_TRUE(rec.Load(loaded));
+    EXPECT_EQ(loaded.m_ID, 42);
+    EXPECT_EQ(loaded.m_FILE_NAME, "HelpAbout.html");
+    EXPECT_EQ(loaded.m_LOCATION, "Help2");
+    EXPECT_EQ(loaded.m_STATUS, "A");
+    EXPECT_EQ(loaded.m_LAST_UPDATE, CDateTime(2024, 5, 6, 7, 8, 9));
+
+    rec.Remove();
+    EXPECT_FALSE(rec.Load(loaded));
+    rec.Remove();  // a row that is not there
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
+TEST_F(CodeFileTest, UnreadableTableShowsE8075AndUsesBin)
+{
+    m_db.Execute("DROP TABLE ZU_CodeFile");
+    EXPECT_EQ(LocateCodeFile("/app", "HelpAbout.html"), "/app/BIN/HelpAbout.html");
+    CCodeFileRecord rec;
+    EXPECT_FALSE(rec.Save());
+    EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{"E8075 - Error accessing table: ZU_CodeFile",
+                                                            "E8075 - Error accessing table: ZU_CodeFile"}));
+}
+
+} // namespace
