@@ -45,10 +45,9 @@ int ReadDatabaseType(std::string& type)
 
 int GetDatabasePassword(std::string& password)
 {
-    password.clear();
     CRegKey key;
-    if (key.Open(VARNEL_REG_KEY))
-        key.QueryString(kDatabasePasswordValue, password);
+    if (!key.Open(VARNEL_REG_KEY) || !key.QueryString(kDatabasePasswordValue, password))
+        password = kDefaultDatabasePassword;
     return 0;
 }
 

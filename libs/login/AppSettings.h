@@ -11,8 +11,11 @@ inline constexpr std::size_t kDatabaseTypeMax = 99;   // characters of [Database
 inline constexpr std::size_t kDatabaseNameMax = 30;   // characters of a database name used
 
 inline constexpr char kDefaultDatabaseType[] = "Access_2000";
-// The registry value under the installation's key that holds the database password.
-inline constexpr char kDatabasePasswordValue[] = "DatabasePassword";
+// The registry value under the installation's key that holds the database
+// password, and its value when the installation keeps none (the main program
+// reads the same setting the same way).
+inline constexpr char kDatabasePasswordValue[] = "DbPassword";
+inline constexpr char kDefaultDatabasePassword[] = "KTRW";
 
 // The registry value "Path" as it is stored; false when the key or the value
 // cannot be read, or the value is empty or longer than 255 bytes.
@@ -24,8 +27,7 @@ bool ReadApplicationFolder(std::filesystem::path& folder);
 // section or the key is missing; -1 only when the application path cannot be read.
 int ReadDatabaseType(std::string& type);
 
-// The installation's database password setting; 0 (an empty text when the
-// installation keeps none).
+// The installation's database password setting; 0.
 int GetDatabasePassword(std::string& password);
 
 // The first 30 characters of a database name (cut on a UTF-8 boundary).

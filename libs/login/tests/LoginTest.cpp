@@ -7,6 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "ServiceDouble.h"
 #include "TestSupport.h"
+#include "WidgetPicture.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -106,6 +107,9 @@ TEST_F(Login, SuccessStoresTheUserIdForEveryProcess)
     m_runner.Then([](QDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), "Server Login");
         EXPECT_EQ(dlg.findChild<QLabel*>("1296")->text().toStdString().find("http://127.0.0.1:"), 0u);
+        Edit(dlg, 1194)->setText("alice");
+        Edit(dlg, 1190)->setText(kAlicePassword);
+        SaveWidgetPicture(dlg, "ServerLoginDlg");
         return Submit(dlg, "alice", kAlicePassword);
     });
     ASSERT_EQ(ZU_LoginToServer(1), 0);

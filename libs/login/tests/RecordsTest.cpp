@@ -166,14 +166,17 @@ TEST_F(Records, DatabaseTypeChoosesTheFile)
 
 TEST_F(Records, DatabaseInfoGivesTheInstallationsPassword)
 {
-    CRegKey key(m_app.RegistryFile());
-    ASSERT_TRUE(key.Open(VARNEL_REG_KEY));
-    ASSERT_TRUE(key.SetString("DatabasePassword", "KTRW"));
     char path[LVSDK_LONG_PATH_SIZE] = {};
     char password[LVSDK_DB_PASSWORD_SIZE] = {};
     ASSERT_EQ(ZU_GetDBInfo(path, password), 0);
     EXPECT_EQ(fs::path(path), m_app.Database());
     EXPECT_STREQ(password, "KTRW");
+
+    CRegKey key(m_app.RegistryFile());
+    ASSERT_TRUE(key.Open(VARNEL_REG_KEY));
+    ASSERT_TRUE(key.SetString("DbPassword", "other"));
+    ASSERT_EQ(ZU_GetDBInfo(path, password), 0);
+    EXPECT_STREQ(password, "other");
 
     char lvPath[LVSDK_PATH_SIZE] = {};
     ASSERT_EQ(ZU_GetLVPath(lvPath), 0);

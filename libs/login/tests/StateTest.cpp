@@ -2,11 +2,15 @@
 // fresh state for the first process of a segment.
 
 #include "LVSDK.h"
+#include "PasswordProtector.h"
 #include "TestSupport.h"
+
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -47,4 +51,43 @@ TEST(LoginState, FirstProcessOfASegmentStartsFromTheInitialValues)
     EXPECT_EQ(info, app.Database().string() + "\n");
     // The segment of this process is untouched.
     EXPECT_EQ(RunProbe({"userid"}), "SOMEBODY\n");
+}
+
+TEST(PasswordProtection, OnlyTheUsersOwnKeyFileProtectsAndReveals)
+{
+    CTempDir tmp;
+    const std::string saved = std::getenv("VARNEL_LVSDK_KEYFILE");
+    auto useKeyFile = [](const std::filesystem::path& file) { setenv("VARNEL_LVSDK_KEYFILE", file.c_str(), 1); };
+
+    // A new key file is made for the user alone.
+    useKeyFile(tmp / "config/VARNEL/LVSDK.key");
+    const SProtectedPassword form = CPasswordProtector::Protect("p&ss=w%rd");
+    EXPECT_EQ(form.nLength, 9);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.abCipher), 9).find("p&ss"), std::string::npos);
+    EXPECT_EQ(CPasswordProtector::Reveal(form), "p&ss=w%rd");
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp / "config/VARNEL/LVSDK.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((tmp / "config/VARNEL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A changed byte, or another key, reveals nothing.
+    SProtectedPassword changed = form;
+    changed.abCipher[0] ^= 1;
+    EXPECT_EQ(CPasswordProtector::Reveal(changed), "");
+    useKeyFile(tmp / "other.key");
+    EXPECT_EQ(CPasswordProtector::Reveal(form), "");
+
+    // A key file that others may read is not used: the password is not kept.
+    WriteFile(tmp / "open.key", std::string(32, 'k'));
+    ::chmod((tmp / "open.key").c_str(), 0644);
+    useKeyFile(tmp / "open.key");
+    EXPECT_EQ(CPasswordProtector::Protect("secret").nLength, 0);
+
+    // Empty stays empty; a long one is cut to 99 bytes.
+    useKeyFile(tmp / "config/VARNEL/LVSDK.key");
+    EXPECT_EQ(CPasswordProtector::Protect("").nLength, 0);
+    EXPECT_EQ(CPasswordProtector::Reveal(CPasswordProtector::Protect(std::string(120, 'p'))), std::string(99, 'p'));
+
+    setenv("VARNEL_LVSDK_KEYFILE", saved.c_str(), 1);
 }
