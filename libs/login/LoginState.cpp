@@ -33,6 +33,20 @@ void WriteField(char (&field)[N], std::string_view text)
     std::memcpy(field, copy, N);
 }
 
+// Another process may be setting the segment up (it holds the exclusive lock
+// for that moment); one that hangs there must not hang this one.
+bool WaitForSharedLock(int fd)
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        ::usleep(10000);
+    }
+    return false;
+}
+
 bool IsValidSegmentName(const std::string& name)
 {
     return name.size() > 1 && name.size() < 200 && name[0] == '/' && name.find('/', 1) == std::string::npos;
@@ -67,8 +81,9 @@ CLoginState::~CLoginState()
     if (m_fd < 0)
         return;
     // The last process to leave wipes the user id and password; a failed
-    // attempt only means that others still use the state.
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+    // attempt only means that others still use the state. A forked child that
+    // ends shares its parent's lock and must leave it alone.
+    if (::getpid() == m_pid && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
         Initialise(*m_pState);
     ::munmap(m_pState, sizeof(SSharedLoginState));
     ::close(m_fd);
@@ -96,7 +111,7 @@ bool CLoginState::Attach(const std::string& name)
     bool first = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         first = true;
-    } else if (errno != EWOULDBLOCK || ::flock(fd, LOCK_SH) != 0) {
+    } else if (errno != EWOULDBLOCK || !WaitForSharedLock(fd)) {
         ::close(fd);
         return false;
     }
@@ -125,6 +140,7 @@ bool CLoginState::Attach(const std::string& name)
         }
     }
     m_fd = fd;
+    m_pid = ::getpid();
     return true;
 }
 

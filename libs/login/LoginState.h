@@ -12,6 +12,8 @@
 
 #include "PasswordProtector.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -56,4 +58,5 @@ private:
     SSharedLoginState* m_pState = nullptr;
     SSharedLoginState m_local{};
     int m_fd = -1;
+    pid_t m_pid = 0;
 };

@@ -11,6 +11,12 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
 
@@ -90,4 +96,23 @@ TEST(PasswordProtection, OnlyTheUsersOwnKeyFileProtectsAndReveals)
     EXPECT_EQ(CPasswordProtector::Reveal(CPasswordProtector::Protect(std::string(120, 'p'))), std::string(99, 'p'));
 
     setenv("VARNEL_LVSDK_KEYFILE", saved.c_str(), 1);
+}
+
+TEST(LoginState, ForkedChildThatEndsLeavesTheStateAlone)
+{
+    SetLoginUserID("PARENT");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_disable();  // the child's copy of the parent's heap is no leak
+#endif
+        std::exit(0);  // runs the library's exit handlers in the child
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    char user[LVSDK_USERID_SIZE];
+    GetLoginUserID(user);
+    EXPECT_STREQ(user, "PARENT");
+    EXPECT_EQ(RunProbe({"userid"}), "PARENT\n");
 }

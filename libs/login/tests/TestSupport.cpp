@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -18,14 +19,29 @@ namespace {
 
 // Set before the library first touches its state, and cleaned up at the end.
 struct CTestProcessState {
-    CTempDir keyFolder;
-    std::string segment = "/VARNEL.LVSDK_SH.test-" + std::to_string(::getpid());
+    pid_t pid = ::getpid();
+    fs::path keyFolder = MakeFolder();
+    std::string segment = "/VARNEL.LVSDK_SH.test-" + std::to_string(pid);
     CTestProcessState()
     {
         setenv("VARNEL_LVSDK_SHM", segment.c_str(), 1);
-        setenv("VARNEL_LVSDK_KEYFILE", (keyFolder.Path() / "VARNEL" / "LVSDK.key").c_str(), 1);
+        setenv("VARNEL_LVSDK_KEYFILE", (keyFolder / "VARNEL" / "LVSDK.key").c_str(), 1);
     }
-    ~CTestProcessState() { ::shm_unlink(segment.c_str()); }
+    ~CTestProcessState()
+    {
+        if (::getpid() != pid)  // a forked child leaves the parent's things alone
+            return;
+        ::shm_unlink(segment.c_str());
+        std::error_code ec;
+        fs::remove_all(keyFolder, ec);
+    }
+    static fs::path MakeFolder()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "lvsdk-test-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        return tmpl;
+    }
 };
 
 CTestProcessState& State()
@@ -46,7 +62,7 @@ std::string TestSegmentName()
 
 fs::path TestKeyFile()
 {
-    return State().keyFolder.Path() / "VARNEL" / "LVSDK.key";
+    return State().keyFolder / "VARNEL" / "LVSDK.key";
 }
 
 void EnsureApplication()
