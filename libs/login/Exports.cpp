@@ -86,7 +86,8 @@ LVSDK_API int ZU_LoginToServer(int flags)
         dlg.m_strUserID = QString::fromStdString(state.GetLoginUserID());
         dlg.m_strPassword = QString::fromStdString(state.RevealLoginPassword());
         dlg.m_bEditUserID = (flags & 0xFF) != 0;
-        if (RunDialog(dlg) != QDialog::Accepted)
+        // Only the dialog's own OK, after the service accepted the login, counts.
+        if (RunDialog(dlg) != QDialog::Accepted || dlg.result() != QDialog::Accepted)
             return -1;
         state.SetLoginUserID(dlg.m_strUserID.toStdString());
         state.SetLoginPassword(dlg.m_strPassword.toStdString());

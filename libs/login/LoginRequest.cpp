@@ -53,7 +53,8 @@ std::string BuildLoginBody(const std::string& strUserID, const std::string& strP
                      CClientConnect::EncodeFormValue(strTime).c_str());
 }
 
-bool SendLoginRequest(QWidget* pOwner, const std::string& strUserID, const std::string& strPassword)
+// The wait cursor is the application's, over the owner and every other window alike.
+bool SendLoginRequest(QWidget* /*pOwner*/, const std::string& strUserID, const std::string& strPassword)
 {
     char server[LVSDK_SERVER_INFO_SIZE] = {};
     char prefix[LVSDK_SERVER_INFO_SIZE] = {};
@@ -93,6 +94,5 @@ bool SendLoginRequest(QWidget* pOwner, const std::string& strUserID, const std::
         ShowMessage(StrFormat("E8053 - Failed to load %s !", kErrorReplyDocument), MB_OK);
         return false;
     }
-    (void)pOwner;
     return true;
 }
