@@ -93,7 +93,7 @@ bool CSplashWindow::Create(QWidget* pParent)
 void CSplashWindow::HideSplash()
 {
     m_timer.stop();
-    QWidget* pMain = m_pParent != nullptr ? m_pParent->window() : nullptr;
+    QWidget* pMain = m_pParent.isNull() ? nullptr : m_pParent->window();
     if (s_pSplashWnd == this)
         s_pSplashWnd = nullptr;
     close();

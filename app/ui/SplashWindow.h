@@ -6,6 +6,7 @@
 #include "DibImage.h"
 
 #include <QBasicTimer>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -44,7 +45,7 @@ private:
     CDibImage m_dib;
     QBasicTimer m_timer;
     qint64 m_nShownAt = 0;
-    QWidget* m_pParent = nullptr;
+    QPointer<QWidget> m_pParent;
 
     static bool s_bShowSplashWnd;
     static CSplashWindow* s_pSplashWnd;

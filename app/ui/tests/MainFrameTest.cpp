@@ -1,0 +1,202 @@
+// The workspace on a fresh installation: the main window as it starts, a second
+// start, the wait popup, the help windows and what the window keeps when it closes.
+#include "BrowserView.h"
+#include "Dialogs.h"
+#include "FreshAppFolder.h"
+#include "IniFile.h"
+#include "MainFrame.h"
+#include "PalodinApp.h"
+#include "PalodinDoc.h"
+#include "PalodinView.h"
+#include "ScriptedDialogRunner.h"
+#include "ScriptedPrompter.h"
+#include "SplashWindow.h"
+#include "UiTestSupport.h"
+#include "WaitDlg.h"
+#include "WidgetPicture.h"
+#include "Workspace.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApplication(); }
+    void TearDown() override
+    {
+        if (CSplashWindow* pSplash = CSplashWindow::Current())
+            pSplash->HideSplash();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static CMainFrame* FrameOf(CPalodinApp& app) { return dynamic_cast<CMainFrame*>(app.GetMainFrame()); }
+
+    CFreshAppFolder m_folder{true};
+    CScriptedPrompter m_prompter;
+};
+
+TEST_F(MainFrameTest, FreshInstallationShowsTheMainWindow)
+{
+    CPalodinApp app;
+    InstallWorkspace(app);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = FrameOf(app);
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_TRUE(pFrame->isVisible());
+    EXPECT_EQ(pFrame->windowTitle(), "Varnel");
+    EXPECT_FALSE(pFrame->windowIcon().isNull());
+    EXPECT_EQ(pFrame->size(), QSize(800, 600));
+    EXPECT_NE(CSplashWindow::Current(), nullptr);
+    EXPECT_EQ(pFrame->GetView(AREA_WORK)->GetArea(), AREA_WORK);
+    EXPECT_EQ(app.GetDocument()->m_nActiveArea, AREA_WORK);
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    // The frame wrote the ini file once its panes existed.
+    EXPECT_EQ(CIniFile(m_folder.IniFile()).GetString("Application", "ShowStatus"), "0");
+    ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
+    SaveWidgetPicture(*pFrame, "MainFrame");
+    pFrame->close();
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST_F(MainFrameTest, SecondStartBringsTheFirstForwardAndEnds)
+{
+    CPalodinApp first;
+    InstallWorkspace(first);
+    ASSERT_TRUE(first.InitInstance());
+    CMainFrame* pFrame = FrameOf(first);
+    pFrame->showMinimized();
+    ASSERT_TRUE(pFrame->isMinimized());
+    {
+        CPalodinApp second;
+        InstallWorkspace(second);
+        EXPECT_FALSE(second.InitInstance());
+        EXPECT_EQ(second.GetExitCode(), 0);
+        EXPECT_EQ(second.ExitInstance(), 0);
+    }
+    EXPECT_TRUE(ProcessEventsUntil([&] { return pFrame->ActivationCount() == 1; }));
+    EXPECT_FALSE(pFrame->isMinimized());
+    pFrame->close();
+    first.ExitInstance();
+
+    // Once the first has ended, a new start is a first start again.
+    CPalodinApp third;
+    InstallWorkspace(third);
+    EXPECT_TRUE(third.InitInstance());
+    FrameOf(third)->close();
+}
+
+TEST_F(MainFrameTest, StartsOnDifferentFoldersDoNotMeet)
+{
+    CPalodinApp first;
+    InstallWorkspace(first);
+    ASSERT_TRUE(first.InitInstance());
+    CFreshAppFolder other(true);  // points the registry at another installation
+    CPalodinApp second;
+    InstallWorkspace(second);
+    EXPECT_TRUE(second.InitInstance());
+    FrameOf(second)->close();
+    FrameOf(first)->close();
+}
+
+TEST_F(MainFrameTest, ClosingKeepsPlacementAndPaneSizes)
+{
+    {
+        CPalodinApp app;
+        InstallWorkspace(app);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* pFrame = FrameOf(app);
+        pFrame->move(30, 40);
+        pFrame->resize(700, 500);
+        pFrame->close();
+        const CIniFile ini(m_folder.IniFile());
+        EXPECT_EQ(ini.GetInt("Application", "ShowStatus", -1), 0);
+        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Left", -1), 30);
+        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Top", -1), 40);
+        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), 730);
+        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 540);
+        EXPECT_GT(ini.GetInt("Application", "Workarea_x", 0), 0);
+        EXPECT_EQ(ini.GetInt("Application", "Workarea_y", -1), ini.GetInt("Application", "Submitarea_y", -2));
+        app.ExitInstance();
+    }
+    {
+        CPalodinApp app;
+        InstallWorkspace(app);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* pFrame = FrameOf(app);
+        EXPECT_EQ(pFrame->pos(), QPoint(30, 40));
+        EXPECT_EQ(pFrame->size(), QSize(700, 500));
+        pFrame->showMinimized();
+        pFrame->close();
+        const CIniFile ini(m_folder.IniFile());
+        EXPECT_EQ(ini.GetInt("Application", "ShowStatus", -1), 2);
+        app.ExitInstance();
+    }
+}
+
+TEST_F(MainFrameTest, WaitPopupAndHelpWindows)
+{
+    CScriptedDialogRunner runner;
+    std::string aboutPage;
+    runner.Then([&](QDialog& dlg) {
+        aboutPage = dynamic_cast<CAppAboutDlg&>(dlg).Browser()->Page();
+        return int(QDialog::Accepted);
+    });
+    CPalodinApp app;
+    InstallWorkspace(app);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = FrameOf(app);
+
+    app.GetDocument()->GetMainFrame()->ShowWaitMessage("Please wait...");
+    EXPECT_TRUE(pFrame->GetWaitDlg()->isVisible());
+    pFrame->HideWaitMessage();
+    EXPECT_FALSE(pFrame->GetWaitDlg()->isVisible());
+
+    app.OnAppAbout();
+    EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"100"});
+    EXPECT_EQ(aboutPage, m_folder.Path().string() + "/BIN/HelpAbout.html");
+
+    app.OnHelpTopics();
+    ASSERT_NE(pFrame->GetHelpWindow(), nullptr);
+    EXPECT_TRUE(pFrame->GetHelpWindow()->isVisible());
+    EXPECT_EQ(pFrame->GetHelpWindow()->Browser()->Page(), m_folder.Path().string() + "/BIN/Varnel_UserManual.html");
+    EXPECT_TRUE(pFrame->GetHelpWindow()->Browser()->toPlainText().contains("Varnel User Manual"));
+    pFrame->close();
+    app.ExitInstance();
+}
+
+TEST(SmallDialogsTest, ScriptedRunsGiveTheirChoices)
+{
+    EnsureApplication();
+    CScriptedDialogRunner runner;
+    runner.Then([](QDialog& dlg) {
+        dlg.findChild<QComboBox*>("ReminderSpan")->setCurrentIndex(7);
+        dlg.findChild<QPushButton*>("Dismiss")->click();
+        return dlg.result();
+    });
+    runner.Then([](QDialog& dlg) {
+        EXPECT_TRUE(dlg.findChild<QCheckBox*>("KeepAttributes")->isChecked());
+        dlg.findChild<QCheckBox*>("KeepAttributes")->setChecked(false);
+        return int(QDialog::Accepted);
+    });
+    CQtWorkspaceDialogs dialogs;
+    int choice = -1, span = -1;
+    dialogs.RunSyncNotifyDlg(&choice, &span);
+    EXPECT_EQ(choice, CSyncNotifyDlg::DISMISS);
+    EXPECT_EQ(span, 7);
+    EXPECT_EQ(CSyncNotifyDlg::SpanMinutes(span), 360);
+    bool keep = true;
+    EXPECT_EQ(dialogs.RunFileExistDlg(&keep), IDOK);
+    EXPECT_FALSE(keep);
+    // Without a step the notification is closed: remind later, first span.
+    dialogs.RunSyncNotifyDlg(&choice, &span);
+    EXPECT_EQ(choice, CSyncNotifyDlg::REMIND_LATER);
+    EXPECT_EQ(span, 0);
+    EXPECT_EQ((runner.Dialogs()), (std::vector<std::string>{"267", "236", "267"}));
+}
+
+} // namespace
