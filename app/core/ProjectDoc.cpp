@@ -1,0 +1,691 @@
+#include "ProjectDoc.h"
+
+#include "AppConfig.h"
+#include "DateText.h"
+#include "DbAccess.h"
+#include "PalodinDoc.h"
+#include "ProjectFolder.h"
+#include "Prompter.h"
+#include "Recordsets.h"
+#include "SafePath.h"
+#include "StringUtil.h"
+#include "Utility.h"
+#include "XmlUtility.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <charconv>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kWorkFileTable = "ZU_WORKFILE";
+const char* const kRecipientTable = "ZU_RecipientAssign";
+const char* const kDependTable = "ZU_FileDepend";
+const char* const kFileTypeTable = "ZU_FILETYPE";
+const char* const kChecklistAssignTable = "ZU_ChecklistAssign";
+
+constexpr char kE8506[] = "E8506 - Unable to remove file '%s'.";
+constexpr char kE8517[] = "E8517 - Unable to use %s to open file %s.\nError code=%d";
+constexpr char kE8518[] = "E8518 - No viewer has been specified for the selected file type.";
+constexpr char kE8534[] = "E8534 - Unable to open file for viewing.";
+constexpr char kE8535[] = "E8535 - Failed to copy file.";
+constexpr char kExportDateFormat[] = "%d-%b-%Y %H:%M:%S";
+
+// The code a failed viewer start reports, as the shell's "file not found".
+constexpr int kViewerStartFailed = 2;
+
+// The work area's recipient rows are TYPE 0 and its dependency rows AREA 0.
+constexpr int kWorkArea = 0;
+
+ViewerStarter g_viewerStarter;
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& args)
+{
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+// The file's data as "W<id>.dat" in an export or import folder.
+std::string DataCopyName(int nNodeId)
+{
+    return StrFormat("W%d.dat", nNodeId);
+}
+
+bool CopyReplacing(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+// The payment amount as "%f" writes it, whatever the process's locale.
+std::string FormatAmount(double dAmount)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, dAmount, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000000");
+}
+
+// The decimal number at the start of the text (blanks skipped); 0 when there is none.
+double ParseAmount(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    const char* first = trimmed.c_str();
+    if (*first == '+')
+        ++first;
+    double dAmount = 0;
+    const auto result = std::from_chars(first, trimmed.c_str() + trimmed.size(), dAmount);
+    return result.ec == std::errc() ? dAmount : 0.0;
+}
+
+// The revision of the first form named strFormName in a template tree, searched
+// as the template area holds it: at each level the folders (in their order)
+// come before the forms, and a folder is searched through before the next one.
+bool FindTemplateFormUri(CDatabase& db, bool bPublish, int nParentId, const std::string& strFormName, int& nUri,
+                         std::set<int>& visited)
+{
+    if (!visited.insert(nParentId).second)
+        return false;  // a row that names its own ancestor as parent
+    CTemplateareaDaoRecordset rs(&db);
+    rs.m_bPublish = bPublish;
+    rs.SetFilter("Parent_NodeId=? and Status=?", nParentId, "A");
+    rs.m_strSort = "SORT_ORDER,Name";
+    rs.Open();
+    std::vector<int> folders;
+    std::vector<int> forms;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const std::string type = Trim(rs.m_NODE_TYPE);
+        if (EqualsNoCase(type, "FD"))
+            folders.push_back(rs.m_NODE_ID);
+        else if (EqualsNoCase(type, "FL"))
+            forms.push_back(rs.m_NODE_ID);
+    }
+    rs.Close();
+    for (int nFolderId : folders)
+        if (FindTemplateFormUri(db, bPublish, nFolderId, strFormName, nUri, visited))
+            return true;
+    for (int nFormId : forms) {
+        CTemplateFormDaoRecordset form(&db);
+        form.SetFilter("Form_NODEID=?", nFormId);
+        form.Open();
+        if (!form.IsEOF() && EqualsNoCase(form.m_FORM_NAME, strFormName)) {
+            nUri = form.m_URI;
+            return true;
+        }
+    }
+    return false;
+}
+
+// TRUE when the tree holds a form of that name whose revision is nUri.
+bool TemplateTreeHasRevision(bool bPublish, const std::string& strFormName, int nUri)
+{
+    return AccessTable(bPublish ? "ZU_TemplateArea_Publish" : "ZU_TemplateArea", false, [&] {
+        std::set<int> visited;
+        int nFound = 0;
+        return FindTemplateFormUri(DocDatabase(), bPublish, 0, strFormName, nFound, visited) && nFound == nUri;
+    });
+}
+
+CFieldValue TextValue(const std::string& text)
+{
+    return CFieldValue::Text(text);
+}
+
+} // namespace
+
+void SetViewerStarter(ViewerStarter starter)
+{
+    g_viewerStarter = std::move(starter);
+}
+
+void OpenFileForViewing(const std::string& strFilePath, const std::string& strProfilePath, bool bOpenWith)
+{
+    std::error_code ec;
+    if (!fs::exists(strFilePath, ec))
+        return;
+    if (bOpenWith) {
+        if (!OpenFileWith(nullptr, strFilePath, false))
+            ShowMessage(kE8534);
+        return;
+    }
+    CAppConfig& config = GetWorkConfig();
+    if (config.IsViewerTableOn()) {
+        std::string viewer;
+        if (CPalodinDoc* pDoc = GetWorkDocument())
+            pDoc->LookupViewer(GetFileExtension(strFilePath), viewer);
+        viewer = Trim(viewer);
+        if (!viewer.empty()) {
+            // The file and the profile go to the viewer as arguments, never
+            // through a command line, so no name can change what is started.
+            std::vector<std::string> args{strFilePath};
+            if (!strProfilePath.empty())
+                args.push_back(strProfilePath);
+            const bool bStarted = g_viewerStarter ? g_viewerStarter(viewer, args) : StartDetached(viewer, args);
+            if (!bStarted)
+                ShowMessage(StrFormat(kE8517, viewer.c_str(), strFilePath.c_str(), kViewerStartFailed));
+            return;
+        }
+    }
+    if (config.IsViewerRegistryOn()) {
+        if (OpenFileWith(nullptr, strFilePath, true))
+            return;
+        ShowMessage(kE8534);
+    }
+    ShowMessage(kE8518);
+}
+
+// ---- construction -------------------------------------------------------------
+
+CProjectDoc::CProjectDoc(int nNodeId, std::string strName)
+    : CProjectNode(nNodeId, strName, true, WORK_NODE_FILE), CLinkedFileInterface(kWorkArea),
+      m_strFileName(std::move(strName))
+{
+}
+
+CProjectDoc::CProjectDoc(const CProjectDoc& other)
+    : CProjectNode(other), CLinkedFileInterface(kWorkArea), m_strRemarks(other.m_strRemarks),
+      m_strFileName(other.m_strFileName)
+{
+}
+
+// ---- the ZU_WORKFILE row --------------------------------------------------------
+
+bool CProjectDoc::LoadFileRecord()
+{
+    return AccessTable(kWorkFileTable, false, [&] {
+        CProjectDocDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        m_strFileName = rs.m_FILENAME;
+        m_strRemarks = rs.m_REMARKS;
+        return true;
+    });
+}
+
+bool CProjectDoc::SaveFileRecord(bool bNew)
+{
+    return AccessTableQuietly(false, [&] {
+        CProjectDocDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (bNew) {
+            rs.AddNew();
+        } else {
+            if (rs.IsEOF())
+                return false;
+            rs.Edit();
+        }
+        rs.m_NODE_ID = m_nNodeId;
+        rs.m_FILENAME = m_strFileName;
+        rs.m_REMARKS = m_strRemarks;
+        rs.Update();
+        return true;
+    });
+}
+
+bool CProjectDoc::DeleteFileRecord()
+{
+    return AccessTableQuietly(false, [&] {
+        CProjectDocDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("Node_Id=?", m_nNodeId);
+        rs.Open();
+        if (!rs.IsEOF())
+            rs.Delete();
+        return true;
+    });
+}
+
+bool CProjectDoc::DeleteDiskFile()
+{
+    const std::string path = GetPath(true);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status))
+        return true;
+    // A read-only file (one of a submission) goes as well.
+    if (fs::is_regular_file(status))
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    if (ec || !fs::remove(path, ec) || ec) {
+        ShowMessage(StrFormat(kE8506, m_strName.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool CProjectDoc::GetField(const std::string& strColumn, CFieldValue& value)
+{
+    return AccessTable(kWorkFileTable, false, [&] {
+        CProjectDocDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        const std::string column = ToUpper(strColumn);
+        if (column == "ORG_FILENAME")
+            value = TextValue(rs.m_ORG_FILENAME);
+        else if (column == "ORG_FORM_TYPE")
+            value = TextValue(rs.m_ORG_FORM_TYPE);
+        else if (column == "REMARKS")
+            value = TextValue(rs.m_REMARKS);
+        else if (column == "FILENAME")
+            value = TextValue(rs.m_FILENAME);
+        else if (column == "ORG_LAST_UPDATE") {
+            if (!rs.m_ORG_LAST_UPDATE.IsValid())
+                return false;
+            value = CFieldValue::Date(rs.m_ORG_LAST_UPDATE);
+        } else if (column == "ORG_URI")
+            value = CFieldValue::Long(rs.m_ORG_URI);
+        else if (column == "UPTODATE")
+            value = CFieldValue::Bool(rs.m_UPTODATE);
+        else
+            return false;
+        return true;
+    });
+}
+
+bool CProjectDoc::SetField(const std::string& strColumn, const CFieldValue& value)
+{
+    return AccessTable(kWorkFileTable, false, [&] {
+        CProjectDocDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        const std::string column = ToUpper(strColumn);
+        rs.Edit();
+        if (column == "ORG_FILENAME")
+            rs.m_ORG_FILENAME = value.GetText();
+        else if (column == "ORG_FORM_TYPE")
+            rs.m_ORG_FORM_TYPE = value.GetText();
+        else if (column == "ORG_LAST_UPDATE")
+            rs.m_ORG_LAST_UPDATE = value.GetDate();
+        else if (column == "ORG_URI")
+            rs.m_ORG_URI = value.GetLong();
+        else if (column == "UPTODATE")
+            rs.m_UPTODATE = value.GetBool();
+        rs.Update();
+        return true;
+    });
+}
+
+// ---- recipients -----------------------------------------------------------------
+
+bool CProjectDoc::HasRecipients()
+{
+    return AccessTable(kRecipientTable, false, [&] {
+        CRcptAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and TYPE=?", m_nNodeId, kWorkArea);
+        rs.Open();
+        return !rs.IsEOF();
+    });
+}
+
+void CProjectDoc::GetRecipients(CRecipientList& list)
+{
+    AccessTable(kRecipientTable, [&] {
+        CRcptAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and TYPE=?", m_nNodeId, kWorkArea);
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            list.push_back(new CRecipient(rs.m_RCPT_ID));
+    });
+}
+
+void CProjectDoc::SetRecipients(const CRecipientList& list)
+{
+    if (!RemoveAllRecipients())
+        return;
+    // Only active recipients are kept; the others are dropped silently.
+    std::vector<std::string> ids;
+    for (const CRecipient* pRecipient : list)
+        if (pRecipient != nullptr && RecipientExists(pRecipient->m_strRecipientId))
+            ids.push_back(pRecipient->m_strRecipientId);
+    AccessTable(kRecipientTable, [&] {
+        CTransaction transaction(DocDatabase());
+        CRcptAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and TYPE=?", m_nNodeId, kWorkArea);
+        rs.Open();
+        for (const std::string& id : ids) {
+            rs.AddNew();
+            rs.m_NODE_ID = m_nNodeId;
+            rs.m_RCPT_ID = id;
+            rs.m_TYPE = kWorkArea;
+            rs.Update();
+        }
+        transaction.Commit();
+    });
+}
+
+bool CProjectDoc::AddRecipient(const std::string& strRecipientId, bool bToDependents)
+{
+    const bool bDone = AccessTable(kRecipientTable, false, [&] {
+        CRcptAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and TYPE=? and RCPT_ID=?", m_nNodeId, kWorkArea, strRecipientId);
+        rs.Open();
+        if (rs.IsEOF()) {
+            rs.AddNew();
+            rs.m_NODE_ID = m_nNodeId;
+            rs.m_RCPT_ID = strRecipientId;
+            rs.m_TYPE = kWorkArea;
+            rs.Update();
+        }
+        return true;
+    });
+    if (!bDone)
+        return false;
+    if (bToDependents && m_nDependId != 0) {
+        CWorkFileList files;
+        GetDependentFiles(files);
+        for (CProjectDoc* pFile : files)
+            pFile->AddRecipient(strRecipientId, false);
+    }
+    return true;
+}
+
+bool CProjectDoc::RemoveRecipient(const std::string& strRecipientId, bool bFromDependents)
+{
+    const bool bDone = AccessTable(kRecipientTable, false, [&] {
+        CRcptAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and TYPE=? and RCPT_ID=?", m_nNodeId, kWorkArea, strRecipientId);
+        rs.Open();
+        if (!rs.IsEOF())
+            rs.Delete();
+        return true;
+    });
+    if (!bDone)
+        return false;
+    if (bFromDependents && m_nDependId != 0) {
+        CWorkFileList files;
+        GetDependentFiles(files);
+        for (CProjectDoc* pFile : files)
+            pFile->RemoveRecipient(strRecipientId, false);
+    }
+    return true;
+}
+
+bool CProjectDoc::RemoveAllRecipients()
+{
+    return AccessTable(kRecipientTable, false, [&] {
+        CRcptAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and TYPE=?", m_nNodeId, kWorkArea);
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rs.Delete();
+        return true;
+    });
+}
+
+// ---- checklist item ---------------------------------------------------------------
+
+void CProjectDoc::SetChecklistItemId(const std::string& strItemId)
+{
+    try {
+        CChecklistAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (strItemId.empty()) {
+            if (!rs.IsEOF())
+                rs.Delete();
+            return;
+        }
+        if (rs.IsEOF())
+            rs.AddNew();
+        else
+            rs.Edit();
+        rs.m_ITEM_ID = strItemId;
+        rs.m_NODE_ID = m_nNodeId;
+        rs.Update();
+    } catch (const CDbException&) {
+        ShowTableAccessError(kChecklistAssignTable);
+        throw;
+    }
+}
+
+std::string CProjectDoc::GetChecklistItemId()
+{
+    try {
+        CChecklistAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        return rs.IsEOF() ? std::string() : rs.m_ITEM_ID;
+    } catch (const CDbException&) {
+        ShowTableAccessError(kChecklistAssignTable);
+        throw;
+    }
+}
+
+// ---- dependency group -------------------------------------------------------------
+
+bool CProjectDoc::LoadDependId()
+{
+    return AccessTable(kDependTable, false, [&] {
+        CFileDependDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=? and AREA=?", m_nNodeId, kWorkArea);
+        rs.Open();
+        if (!rs.IsEOF())
+            m_nDependId = rs.m_DEPEND_ID;
+        return true;
+    });
+}
+
+bool CProjectDoc::SetDependId(int nDependId)
+{
+    return AccessTable(kDependTable, false, [&] {
+        CFileDependDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("Node_Id=? and Area=?", m_nNodeId, kWorkArea);
+        rs.Open();
+        if (nDependId != 0) {
+            rs.AddNew();
+            rs.m_DEPEND_ID = nDependId;
+            rs.m_NODE_ID = m_nNodeId;
+            rs.m_AREA = kWorkArea;
+            rs.Update();
+        } else if (!rs.IsEOF()) {
+            rs.Delete();
+        }
+        m_nDependId = nDependId;
+        return true;
+    });
+}
+
+void CProjectDoc::GetDependentFiles(CWorkFileList& list)
+{
+    if (m_nDependId == 0)
+        return;
+    list.clear();
+    CProjectFolder* pFixed = GetFixedFolder();
+    if (pFixed == nullptr)
+        return;
+    CWorkFileList files;
+    pFixed->GetFiles(files, true, 0);
+    for (CProjectDoc* pFile : files)
+        if (pFile != this && pFile->m_nDependId == m_nDependId && pFile->m_nNodeId != m_nNodeId)
+            list.push_back(pFile);
+}
+
+void CProjectDoc::SetSelected(bool bSelected)
+{
+    CProjectNode::SetSelected(bSelected);
+    if (m_nDependId == 0)
+        return;
+    CWorkFileList files;
+    GetDependentFiles(files);
+    for (CProjectDoc* pFile : files) {
+        pFile->m_bSelected = bSelected;
+        pFile->SaveRecord(false);
+        UpdateWorkViews(HINT_WORK_NODE_CHANGED, pFile);
+    }
+}
+
+// ---- checks ---------------------------------------------------------------------
+
+bool CProjectDoc::IsValidFileType()
+{
+    std::string name = m_strFileName;
+    std::string extension = GetFileExtension(name);
+    // A signed archive is judged by the file inside it.
+    while (EqualsNoCase(extension, "ent")) {
+        name.resize(name.size() - extension.size() - 1);
+        extension = GetFileExtension(name);
+    }
+    if (extension.empty())
+        return false;
+    return AccessTable(kFileTypeTable, false, [&] {
+        return !DocDatabase().Query("SELECT * FROM ZU_FILETYPE WHERE Extension=? AND Status='A'", {extension}).empty();
+    });
+}
+
+bool CProjectDoc::IsTemplateCurrent()
+{
+    const std::string strFormName = GetOrgFileName();
+    if (strFormName.empty())
+        return true;
+    const int nUri = GetOrgUri();
+    if (TemplateTreeHasRevision(false, strFormName, nUri))
+        return true;
+    return GetWorkConfig().IsFormPublishOn() && TemplateTreeHasRevision(true, strFormName, nUri);
+}
+
+bool CProjectDoc::IsTemplatePublished()
+{
+    const std::string strFormName = GetOrgFileName();
+    if (strFormName.empty())
+        return true;
+    return TemplateTreeHasRevision(false, strFormName, GetOrgUri());
+}
+
+void CProjectDoc::Open(bool bOpenWith)
+{
+    std::string strProfilePath;
+    if (GetWorkConfig().IsProjectOn()) {
+        for (CNode* pNode = m_pParent; pNode != nullptr; pNode = pNode->m_pParent) {
+            auto* pWorkNode = dynamic_cast<CProjectNode*>(pNode);
+            if (pWorkNode != nullptr && pWorkNode->m_nNodeType == WORK_NODE_PROJECT) {
+                if (auto* pProject = dynamic_cast<CProjectRefInterface*>(pWorkNode))
+                    strProfilePath = pProject->GetProfilePath();
+                break;
+            }
+        }
+    }
+    OpenFileForViewing(GetPath(true), strProfilePath, bOpenWith);
+}
+
+// ---- XML ------------------------------------------------------------------------
+
+bool CProjectDoc::WriteSubmissionXml(CXmlDocument& /*doc*/, CXmlNode& /*element*/, CSubmission* /*pSubmission*/,
+                                     CProjectFolder* /*pTopFolder*/, bool /*bForCheck*/)
+{
+    return false;
+}
+
+bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode parent, CXmlNode& element)
+{
+    CXmlNode file = parent.AppendElement("file");
+    if (!file)
+        return false;
+    SetXmlAttributeLong(file, "id", m_nNodeId);
+    SetXmlAttribute(file, "name", m_strName);
+    SetXmlAttribute(file, "file_name", m_strFileName);
+    SetXmlAttribute(file, "remarks", m_strRemarks);
+    SetXmlAttribute(file, "org_file_name", GetOrgFileName());
+    SetXmlAttribute(file, "org_form_type", GetOrgFormType());
+    SetXmlAttribute(file, "org_last_update", GetOrgLastUpdate().Format(kExportDateFormat));
+    SetXmlAttributeLong(file, "org_uri", GetOrgUri());
+    SetXmlAttribute(file, "up_to_Date", IsUpToDate() ? "1" : "0");
+    double dAmount = 0;
+    std::string strMode;
+    if (GetWorkConfig().IsBillingOn() && GetPaymentAmount(dAmount) && GetPaymentModeCode(strMode)) {
+        SetXmlAttribute(file, "payment_amount", FormatAmount(dAmount));
+        SetXmlAttribute(file, "payment_mode", strMode);
+    }
+    CRecipientList recipients;
+    GetRecipients(recipients);
+    for (const CRecipient* pRecipient : recipients)
+        SetXmlAttribute(file.AppendElement("recipient"), "id", pRecipient->m_strRecipientId);
+    FreeRecipientList(recipients);
+
+    if (!CopyReplacing(GetPath(true), strExportFolder + "/" + DataCopyName(m_nNodeId))) {
+        ShowMessage(kE8535);
+        file.Delete();
+        return false;
+    }
+    element = file;
+    return true;
+}
+
+bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element,
+                                bool bNew, bool bCopyFile, bool bReadAttributes)
+{
+    if (pParent == nullptr)
+        return false;
+    const bool bCopied = bNew || bCopyFile;
+    if (bCopied) {
+        int nId = 0;
+        GetXmlAttributeInt(element, "id", nId);
+        // The node's name comes from the import file: it must be one name inside
+        // the parent's folder.
+        if (!IsSafePathComponent(m_strName) ||
+            !CopyReplacing(strImportFolder + "/" + DataCopyName(nId), pParent->GetPath(true) + "/" + m_strName)) {
+            ShowMessage(kE8535);
+            return false;
+        }
+    }
+    if (bNew) {
+        pParent->InsertChild(this, pParent->GetLastChild(true));
+        SaveRecord(true);
+    }
+    if (bNew || bReadAttributes) {
+        std::string text;
+        // The data lies under the node's name; a differing "file_name" would name
+        // a file that is not there.
+        if (bCopied)
+            m_strFileName = m_strName;
+        m_strRemarks.clear();
+        GetXmlAttribute(element, "remarks", m_strRemarks);
+        SaveFileRecord(bNew);
+
+        text.clear();
+        GetXmlAttribute(element, "org_file_name", text);
+        SetField("ORG_FILENAME", CFieldValue::Text(text));
+        text.clear();
+        GetXmlAttribute(element, "org_form_type", text);
+        SetField("ORG_FORM_TYPE", CFieldValue::Text(text));
+        text.clear();
+        GetXmlAttribute(element, "org_last_update", text);
+        SetField("ORG_LAST_UPDATE", CFieldValue::Date(ParseMonthNameDateTime(text)));
+        int nUri = 0;
+        GetXmlAttributeInt(element, "org_uri", nUri);
+        SetField("ORG_URI", CFieldValue::Long(nUri));
+        int nUpToDate = 0;
+        GetXmlAttributeInt(element, "up_to_date", nUpToDate);
+        SetField("UPTODATE", CFieldValue::Bool(nUpToDate != 0));
+
+        if (GetWorkConfig().IsBillingOn()) {
+            std::string amount, mode;
+            GetXmlAttribute(element, "payment_amount", amount);
+            GetXmlAttribute(element, "payment_mode", mode);
+            SetPayment(ParseAmount(amount), mode);
+        }
+        if (!bNew)
+            RemoveAllRecipients();
+        for (CXmlNode child : element.ChildElements()) {
+            if (!EqualsNoCase(child.GetName(), "recipient"))
+                continue;
+            std::string id;
+            GetXmlAttribute(child, "id", id);
+            AddRecipient(id, false);
+        }
+    }
+    UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
+    return true;
+}
