@@ -4,9 +4,18 @@
 #include "MainFrame.h"
 #include "PalodinApp.h"
 #include "SingleInstance.h"
+#include "Utility.h"
+
+#ifdef VARNEL_HAVE_LVSDK
+#include "LVSDK.h"
+#endif
 
 void InstallWorkspace(CPalodinApp& app)
 {
+#ifdef VARNEL_HAVE_LVSDK
+    // The service's address as the login library reads it.
+    SetServerInfoReader(&GetUD_Server_Info_WithProtocol);
+#endif
     static CQtWorkspaceDialogs dialogs;
     SetWorkspaceDialogs(&dialogs);
     app.SetFrameFactory([](CPalodinApp& a, CPalodinDoc& doc) -> std::unique_ptr<CMainFrameInterface> {
