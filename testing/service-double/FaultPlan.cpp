@@ -56,6 +56,14 @@ bool ParseRule(const std::string& line, CFaultRule& rule, std::string& why)
         rule.kind = EFaultKind::Drop;
     } else if (kind == "lost") {
         rule.kind = EFaultKind::Lost;
+    } else if (kind == "reply") {
+        rule.kind = EFaultKind::Reply;
+        std::getline(in, rule.body);
+        rule.body = Trim(rule.body);
+        if (rule.body.empty()) {
+            why = "reply needs its text";
+            return false;
+        }
     } else if (kind == "delay") {
         rule.kind = EFaultKind::Delay;
         std::string ms;

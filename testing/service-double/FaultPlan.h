@@ -12,6 +12,7 @@
 //       malformed                             the work is done, the reply is not XML
 //       drop                                  the connection closes before any work
 //       lost                                  the work is done, the connection closes
+//       reply <text...>                       the work is done, the reply is a 200 with the text
 //       delay <milliseconds>                  wait, then serve as usual
 
 #include <map>
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-enum class EFaultKind { Error, Malformed, Drop, Lost, Delay };
+enum class EFaultKind { Error, Malformed, Drop, Lost, Delay, Reply };
 
 struct CFaultRule {
     std::string key;
@@ -31,6 +32,7 @@ struct CFaultRule {
     std::string code = "9999";
     std::string description = "Fault set for this call";
     int delayMs = 0;
+    std::string body;         // "reply": the body sent instead of the servlet's
 };
 
 // What applies to one request: an optional delay, then at most one other fault.

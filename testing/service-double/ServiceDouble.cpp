@@ -676,6 +676,10 @@ void CServiceDouble::Handle(const httplib::Request& req, httplib::Response& res)
             record.fault = "malformed";
             reply = CReply::Xml("<zuroot><success><message>Service trouble");
         }
+        if (decision.fault && decision.fault->kind == EFaultKind::Reply) {
+            record.fault = "reply";
+            reply = CReply::Xml(decision.fault->body);
+        }
     }
     res.status = reply.status;
     if (!reply.setCookie.empty())

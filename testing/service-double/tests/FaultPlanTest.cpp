@@ -7,7 +7,8 @@ TEST(FaultPlan, RefusesLinesItCannotRead)
     CFaultPlan plan;
     ASSERT_TRUE(plan.Set("QoCodeSyncServlet 1 drop\n"));
     for (const char* bad : {"QoCodeSyncServlet drop", "QoCodeSyncServlet 0 drop", "QoCodeSyncServlet x drop",
-                            "QoCodeSyncServlet 1 explode", "QoCodeSyncServlet 1 delay", "* * error 99"}) {
+                            "QoCodeSyncServlet 1 explode", "QoCodeSyncServlet 1 delay", "* * error 99",
+                            "QoCodeSyncServlet 1 reply"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(plan.Set(std::string("# comment\n") + bad + "\n", &error));
@@ -25,7 +26,8 @@ TEST(FaultPlan, MatchesCallsPerKey)
     ASSERT_TRUE(plan.Set("UPLOAD 2 error 503 E17 Upload refused today\n"
                          "QoCreateNewSubmServlet:STARTWORKFLOW 2+ lost\n"
                          "QoCodeSyncServlet * delay 20\n"
-                         "QoCodeSyncServlet 3 malformed\n"));
+                         "QoCodeSyncServlet 3 malformed\n"
+                         "QoRegisterProjectServlet 1 reply <zuroot><project><status>FAILED</status></project></zuroot>\n"));
     const std::vector<std::string> upload = {"QoCreateNewSubmServlet", "*", "QoCreateNewSubmServlet:UPLOADFILE", "UPLOAD"};
     const std::vector<std::string> start = {"QoCreateNewSubmServlet", "*", "QoCreateNewSubmServlet:STARTWORKFLOW"};
     const std::vector<std::string> sync = {"QoCodeSyncServlet", "*"};
@@ -50,8 +52,13 @@ TEST(FaultPlan, MatchesCallsPerKey)
         EXPECT_EQ(d.delayMs, 20);
         EXPECT_EQ(d.fault.has_value(), call == 3);
     }
+    auto canned = plan.Next({"QoRegisterProjectServlet", "*"});
+    ASSERT_TRUE(canned.fault);
+    EXPECT_EQ(canned.fault->kind, EFaultKind::Reply);
+    EXPECT_EQ(canned.fault->body, "<zuroot><project><status>FAILED</status></project></zuroot>");
+
     EXPECT_EQ(plan.Count("QoCreateNewSubmServlet"), 6);
-    EXPECT_EQ(plan.Count("*"), 9);
+    EXPECT_EQ(plan.Count("*"), 10);
 
     // New rules restart the counts.
     ASSERT_TRUE(plan.Set("UPLOAD 1 drop"));
