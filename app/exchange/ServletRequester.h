@@ -92,7 +92,8 @@ public:
     bool RegisterProject(const std::string& strProjectRef, const std::string& strNodeName);
 
     // Asks whether this version may still be used (compatible) and whether a
-    // newer one exists (upgrade). On failure both flags stay as they were.
+    // newer one exists (upgrade). A failed exchange leaves both flags as they
+    // were; a reply without upgrade_flag has set compatible already.
     bool RequestApplicationVersion(bool& bCompatible, bool& bUpgrade);
 
 private:
