@@ -5,6 +5,7 @@
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "Node.h"
+#include "ProjectManager.h"
 #include "Prompter.h"
 #include "Recordsets.h"
 #include "StringUtil.h"
@@ -45,7 +46,7 @@ private:
 
 CPalodinDoc::CPalodinDoc(CAppConfig& config) : m_config(config)
 {
-    m_pWorkArea = new CNode(0, "Work Area", false);
+    m_pWorkArea = new CProjectManager(this, 0, "Work Area");
     m_pSubmittedArea = new CNode(0, "Submitted Area", false);
     m_pTemplGroupRoot = new CNode(0, "Template Group Area", false);
 
@@ -106,7 +107,8 @@ bool CPalodinDoc::OnNewDocument()
     }
 
     LoadAreas();
-    // The Work Area root purges the nodes marked deleted once it has its own class.
+    // What the last session deleted can no longer be restored.
+    static_cast<CProjectManager*>(m_pWorkArea)->PurgeDeletedNodes();
     return true;
 }
 

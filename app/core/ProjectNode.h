@@ -58,6 +58,26 @@ void UpdateWorkViews(int nHint, CNode* pNode);
 // The parking name of a deleted work file: <Temp folder>/<node id>.del.
 std::string GetParkedFilePath(int nNodeId);
 
+// Shown when the Work Area has no free node id left: no node or row is made.
+inline constexpr char WORK_NO_NODE_ID_TEXT[] =
+    "The Work Area has no free node id left.\nRemove deleted folders and files and try again.";
+
+// Disk helpers of the Work Area. The read-only "attribute" of a file is the
+// absence of its write permissions; the normal one gives its owner read and
+// write. False when the file cannot be reached.
+bool SetFileReadOnly(const std::string& strPath, bool bReadOnly);
+// Copies a file, replacing the target (whose write permission is given back
+// first); the copy is the owner's only and gets the normal attribute.
+bool CopyDiskFile(const std::string& strFrom, const std::string& strTo);
+// Moves a file or folder (a rename, or copy and delete across file systems);
+// an existing target is not replaced.
+bool MoveDiskObject(const std::string& strFrom, const std::string& strTo);
+
+// A work file leaves its dependency group; when exactly one other file of the
+// group remains below the fixed folder, that one leaves too, so no group keeps a
+// single member.
+void LeaveDependencyGroup(CProjectDoc* pFile);
+
 class CProjectNode : public CNode {
 public:
     // Leaves the node type to the subclass.

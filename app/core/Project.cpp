@@ -1,0 +1,139 @@
+#include "Project.h"
+
+#include "DateText.h"
+#include "DbAccess.h"
+#include "PalodinDoc.h"
+#include "ProjectRefRecord.h"
+#include "Prompter.h"
+#include "Recordsets.h"
+#include "SafePath.h"
+#include "StringUtil.h"
+#include "Utility.h"
+#include "XmlUtility.h"
+
+namespace {
+
+const char* const kRefTable = "ZU_ProjectRef";
+const char* const kProfileCopyFailed = "E8614 - Failed to copy MasterProfile.XML!";
+
+std::string ProfileFolder()
+{
+    const CPalodinDoc* pDoc = GetWorkDocument();
+    return pDoc != nullptr ? pDoc->m_strProfileFolder : std::string();
+}
+
+}  // namespace
+
+CProject::CProject() : CProjectFolder(0, std::string(), WORK_NODE_PROJECT)
+{
+    m_bFixed = true;
+}
+
+CProject::CProject(int nNodeId, std::string strName) : CProjectFolder(nNodeId, std::move(strName), WORK_NODE_PROJECT)
+{
+    m_bFixed = true;
+}
+
+bool CProject::LoadProjectRef()
+{
+    return AccessTable(kRefTable, false, [&] {
+        CProjectRefDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("WORK_NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        m_strProjectRef = rs.m_PROJECT_REF;
+        return true;
+    });
+}
+
+bool CProject::SetProjectRefWorkNode()
+{
+    return AccessTable(kRefTable, false, [&] {
+        CProjectRefDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("PROJECT_REF=?", m_strProjectRef);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        rs.Edit();
+        rs.m_WORK_NODE_ID = m_nNodeId;
+        rs.Update();
+        return true;
+    });
+}
+
+bool CProject::WriteExportXml(const std::string& strExportFolder, CXmlNode parent, CXmlNode& element)
+{
+    // The node name is the project's folder below the profile folder.
+    if (!IsSafePathComponent(m_strName) ||
+        !CopyDiskFile(ProfileFolder() + "/" + m_strName + "/" + PROFILE_FILE_NAME,
+                      strExportFolder + "/" + PROFILE_FILE_NAME)) {
+        ShowMessage(kProfileCopyFailed, MB_OK);
+        return false;
+    }
+    element = parent.AppendElement("project");
+    SetXmlAttribute(element, "reference_no", m_strName);
+    SetXmlAttributeLong(element, "type", GetType());
+    bool bRegistered = false;
+    GetRegistered(bRegistered);
+    SetXmlAttributeLong(element, "register_status", bRegistered ? 1 : 0);
+    CDateTime date;
+    if (bRegistered && GetRegisterDate(date) && date.IsValid())
+        SetXmlAttribute(element, "register_date", date.Format("%d-%b-%Y %H:%M:%S"));
+    return true;
+}
+
+bool CProject::ReadExportXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
+                             bool bUpdate)
+{
+    // The name is the import file's reference: it names the project's folders.
+    if (!IsSafePathComponent(m_strName)) {
+        ShowMessage("E8531 - Failed to create new folder!", MB_OK);
+        return false;
+    }
+    if (bNew) {
+        if (m_nNodeId <= 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+            return false;
+        }
+        if (pParent == nullptr || !CreateDirectoryPath(pParent->GetPath(true) + "/" + m_strName)) {
+            ShowMessage("E8531 - Failed to create new folder!", MB_OK);
+            return false;
+        }
+        m_strProjectRef = m_strName;
+        pParent->InsertByRule(this);
+        SaveRecord(true);
+    }
+    // A project whose reference row was lost is known by its name.
+    if (m_strProjectRef.empty())
+        m_strProjectRef = m_strName;
+
+    CProjectRefRecord record;
+    GetRecord(record);
+    record.m_strProjectRef = m_strProjectRef;
+    record.m_nWorkNodeId = m_nNodeId;
+    int nType = 0;
+    GetXmlAttributeInt(element, "type", nType);
+    record.m_nType = static_cast<unsigned char>(nType);
+    int nStatus = 0;
+    GetXmlAttributeInt(element, "register_status", nStatus);
+    record.m_bRegistered = nStatus == 1;
+    if (record.m_bRegistered) {
+        std::string strDate;
+        GetXmlAttribute(element, "register_date", strDate);
+        record.m_dtRegisterDate = ParseMonthNameDateTime(strDate);
+    }
+    record.m_strUpdateFrom = "Import";
+    record.Save();
+
+    if (bNew || bUpdate) {
+        const std::string strFolder = ProfileFolder() + "/" + m_strName;
+        CreateDirectoryPath(strFolder);
+        if (!CopyDiskFile(strImportFolder + "/" + PROFILE_FILE_NAME, strFolder + "/" + PROFILE_FILE_NAME)) {
+            ShowMessage(kProfileCopyFailed, MB_OK);
+            return false;
+        }
+        UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
+    }
+    return true;
+}

@@ -1,0 +1,785 @@
+#include "ProjectFolder.h"
+
+#include "AppConfig.h"
+#include "Checklist.h"
+#include "DbAccess.h"
+#include "PalodinDoc.h"
+#include "ProjectDoc.h"
+#include "ProjectManager.h"
+#include "Prompter.h"
+#include "Recordsets.h"
+#include "SafePath.h"
+#include "StringUtil.h"
+#include "Utility.h"
+#include "XmlUtility.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFolderTable = "ZU_WorkFolder";
+
+bool EqualsNoCaseCollated(const std::string& a, const std::string& b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+// Copies an element made in another document into `parent`'s document as its
+// first child.
+void InsertCopyFirst(CXmlNode parent, CXmlNode element)
+{
+    if (!parent || !element)
+        return;
+    xmlNodePtr copy = xmlDocCopyNode(element.Get(), parent.Get()->doc, 1);
+    if (copy == nullptr)
+        return;
+    if (parent.Get()->children != nullptr)
+        xmlAddPrevSibling(parent.Get()->children, copy);
+    else
+        xmlAddChild(parent.Get(), copy);
+}
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------------
+
+CProjectFolder::CProjectFolder() : CProjectNode(0, std::string(), false, WORK_NODE_FOLDER)
+{
+}
+
+CProjectFolder::CProjectFolder(int nNodeId, std::string strName, int nNodeType)
+    : CProjectNode(nNodeId, std::move(strName), false, nNodeType)
+{
+}
+
+CProjectFolder::CProjectFolder(const CProjectFolder& other) : CProjectNode(other), CFolderInterface(), m_bFixed(other.m_bFixed)
+{
+}
+
+// ---- rows ------------------------------------------------------------------------
+
+bool CProjectFolder::SaveRecord(bool bNew)
+{
+    if (!CProjectNode::SaveRecord(bNew))
+        return false;
+    return m_nNodeType == WORK_NODE_FOLDER ? SaveFolderRecord(bNew) : true;
+}
+
+bool CProjectFolder::DeleteRecord(bool bMarkDeleted)
+{
+    if (!bMarkDeleted && m_nNodeType == WORK_NODE_FOLDER && !DeleteFolderRecord())
+        return false;
+    return CProjectNode::DeleteRecord(bMarkDeleted);
+}
+
+bool CProjectFolder::SaveFolderRecord(bool bNew)
+{
+    return AccessTable(kFolderTable, false, [&] {
+        CWorkFolderDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (bNew) {
+            rs.AddNew();
+        } else {
+            if (rs.IsEOF()) {
+                ShowTableAccessError(kFolderTable);
+                return false;
+            }
+            rs.Edit();
+        }
+        rs.m_NODE_ID = m_nNodeId;
+        rs.Update();
+        return true;
+    });
+}
+
+bool CProjectFolder::DeleteFolderRecord()
+{
+    return AccessTable(kFolderTable, false, [&] {
+        CWorkFolderDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rs.Delete();
+        return true;
+    });
+}
+
+bool CProjectFolder::GetField(const std::string& strColumn, CFieldValue& value)
+{
+    return AccessTable(kFolderTable, false, [&] {
+        CWorkFolderDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        if (EqualsNoCase(strColumn, "ORIGINAL_NAME"))
+            value = CFieldValue::Text(rs.m_ORIGINAL_NAME);
+        else if (EqualsNoCase(strColumn, "FROM"))
+            value = CFieldValue::Byte(rs.m_FROM);
+        else if (EqualsNoCase(strColumn, "CHECKABLE"))
+            value = CFieldValue::Bool(rs.m_CHECKABLE);
+        else if (EqualsNoCase(strColumn, "ORIGINAL_NODEID"))
+            value = CFieldValue::Long(rs.m_ORIGINAL_NODEID);
+        else if (EqualsNoCase(strColumn, "CHECKLIST_ID"))
+            value = CFieldValue::Long(rs.m_CHECKLIST_ID);
+        return true;
+    });
+}
+
+bool CProjectFolder::SetField(const std::string& strColumn, const CFieldValue& value)
+{
+    return AccessTable(kFolderTable, false, [&] {
+        CWorkFolderDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        rs.Edit();
+        if (EqualsNoCase(strColumn, "ORIGINAL_NAME"))
+            rs.m_ORIGINAL_NAME = value.GetText();
+        else if (EqualsNoCase(strColumn, "FROM"))
+            rs.m_FROM = value.GetByte();
+        else if (EqualsNoCase(strColumn, "CHECKABLE"))
+            rs.m_CHECKABLE = value.GetShort() != 0;
+        else if (EqualsNoCase(strColumn, "ORIGINAL_NODEID"))
+            rs.m_ORIGINAL_NODEID = value.GetLong();
+        else if (EqualsNoCase(strColumn, "CHECKLIST_ID"))
+            rs.m_CHECKLIST_ID = value.GetLong();
+        rs.Update();
+        return true;
+    });
+}
+
+// ---- searches ----------------------------------------------------------------------
+
+bool CProjectFolder::FileExists(const std::string& strFileName) const
+{
+    return FindFile(strFileName) != nullptr;
+}
+
+CProjectDoc* CProjectFolder::FindFile(const std::string& strFileName) const
+{
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->IsFile() && EqualsNoCase(static_cast<CProjectDoc*>(pNode)->m_strFileName, strFileName))
+            return static_cast<CProjectDoc*>(pNode);
+    }
+    return nullptr;
+}
+
+bool CProjectFolder::FolderExists(const std::string& strName) const
+{
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+        if (!static_cast<CProjectNode*>(pChild)->IsFile() && EqualsNoCase(pChild->m_strName, strName))
+            return true;
+    return false;
+}
+
+CProjectFolder* CProjectFolder::FindFolder(const std::string& strName) const
+{
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->m_nNodeType == WORK_NODE_FOLDER && EqualsNoCaseCollated(pNode->m_strName, strName))
+            return static_cast<CProjectFolder*>(pNode);
+    }
+    return nullptr;
+}
+
+CProjectDoc* CProjectFolder::FindFileByPath(const std::string& strPath) const
+{
+    const std::size_t nSep = strPath.find_first_of("\\/");
+    if (nSep != std::string::npos && nSep >= 1) {
+        const CProjectFolder* pFolder = FindFolder(strPath.substr(0, nSep));
+        return pFolder != nullptr ? pFolder->FindFileByPath(strPath.substr(nSep + 1)) : nullptr;
+    }
+    return FindFile(strPath);
+}
+
+bool CProjectFolder::IsLowestFixedFolder() const
+{
+    if (!m_bFixed)
+        return false;
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->m_nNodeType == WORK_NODE_FOLDER && static_cast<CProjectFolder*>(pNode)->m_bFixed)
+            return false;
+    }
+    return true;
+}
+
+// ---- lists ---------------------------------------------------------------------------
+
+namespace {
+
+struct CFileFilter {
+    int nFilter = WORK_FILES_ALL;
+    bool bCheckboxOn = false;
+    bool bRecipientOn = false;
+
+    bool Passes(CProjectDoc* pFile) const
+    {
+        const bool bSelected = !bCheckboxOn || pFile->m_bSelected;
+        switch (nFilter) {
+        case WORK_FILES_ALL:
+            return true;
+        case WORK_FILES_SELECTED:
+            return bSelected;
+        case WORK_FILES_SUBMITTABLE:
+        case WORK_FILES_OUTSTANDING:
+            // In the order of the rule; the first test that fails decides.
+            if (!bSelected)
+                return false;
+            if (bRecipientOn && !pFile->HasRecipients())
+                return false;
+            if (!pFile->IsUpToDate())
+                return false;
+            if (!pFile->IsValidFileType())
+                return false;
+            return (pFile->GetCurrentSub() == 0) == (nFilter == WORK_FILES_SUBMITTABLE);
+        default:
+            return false;
+        }
+    }
+};
+
+void CollectFiles(const CProjectFolder* pFolder, CWorkFileList& list, bool bRecursive, const CFileFilter& filter)
+{
+    for (CNode* pChild = pFolder->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->IsFile()) {
+            if (filter.Passes(static_cast<CProjectDoc*>(pNode)))
+                list.push_back(static_cast<CProjectDoc*>(pNode));
+        } else if (bRecursive) {
+            CollectFiles(static_cast<CProjectFolder*>(pNode), list, bRecursive, filter);
+        }
+    }
+}
+
+}  // namespace
+
+void CProjectFolder::GetFiles(CWorkFileList& list, bool bRecursive, int nFilter)
+{
+    CFileFilter filter;
+    filter.nFilter = nFilter;
+    // The switches are read once for the walk, not once per file.
+    if (nFilter == WORK_FILES_SELECTED || nFilter == WORK_FILES_SUBMITTABLE || nFilter == WORK_FILES_OUTSTANDING)
+        filter.bCheckboxOn = GetWorkConfig().IsWorkareaSelFileCheckboxOn();
+    if (nFilter == WORK_FILES_SUBMITTABLE || nFilter == WORK_FILES_OUTSTANDING)
+        filter.bRecipientOn = GetWorkConfig().IsRecipientOn();
+    CollectFiles(this, list, bRecursive, filter);
+}
+
+void CProjectFolder::GetFolders(CWorkFolderList& list, bool bRecursive, int nFilter)
+{
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->m_nNodeType != WORK_NODE_FOLDER)
+            continue;
+        auto* pFolder = static_cast<CProjectFolder*>(pNode);
+        if (nFilter == WORK_FOLDERS_ALL || (nFilter == WORK_FOLDERS_SELECTED && pFolder->m_bSelected))
+            list.push_back(pFolder);
+        if (bRecursive)
+            pFolder->GetFolders(list, bRecursive, nFilter);
+    }
+}
+
+void CProjectFolder::SelectAllFiles()
+{
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->m_nNodeType == WORK_NODE_FOLDER) {
+            static_cast<CProjectFolder*>(pNode)->SelectAllFiles();
+        } else if (pNode->IsFile() && pNode->GetCurrentSub() == 0) {
+            pNode->m_bSelected = true;
+            pNode->SaveRecord(false);
+        }
+    }
+}
+
+// ---- fixed folders ---------------------------------------------------------------
+
+namespace {
+
+struct CFolderDefinition {
+    int nFolderNodeId = 0;
+    std::string strName;
+    bool bCheckable = false;
+};
+
+// One level of definitions; false when the creation must stop. `path` holds the
+// definitions being created above, so that a definition table whose parent
+// links run in a circle cannot recurse without end.
+bool CreateFixedFoldersBelow(CProjectFolder* pFolder, int nDefParentId, std::set<int>& path)
+{
+    std::vector<CFolderDefinition> definitions;
+    const bool bRead = AccessTable("ZU_FOLDER", false, [&] {
+        CFolderDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("PARENT_NODEID=? and AUTO_CREATABLE=1 and STATUS='A' and SYNC_STATUS=0", nDefParentId);
+        rs.m_strSort = "SORT_ORDER";
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            definitions.push_back({rs.m_FOLDER_NODEID, rs.m_NAME, rs.m_CHECKABLE});
+        return true;
+    });
+    if (!bRead)
+        return false;
+    for (const CFolderDefinition& def : definitions) {
+        if (path.contains(def.nFolderNodeId))
+            continue;
+        // The name comes from the service: it must be one path component.
+        if (!IsSafePathComponent(def.strName) ||
+            !CreateDirectoryPath(pFolder->GetPath(true) + "/" + def.strName)) {
+            ShowMessage("E8544 - Failed to create fixed folders!", MB_OK);
+            return false;
+        }
+        const int nNodeId = CProjectManager::GetNextNodeId();
+        if (nNodeId == 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+            return false;
+        }
+        auto* pNew = new CProjectFolder(nNodeId, def.strName, WORK_NODE_FOLDER);
+        pNew->m_bFixed = true;
+        pFolder->InsertByRule(pNew);
+        pNew->SaveRecord(true);
+        pNew->SetOriginalName(def.strName);
+        pNew->SetOriginalNodeId(def.nFolderNodeId);
+        pNew->SetFrom(1);
+        pNew->SetCheckable(def.bCheckable);
+        pNew->SetSelected(false);
+        path.insert(def.nFolderNodeId);
+        const bool bGoOn = CreateFixedFoldersBelow(pNew, def.nFolderNodeId, path);
+        path.erase(def.nFolderNodeId);
+        if (!bGoOn)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CProjectFolder::CreateFixedFolders(int nDefParentId)
+{
+    std::set<int> path;
+    path.insert(nDefParentId);
+    CreateFixedFoldersBelow(this, nDefParentId, path);
+}
+
+bool CProjectFolder::DeleteDiskFolder()
+{
+    // Only ever a folder strictly below the work folder.
+    const CPalodinDoc* pDoc = GetWorkDocument();
+    const std::string strPath = GetPath(true);
+    bool bInside = false;
+    if (pDoc != nullptr && !pDoc->m_strWorkFolder.empty()) {
+        std::error_code ec;
+        const fs::path root = fs::weakly_canonical(pDoc->m_strWorkFolder, ec);
+        const fs::path path = fs::weakly_canonical(strPath, ec);
+        bInside = !ec && path != root && IsUnderRoot(root, path);
+    }
+    if (!bInside || !DeleteDirectoryTree(strPath)) {
+        ShowMessage(StrFormat("E8505 - Unable to remove folder '%s'.", m_strName.c_str()), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct CPurgeRow {
+    int nNodeId = 0;
+    std::string strName;
+    std::string strType;
+};
+
+void PurgeBelow(int nNodeId, std::set<int>& path)
+{
+    std::vector<CPurgeRow> rows;
+    const bool bRead = AccessTableQuietly(false, [&] {
+        CWorkareaDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("PARENT_NODEID=?", nNodeId);
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.push_back({rs.m_NODE_ID, rs.m_NAME, rs.m_NODE_TYPE});
+        return true;
+    });
+    if (!bRead)
+        return;
+    for (const CPurgeRow& row : rows) {
+        if (row.strType == WORK_TYPE_FIXED_FOLDER || row.strType == WORK_TYPE_SUBFOLDER) {
+            if (!path.contains(row.nNodeId)) {
+                path.insert(row.nNodeId);
+                PurgeBelow(row.nNodeId, path);
+                path.erase(row.nNodeId);
+            }
+            CProjectFolder folder(row.nNodeId, row.strName, WORK_NODE_FOLDER);
+            folder.DeleteFolderRecord();
+        } else if (row.strType == WORK_TYPE_FILE) {
+            CProjectDoc file(row.nNodeId, row.strName);
+            std::error_code ec;
+            fs::remove(GetParkedFilePath(row.nNodeId), ec);
+            file.DeleteFileRecord();
+        }
+        const bool bDeleted = AccessTableQuietly(false, [&] {
+            DocDatabase().Execute("DELETE FROM ZU_WORKAREA WHERE NODE_ID=?", {row.nNodeId});
+            return true;
+        });
+        if (!bDeleted)
+            return;
+    }
+}
+
+}  // namespace
+
+void CProjectFolder::PurgeChildRecords()
+{
+    std::set<int> path{m_nNodeId};
+    PurgeBelow(m_nNodeId, path);
+}
+
+// ---- checklists ------------------------------------------------------------------
+
+void CProjectFolder::GetChecklistIds(std::vector<int>& ids)
+{
+    ids.clear();
+    if (!m_bFixed)
+        throw CTextError("Folder Error:This folder is not a fixed folder!");
+    const int nFrom = GetFrom();
+    if (nFrom == 0)
+        return;
+    const int nOriginalId = GetOriginalNodeId();
+    if (nOriginalId == 0)
+        throw CTextError("Folder Error:Cannot find this stage folder in database!");
+    try {
+        CFolderChklstAssignDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("FOLDER_NODEID=? and TYPE=? and STATUS='A' and SYNC_STATUS=0", nOriginalId, nFrom == 1 ? 0 : 1);
+        rs.m_strSort = "CHECKLIST_ID";
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            ids.push_back(rs.m_CHECKLIST_ID);
+    } catch (const CDbException&) {
+        ShowTableAccessError("ZU_Folder_ChecklistAssign");
+        throw;
+    }
+}
+
+bool CProjectFolder::IsChecklistAllowed(int nChecklistId)
+{
+    std::vector<int> ids;
+    GetChecklistIds(ids);
+    return std::find(ids.begin(), ids.end(), nChecklistId) != ids.end();
+}
+
+bool CProjectFolder::HasChecklists()
+{
+    std::vector<int> ids;
+    GetChecklistIds(ids);
+    return !ids.empty();
+}
+
+void CProjectFolder::ClearChecklist()
+{
+    SetChecklistId(0);
+    CWorkFileList files;
+    GetFiles(files, true, WORK_FILES_ALL);
+    for (CProjectDoc* pFile : files)
+        pFile->SetChecklistItemId(std::string());
+}
+
+namespace {
+
+// The ITEM_ID of the file's assignment; false when it has none.
+bool ReadAssignment(CChecklistAssignDaoRecordset& rs, int nNodeId, std::string& strItemId)
+{
+    rs.Close();
+    rs.SetFilter("NODE_ID=?", nNodeId);
+    rs.Open();
+    if (rs.IsEOF())
+        return false;
+    strItemId = rs.m_ITEM_ID;
+    return true;
+}
+
+}  // namespace
+
+void CProjectFolder::LoadChecklist(CChecklist& checklist)
+{
+    checklist.m_pFolder = this;
+    checklist.m_nChecklistId = GetChecklistId();
+    checklist.LoadItems();
+    CWorkFileList files;
+    GetFiles(files, true, WORK_FILES_ALL);
+    try {
+        CChecklistAssignDaoRecordset rs(&DocDatabase());
+        for (CProjectDoc* pFile : files) {
+            std::string strItemId;
+            if (!ReadAssignment(rs, pFile->m_nNodeId, strItemId))
+                continue;
+            if (CChecklistItem* pItem = checklist.FindItem(strItemId))
+                pItem->m_files.push_back(pFile);
+        }
+    } catch (const CDbException&) {
+        ShowTableAccessError("ZU_ChecklistAssign");
+        throw;
+    }
+}
+
+bool CProjectFolder::VerifyChecklistAssignments()
+{
+    const int nChecklistId = GetChecklistId();
+    if (nChecklistId == 0) {
+        ClearChecklist();
+        return true;
+    }
+    if (!IsChecklistAllowed(nChecklistId)) {
+        SetChecklistId(0);
+        ClearChecklist();
+        return true;
+    }
+    CChecklist checklist;
+    checklist.m_pFolder = this;
+    checklist.m_nChecklistId = nChecklistId;
+    checklist.LoadItems();
+    CWorkFileList files;
+    GetFiles(files, true, WORK_FILES_ALL);
+    try {
+        CChecklistAssignDaoRecordset rs(&DocDatabase());
+        for (CProjectDoc* pFile : files) {
+            std::string strItemId;
+            if (!ReadAssignment(rs, pFile->m_nNodeId, strItemId))
+                continue;
+            CChecklistItem* pItem = checklist.FindItem(strItemId);
+            if (pItem == nullptr || pItem->HasNoFileNames() || !pItem->MatchesFile(pFile->m_strName, false)) {
+                rs.Delete();
+                continue;
+            }
+            if (!pItem->m_bAllowMultiple && pItem->HasFiles())
+                return false;
+            pItem->m_files.push_back(pFile);
+        }
+    } catch (const CDbException&) {
+        ShowTableAccessError("ZU_ChecklistAssign");
+        throw;
+    }
+    return true;
+}
+
+bool CProjectFolder::WriteChecklistXml(const std::string& strFilePath)
+{
+    CXmlDocument doc;
+    doc.AddProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
+    if (GetChecklistId() != 0) {
+        CChecklist checklist;
+        CXmlNode element;
+        try {
+            LoadChecklist(checklist);
+        } catch (const std::exception&) {
+            // Its message has been shown.
+            return false;
+        }
+        if (!checklist.WriteXml(doc, element, CHECKLIST_XML_FULL))
+            return false;
+        doc.DocumentNode().AppendChild(element);
+    }
+    SaveXmlDocument(doc, strFilePath);
+    return true;
+}
+
+// ---- export, import, properties page ---------------------------------------------------
+
+bool CProjectFolder::WriteSubmissionXml(CXmlDocument&, CXmlNode&, CSubmission*, CProjectFolder*, bool)
+{
+    return false;
+}
+
+bool CProjectFolder::WriteExportXml(const std::string&, CXmlNode parent, CXmlNode& element)
+{
+    element = parent.AppendElement("folder");
+    SetXmlAttributeLong(element, "id", m_nNodeId);
+    SetXmlAttribute(element, "name", m_strName);
+    SetXmlAttributeLong(element, "fixed", m_bFixed ? 1 : 0);
+    SetXmlAttribute(element, "original_name", GetOriginalName());
+    SetXmlAttributeLong(element, "from", GetFrom());
+    SetXmlAttributeLong(element, "original_node_id", GetOriginalNodeId());
+    SetXmlAttributeLong(element, "checkable", IsCheckable() ? 1 : 0);
+    if (GetWorkConfig().IsChecklistOn()) {
+        try {
+            CChecklist checklist;
+            LoadChecklist(checklist);
+            if (checklist.m_nChecklistId > 0) {
+                CXmlDocument scratch;
+                CXmlNode checklistElement;
+                if (checklist.WriteExportXml(scratch, checklistElement))
+                    InsertCopyFirst(element, checklistElement);
+            }
+        } catch (const std::exception&) {
+            // The table's message has been shown; the folder goes without its checklist.
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The checks of a folder that an import makes anew; false (E8531 shown) when
+// it cannot be made.
+bool CreateImportedFolder(CProjectFolder* pFolder, CProjectFolder* pParent)
+{
+    if (pParent == nullptr || pFolder->m_nNodeId <= 0) {
+        if (pFolder->m_nNodeId <= 0)
+            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+        return false;
+    }
+    // The name comes from the import file: it must be one path component.
+    if (!IsSafePathComponent(pFolder->m_strName) ||
+        !CreateDirectoryPath(pParent->GetPath(true) + "/" + pFolder->m_strName)) {
+        ShowMessage("E8531 - Failed to create new folder!", MB_OK);
+        return false;
+    }
+    return true;
+}
+
+int IntAttribute(CXmlNode element, const char* name)
+{
+    int value = 0;
+    GetXmlAttributeInt(element, name, value);
+    return value;
+}
+
+std::string TextAttribute(CXmlNode element, const char* name)
+{
+    std::string value;
+    GetXmlAttribute(element, name, value);
+    return value;
+}
+
+}  // namespace
+
+bool CProjectFolder::ReadExportXml(CProjectFolder* pParent, const std::string&, CXmlNode element, bool bNew,
+                                   bool bUpdate)
+{
+    if (bNew) {
+        if (!CreateImportedFolder(this, pParent))
+            return false;
+        m_bFixed = IntAttribute(element, "fixed") != 0;
+        pParent->InsertByRule(this);
+        SaveRecord(true);
+    }
+    if (bNew || bUpdate) {
+        SetFrom(static_cast<std::uint8_t>(IntAttribute(element, "from")));
+        SetOriginalName(TextAttribute(element, "original_name"));
+        SetOriginalNodeId(IntAttribute(element, "original_node_id"));
+        SetCheckable(IntAttribute(element, "checkable") != 0);
+        SetSelected(false);
+    }
+    UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
+    return true;
+}
+
+bool CProjectFolder::ReadWorkFolderXml(CProjectFolder* pParent, const std::string&, CXmlNode element, bool bNew,
+                                       bool bUpdate)
+{
+    if (bNew) {
+        if (!CreateImportedFolder(this, pParent))
+            return false;
+        const std::string strType = TextAttribute(element, "node_type");
+        if (strType == WORK_TYPE_FIXED_FOLDER)
+            m_bFixed = true;
+        else if (strType == WORK_TYPE_SUBFOLDER)
+            m_bFixed = false;
+        pParent->InsertByRule(this);
+        SaveRecord(true);
+    }
+    if (bNew || bUpdate) {
+        SetFrom(static_cast<std::uint8_t>(IntAttribute(element, "From")));
+        SetOriginalName(TextAttribute(element, "Original_Name"));
+        SetOriginalNodeId(IntAttribute(element, "Original_NodeId"));
+        SetCheckable(IntAttribute(element, "Checkable") != 0);
+        SetSelected(false);
+        SetChecklistId(IntAttribute(element, "checklist_id"));
+    }
+    UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
+    return true;
+}
+
+int CProjectFolder::WriteSummaryXml(CXmlDocument& doc)
+{
+    doc.Clear();
+    doc.AddProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
+    doc.AddProcessingInstruction("xml-stylesheet", "type=\"text/xsl\" href=\"ProjectFolder.xslt\"");
+    CXmlNode root = doc.CreateElement("project_folder");
+    SetXmlAttribute(root, "name", m_strName);
+    SetXmlAttribute(root, "original_name", GetOriginalName());
+    SetXmlAttribute(root, "fixed_folder", m_bFixed ? "Y" : "N");
+    if (GetWorkConfig().IsChecklistOn()) {
+        const int nChecklistId = GetChecklistId();
+        std::string strChecklist = "None";
+        if (nChecklistId != 0) {
+            CChecklist checklist;
+            checklist.m_nChecklistId = nChecklistId;
+            try {
+                strChecklist = checklist.GetDescription();
+            } catch (const std::exception&) {
+                strChecklist.clear();
+            }
+        }
+        SetXmlAttribute(root, "checklist", strChecklist);
+    }
+    doc.DocumentNode().AppendChild(root);
+    return 0;
+}
+
+// ---- outstanding submissions ----------------------------------------------------
+
+bool CProjectFolder::ClearCurrentSub(bool bRemoveSubmitted)
+{
+    const bool bRemoveEmptyFixed = bRemoveSubmitted && GetWorkConfig().IsRemoveEmptySubmitFolderOn();
+    CNode* pChild = m_pFirstChild;
+    while (pChild != nullptr) {
+        CNode* pNext = pChild->m_pNextSibling;
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (!pNode->IsFile()) {
+            auto* pFolder = static_cast<CProjectFolder*>(pNode);
+            pFolder->ClearCurrentSub(bRemoveSubmitted);
+            if (bRemoveSubmitted && pFolder->m_pFirstChild == nullptr && (!pFolder->m_bFixed || bRemoveEmptyFixed))
+                DeleteChild(pFolder, false, true, true, false, true, true, true, true);
+        } else if (pNode->GetCurrentSub() >= 1) {
+            pNode->SetCurrentSub(0, false);
+            if (bRemoveSubmitted)
+                DeleteChild(pNode, false, true, true, false, true, true, true, true);
+        }
+        pChild = pNext;
+    }
+    SetCurrentSub(0, false);
+    return true;
+}
+
+bool CProjectFolder::HasCurrentSubFiles()
+{
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (pNode->IsFile() ? pNode->GetCurrentSub() != 0 : static_cast<CProjectFolder*>(pNode)->HasCurrentSubFiles())
+            return true;
+    }
+    return false;
+}
+
+void CProjectFolder::GetSubmissionFolders(const CNode* pSubmission, CWorkNodeList& list)
+{
+    if (pSubmission == nullptr)
+        return;
+    if (GetCurrentSub() == pSubmission->m_nNodeId) {
+        list.push_back(this);
+        return;
+    }
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+        auto* pNode = static_cast<CProjectNode*>(pChild);
+        if (!pNode->IsFile())
+            static_cast<CProjectFolder*>(pNode)->GetSubmissionFolders(pSubmission, list);
+    }
+}

@@ -1,0 +1,725 @@
+#include "ProjectNode.h"
+
+#include "AppConfig.h"
+#include "DbAccess.h"
+#include "FrameInterface.h"
+#include "PalodinApp.h"
+#include "PalodinDoc.h"
+#include "Project.h"
+#include "ProjectDoc.h"
+#include "ProjectFolder.h"
+#include "ProjectManager.h"
+#include "Prompter.h"
+#include "Recordsets.h"
+#include "ProjectRefRecord.h"
+#include "SafePath.h"
+#include "StringUtil.h"
+#include "Utility.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTable = "ZU_WORKAREA";
+CPalodinDoc* g_pWorkDoc = nullptr;
+
+struct CChildRow {
+    int nNodeId = 0;
+    std::string strName;
+    std::string strType;
+    bool bSelected = false;
+};
+
+}  // namespace
+
+// ---- the document, the configuration and the disk ---------------------------------
+
+CPalodinDoc* GetWorkDocument()
+{
+    if (g_pWorkDoc != nullptr)
+        return g_pWorkDoc;
+    CPalodinApp* pApp = GetPalodinApp();
+    return pApp != nullptr ? pApp->GetDocument() : nullptr;
+}
+
+void SetWorkDocument(CPalodinDoc* pDoc)
+{
+    g_pWorkDoc = pDoc;
+}
+
+CAppConfig& GetWorkConfig()
+{
+    CPalodinApp* pApp = GetPalodinApp();
+    if (pApp != nullptr && pApp->m_pConfig != nullptr)
+        return *pApp->m_pConfig;
+    static CAppConfig config;
+    return config;
+}
+
+void UpdateWorkViews(int nHint, CNode* pNode)
+{
+    if (CPalodinDoc* pDoc = GetWorkDocument())
+        pDoc->UpdateAllViews(nHint, pNode);
+}
+
+std::string GetParkedFilePath(int nNodeId)
+{
+    const CPalodinDoc* pDoc = GetWorkDocument();
+    const std::string folder = pDoc != nullptr ? pDoc->m_strTempFolder : std::string();
+    return folder + "/" + StrFormat("%d.del", nNodeId);
+}
+
+bool SetFileReadOnly(const std::string& strPath, bool bReadOnly)
+{
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    mode_t mode = st.st_mode & 07777;
+    if (bReadOnly)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IRUSR | S_IWUSR;
+    return ::chmod(strPath.c_str(), mode) == 0;
+}
+
+bool CopyDiskFile(const std::string& strFrom, const std::string& strTo)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(strFrom, ec))
+        return false;
+    if (fs::exists(fs::symlink_status(strTo, ec)))
+        SetFileReadOnly(strTo, false);
+    if (!fs::copy_file(strFrom, strTo, fs::copy_options::overwrite_existing, ec))
+        return false;
+    ::chmod(strTo.c_str(), S_IRUSR | S_IWUSR);
+    return true;
+}
+
+bool MoveDiskObject(const std::string& strFrom, const std::string& strTo)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(strFrom, ec)) || fs::exists(fs::symlink_status(strTo, ec)))
+        return false;
+    fs::rename(strFrom, strTo, ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    // Another file system: copy, then remove the source.
+    const fs::file_status status = fs::symlink_status(strFrom, ec);
+    if (fs::is_regular_file(status)) {
+        if (!CopyDiskFile(strFrom, strTo))
+            return false;
+        SetFileReadOnly(strFrom, false);
+        return fs::remove(strFrom, ec);
+    }
+    if (fs::is_directory(status)) {
+        fs::copy(strFrom, strTo, fs::copy_options::recursive, ec);
+        if (ec) {
+            DeleteDirectoryTree(strTo);
+            return false;
+        }
+        return DeleteDirectoryTree(strFrom);
+    }
+    return false;
+}
+
+void LeaveDependencyGroup(CProjectDoc* pFile)
+{
+    if (pFile == nullptr || pFile->m_nDependId == 0)
+        return;
+    CWorkFileList others;
+    pFile->GetDependentFiles(others);
+    if (others.size() == 1)
+        others.front()->SetDependId(0);
+    pFile->SetDependId(0);
+}
+
+// ---- construction --------------------------------------------------------------
+
+CProjectNode::CProjectNode(int nNodeId, std::string strName, bool bDocument, int nNodeType)
+    : CNode(nNodeId, std::move(strName), bDocument), m_nNodeType(nNodeType)
+{
+}
+
+CProjectNode::CProjectNode(const CProjectNode& other)
+    : CNode(other), m_bSelected(other.m_bSelected), m_nNodeType(other.m_nNodeType)
+{
+}
+
+std::string CProjectNode::GetTypeCode() const
+{
+    switch (m_nNodeType) {
+    case WORK_NODE_PROJECT:
+        return WORK_TYPE_PROJECT;
+    case WORK_NODE_FOLDER:
+        return static_cast<const CProjectFolder*>(this)->m_bFixed ? WORK_TYPE_FIXED_FOLDER : WORK_TYPE_SUBFOLDER;
+    case WORK_NODE_FILE:
+        return WORK_TYPE_FILE;
+    default:
+        return std::string();
+    }
+}
+
+// ---- path and loading ------------------------------------------------------------
+
+std::string CProjectNode::GetPath(bool bFull) const
+{
+    if (m_nNodeType == WORK_NODE_ROOT) {
+        if (!bFull)
+            return std::string();
+        const CPalodinDoc* pDoc = GetWorkDocument();
+        return pDoc != nullptr ? pDoc->m_strWorkFolder : std::string();
+    }
+    const std::string& own = IsFile() ? static_cast<const CProjectDoc*>(this)->m_strFileName : m_strName;
+    const std::string parent = m_pParent != nullptr ? m_pParent->GetPath(bFull) : std::string();
+    return parent.empty() ? own : parent + "/" + own;
+}
+
+void CProjectNode::LoadChildren()
+{
+    // A work file has no children; its row is never a parent.
+    if (IsFile())
+        return;
+    std::vector<CChildRow> rows;
+    AccessTable(kTable, [&] {
+        CWorkareaDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("PARENT_NODEID=? and DELETED=0", m_nNodeId);
+        rs.m_strSort = m_nNodeType == WORK_NODE_PROJECT ? "NODE_ID" : "NAME";
+        rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.push_back({rs.m_NODE_ID, Trim(rs.m_NAME), rs.m_NODE_TYPE, rs.m_SELECTED});
+    });
+    for (const CChildRow& row : rows) {
+        // Rows with id 0 would stand for the root itself.
+        if (row.nNodeId == 0)
+            continue;
+        CProjectNode* pNode = nullptr;
+        if (EqualsNoCase(row.strType, WORK_TYPE_PROJECT)) {
+            auto* pProject = new CProject(row.nNodeId, row.strName);
+            pProject->LoadProjectRef();
+            pNode = pProject;
+        } else if (EqualsNoCase(row.strType, WORK_TYPE_FIXED_FOLDER) || EqualsNoCase(row.strType, WORK_TYPE_SUBFOLDER)) {
+            auto* pFolder = new CProjectFolder(row.nNodeId, row.strName, WORK_NODE_FOLDER);
+            pFolder->m_bFixed = row.strType == WORK_TYPE_FIXED_FOLDER;
+            pNode = pFolder;
+        } else if (EqualsNoCase(row.strType, WORK_TYPE_FILE)) {
+            auto* pFile = new CProjectDoc(row.nNodeId, row.strName);
+            pFile->LoadFileRecord();
+            pFile->LoadDependId();
+            pNode = pFile;
+        } else {
+            continue;
+        }
+        pNode->m_bSelected = row.bSelected;
+        InsertByRule(pNode);
+        pNode->LoadChildren();
+    }
+}
+
+// ---- rows ----------------------------------------------------------------------
+
+bool CProjectNode::SaveRecord(bool bNew)
+{
+    if (m_nNodeType == WORK_NODE_ROOT)
+        return false;
+    if (bNew && m_nNodeId <= 0) {
+        // Never a row with id 0: that id is the root's.
+        ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+        return false;
+    }
+    return AccessTable(kTable, false, [&] {
+        CWorkareaDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (bNew) {
+            rs.AddNew();
+        } else {
+            if (rs.IsEOF()) {
+                ShowTableAccessError(kTable);
+                return false;
+            }
+            rs.Edit();
+        }
+        rs.m_NODE_ID = m_nNodeId;
+        rs.m_NAME = m_strName;
+        rs.m_NODE_TYPE = GetTypeCode();
+        rs.m_PARENT_NODEID = m_pParent != nullptr ? m_pParent->m_nNodeId : 0;
+        rs.m_SELECTED = m_bSelected;
+        rs.Update();
+        return true;
+    });
+}
+
+bool CProjectNode::DeleteRecord(bool bMarkDeleted)
+{
+    return AccessTable(kTable, false, [&] {
+        CWorkareaDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return true;
+        if (bMarkDeleted) {
+            rs.Edit();
+            rs.m_DELETED = true;
+            rs.Update();
+        } else {
+            rs.Delete();
+        }
+        return true;
+    });
+}
+
+bool CProjectNode::GetFieldValue(const std::string& strColumn, CFieldValue& value)
+{
+    return AccessTable(kTable, false, [&] {
+        CWorkareaDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        if (EqualsNoCase(strColumn, "NAME"))
+            value = CFieldValue::Text(rs.m_NAME);
+        else if (EqualsNoCase(strColumn, "NODE_TYPE"))
+            value = CFieldValue::Text(rs.m_NODE_TYPE);
+        else if (EqualsNoCase(strColumn, "CURRENT_SUB"))
+            value = CFieldValue::Long(rs.m_CURRENT_SUB);
+        else if (EqualsNoCase(strColumn, "PARENT_NODEID"))
+            value = CFieldValue::Long(rs.m_PARENT_NODEID);
+        else if (EqualsNoCase(strColumn, "SELECTED"))
+            value = CFieldValue::Bool(rs.m_SELECTED);
+        else if (EqualsNoCase(strColumn, "DELETED"))
+            value = CFieldValue::Bool(rs.m_DELETED);
+        return true;
+    });
+}
+
+bool CProjectNode::SetFieldValue(const std::string& strColumn, const CFieldValue& value)
+{
+    return AccessTable(kTable, false, [&] {
+        CWorkareaDaoRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", m_nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        rs.Edit();
+        if (EqualsNoCase(strColumn, "NAME"))
+            rs.m_NAME = value.GetText();
+        else if (EqualsNoCase(strColumn, "NODE_TYPE"))
+            rs.m_NODE_TYPE = value.GetText();
+        else if (EqualsNoCase(strColumn, "CURRENT_SUB"))
+            rs.m_CURRENT_SUB = value.GetLong();
+        else if (EqualsNoCase(strColumn, "PARENT_NODEID"))
+            rs.m_PARENT_NODEID = value.GetLong();
+        else if (EqualsNoCase(strColumn, "SELECTED"))
+            rs.m_SELECTED = value.GetShort() != 0;
+        else if (EqualsNoCase(strColumn, "DELETED"))
+            rs.m_DELETED = value.GetShort() != 0;
+        rs.Update();
+        return true;
+    });
+}
+
+// ---- state -----------------------------------------------------------------------
+
+void CProjectNode::SetSelected(bool bSelected)
+{
+    m_bSelected = bSelected;
+    SaveRecord(false);
+    UpdateWorkViews(HINT_WORK_CHILDREN_SELECTED, this);
+}
+
+int CProjectNode::GetCurrentSub()
+{
+    CFieldValue value;
+    return GetFieldValue("CURRENT_SUB", value) ? value.GetLong() : 0;
+}
+
+void CProjectNode::SetCurrentSub(int nSubId, bool bRecursive)
+{
+    if (IsFile()) {
+        if (GetWorkConfig().IsWorkareaSelFileCheckboxOn() && !m_bSelected)
+            return;
+        SetFieldValue("CURRENT_SUB", CFieldValue::Long(nSubId));
+        SetFileReadOnly(GetPath(true), nSubId > 0);
+        return;
+    }
+    if (bRecursive)
+        for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+            static_cast<CProjectNode*>(pChild)->SetCurrentSub(nSubId, bRecursive);
+    // A folder's mark is only in its row: on Linux a folder without write
+    // permission would keep its marked files from being removed by the freeze,
+    // and it protects nothing the mark itself does not.
+    if (nSubId > 0) {
+        if (static_cast<CProjectFolder*>(this)->HasCurrentSubFiles())
+            SetFieldValue("CURRENT_SUB", CFieldValue::Long(nSubId));
+    } else if (nSubId == 0) {
+        SetFieldValue("CURRENT_SUB", CFieldValue::Long(0));
+    }
+}
+
+CProject* CProjectNode::GetProject()
+{
+    for (CNode* pNode = this; pNode != nullptr; pNode = pNode->m_pParent) {
+        auto* pWorkNode = static_cast<CProjectNode*>(pNode);
+        if (pWorkNode->m_nNodeType == WORK_NODE_PROJECT)
+            return static_cast<CProject*>(pWorkNode);
+    }
+    return nullptr;
+}
+
+CProjectFolder* CProjectNode::GetFixedFolder()
+{
+    if (m_nNodeType == WORK_NODE_FOLDER && static_cast<CProjectFolder*>(this)->m_bFixed)
+        return static_cast<CProjectFolder*>(this);
+    for (CNode* pNode = m_pParent; pNode != nullptr; pNode = pNode->m_pParent) {
+        auto* pFolder = static_cast<CProjectFolder*>(pNode);
+        if (pFolder->m_bFixed)
+            return pFolder;
+    }
+    return nullptr;
+}
+
+bool CProjectNode::CanMove()
+{
+    switch (m_nNodeType) {
+    case WORK_NODE_FILE:
+        return GetCurrentSub() == 0;
+    case WORK_NODE_FOLDER:
+        for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+            if (!static_cast<CProjectNode*>(pChild)->CanMove())
+                return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- copy ------------------------------------------------------------------------
+
+namespace {
+
+// The recipients and the template attributes of one file given to another.
+void CopyLinkedAttributes(CProjectDoc* pFrom, CProjectDoc* pTo)
+{
+    CRecipientList recipients;
+    pFrom->GetRecipients(recipients);
+    pTo->SetRecipients(recipients);
+    FreeRecipientList(recipients);
+    pTo->SetOrgFileName(pFrom->GetOrgFileName());
+    pTo->SetOrgLastUpdate(pFrom->GetOrgLastUpdate());
+    pTo->SetOrgUri(pFrom->GetOrgUri());
+    pTo->SetOrgFormType(pFrom->GetOrgFormType());
+    pTo->SetUpToDate(pFrom->IsUpToDate());
+}
+
+}  // namespace
+
+CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
+{
+    if (pTarget == nullptr || m_nNodeType == WORK_NODE_PROJECT || m_nNodeType == WORK_NODE_ROOT)
+        return nullptr;
+
+    if (IsFile()) {
+        auto* pThis = static_cast<CProjectDoc*>(this);
+        const std::string strDest = pTarget->GetPath(true) + "/" + pThis->m_strFileName;
+        if (CProjectDoc* pExisting = pTarget->FindFile(pThis->m_strFileName)) {
+            if (pExisting->GetCurrentSub() != 0) {
+                ShowMessage(StrFormat("E8500 - %s is readonly.\nUnable to copy files.", m_strName.c_str()), MB_OK);
+                return nullptr;
+            }
+            bool bKeepAttributes = true;
+            if (GetWorkspaceDialogs().RunFileExistDlg(&bKeepAttributes) != IDOK)
+                return nullptr;
+            if (!CopyDiskFile(GetPath(true), strDest)) {
+                ShowMessage("E8501 - Unable to overwrite file.", MB_OK);
+                return nullptr;
+            }
+            if (!bKeepAttributes) {
+                pExisting->m_strName = m_strName;
+                pExisting->m_strFileName = m_strName;
+                pExisting->m_strRemarks = pThis->m_strRemarks;
+                pExisting->SaveRecord(false);
+                pExisting->SaveFileRecord(false);
+                LeaveDependencyGroup(pExisting);
+                CopyLinkedAttributes(pThis, pExisting);
+            }
+            return pExisting;
+        }
+        const int nNodeId = CProjectManager::GetNextNodeId();
+        if (nNodeId == 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+            return nullptr;
+        }
+        if (!CopyDiskFile(GetPath(true), strDest)) {
+            ShowMessage("E8501 - Unable to overwrite file.", MB_OK);
+            return nullptr;
+        }
+        auto* pCopy = new CProjectDoc(*pThis);
+        pCopy->m_nNodeId = nNodeId;
+        pCopy->m_bSelected = false;
+        pTarget->InsertByRule(pCopy);
+        pCopy->SaveRecord(true);
+        pCopy->SaveFileRecord(true);
+        CopyLinkedAttributes(pThis, pCopy);
+        return pCopy;
+    }
+
+    // A folder merges into a folder of the same name.
+    CProjectFolder* pResult = pTarget->FolderExists(m_strName) ? pTarget->FindFolder(m_strName) : nullptr;
+    if (pResult == nullptr) {
+        const int nNodeId = CProjectManager::GetNextNodeId();
+        if (nNodeId == 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+            return nullptr;
+        }
+        const std::string strDest = pTarget->GetPath(true) + "/" + m_strName;
+        if (!CreateDirectoryPath(strDest)) {
+            ShowMessage(StrFormat("E8509 - Unable to create new folder %s.", strDest.c_str()), MB_OK);
+            return nullptr;
+        }
+        pResult = new CProjectFolder(*static_cast<CProjectFolder*>(this));
+        pResult->m_nNodeId = nNodeId;
+        pTarget->InsertByRule(pResult);
+        pResult->SaveRecord(true);
+    }
+    // Every child is tried; one that fails does not stop the others.
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+        static_cast<CProjectNode*>(pChild)->CopyTo(pResult);
+    return pResult;
+}
+
+// ---- move ------------------------------------------------------------------------
+
+bool CProjectNode::MoveTo(CProjectFolder* pTarget, bool bMoveOnDisk)
+{
+    if (pTarget == nullptr)
+        return false;
+    if (!CanMove()) {
+        ShowMessage(StrFormat("E8502 - Unable to move %s. File could be part of an outstanding submission.",
+                              m_strName.c_str()),
+                    MB_OK);
+        return false;
+    }
+
+    if (IsFile()) {
+        auto* pThis = static_cast<CProjectDoc*>(this);
+        CProjectDoc* pExisting = pTarget->FindFile(pThis->m_strFileName);
+        if (pExisting != nullptr) {
+            if (pExisting->GetCurrentSub() != 0) {
+                ShowMessage(StrFormat("E8502 - Unable to move %s. File could be part of an outstanding submission.",
+                                      m_strName.c_str()),
+                            MB_OK);
+                return false;
+            }
+            if (ShowMessage(StrFormat("%s already exists, do you want to overwrite?", pThis->m_strFileName.c_str()),
+                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+        }
+        const bool bSameFixedFolder = pTarget->GetFixedFolder() == GetFixedFolder();
+        bool bLeftGroup = false;
+        if (pThis->m_nDependId != 0) {
+            const bool bKeep =
+                bSameFixedFolder &&
+                ShowMessage("This file has a dependency link.\nnDo you want to keep the file dependency after the move?",
+                            MB_YESNO | MB_ICONQUESTION) == IDYES;
+            if (!bKeep) {
+                LeaveDependencyGroup(pThis);
+                bLeftGroup = true;
+            }
+        }
+        if (bMoveOnDisk) {
+            const std::string strDest = pTarget->GetPath(true) + "/" + pThis->m_strFileName;
+            bool bMoved = false;
+            if (pExisting != nullptr)
+                bMoved = CopyDiskFile(GetPath(true), strDest) && pThis->DeleteDiskFile();
+            else
+                bMoved = MoveDiskObject(GetPath(true), strDest);
+            if (!bMoved) {
+                ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
+                return false;
+            }
+        }
+        if (pExisting != nullptr) {
+            // The overwritten file goes with every row keyed by its id, so that a
+            // later node given the same id inherits nothing.
+            pExisting->RemoveAllRecipients();
+            pExisting->SetPayment(0.0, std::string());
+            AccessTableQuietly(false, [&] {
+                pExisting->SetChecklistItemId(std::string());
+                return true;
+            });
+            pExisting->DeleteFileRecord();
+            LeaveDependencyGroup(pExisting);
+            pExisting->DeleteRecord(false);
+            pTarget->RemoveChild(pExisting);
+        }
+        auto* pMoved = new CProjectDoc(*pThis);
+        pMoved->m_bSelected = false;
+        if (!bLeftGroup)
+            pMoved->m_nDependId = pThis->m_nDependId;
+        pTarget->InsertByRule(pMoved);
+        pMoved->SaveRecord(false);
+        if (!bSameFixedFolder && GetWorkConfig().IsChecklistOn())
+            AccessTableQuietly(false, [&] {
+                pMoved->SetChecklistItemId(std::string());
+                return true;
+            });
+        return true;
+    }
+
+    // A folder.
+    if (pTarget->FolderExists(m_strName)) {
+        ShowMessage("E8503 - Unable to move folder.\nFolder already exists.", MB_OK);
+        return false;
+    }
+    if (bMoveOnDisk && !MoveDiskObject(GetPath(true), pTarget->GetPath(true) + "/" + m_strName)) {
+        ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
+        return false;
+    }
+    auto* pMoved = new CProjectFolder(*static_cast<CProjectFolder*>(this));
+    pTarget->InsertByRule(pMoved);
+    pMoved->SaveRecord(false);
+    // The disk move carried the contents already.
+    for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+        if (!static_cast<CProjectNode*>(pChild)->MoveTo(pMoved, false))
+            return false;
+    return true;
+}
+
+// ---- delete ----------------------------------------------------------------------
+
+bool CProjectNode::DeleteChildren(bool bDeleteFile, bool bOnDisk, bool bMarkDeleted, bool bRemoveAssignments,
+                                  bool bRemoveDependency, bool bDeleteFileRecord, bool bDeleteRecord)
+{
+    // A child that stays (refused, answered No, failed to go) makes the result
+    // false, so that the caller keeps this node's folder, rows and node; the
+    // other children are still deleted.
+    bool bAllGone = true;
+    CNode* pChild = m_pFirstChild;
+    while (pChild != nullptr) {
+        CNode* pNext = pChild->m_pNextSibling;
+        auto* pWorkChild = static_cast<CProjectNode*>(pChild);
+        if (!pWorkChild->DeleteChildren(bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments, bRemoveDependency,
+                                        bDeleteFileRecord, bDeleteRecord))
+            bAllGone = false;
+        else if (!DeleteChild(pWorkChild, false, bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments,
+                              bRemoveDependency, bDeleteFileRecord, bDeleteRecord))
+            bAllGone = false;
+        pChild = pNext;
+    }
+    return bAllGone;
+}
+
+bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool bDeleteFile, bool bOnDisk,
+                               bool bMarkDeleted, bool bRemoveAssignments, bool bRemoveDependency,
+                               bool bDeleteFileRecord, bool bDeleteRecord)
+{
+    if (pChild == nullptr || pChild->m_pParent != this)
+        return false;
+    if (bDeleteChildren && !pChild->DeleteChildren(bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments,
+                                                   bRemoveDependency, bDeleteFileRecord, bDeleteRecord))
+        return false;
+    // On Linux the owner deletes a read-only file as easily as any other, so the
+    // mark of an outstanding submission is tested here, for the child and for
+    // any file left below a folder that would go with it on disk.
+    const bool bFrozen = pChild->GetCurrentSub() != 0 ||
+                         (!pChild->IsFile() && static_cast<CProjectFolder*>(pChild)->HasCurrentSubFiles());
+    if (bFrozen) {
+        ShowMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
+                              pChild->m_strName.c_str()),
+                    MB_OK);
+        return false;
+    }
+
+    switch (pChild->m_nNodeType) {
+    case WORK_NODE_FILE: {
+        auto* pFile = static_cast<CProjectDoc*>(pChild);
+        if (bOnDisk && bDeleteFile) {
+            if (!pFile->DeleteDiskFile())
+                return false;
+        } else if (bOnDisk) {
+            const std::string strParked = GetParkedFilePath(pFile->m_nNodeId);
+            const std::string strPath = pFile->GetPath(true);
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(strParked, ec))) {
+                SetFileReadOnly(strParked, false);
+                fs::remove(strParked, ec);
+            }
+            if (!fs::exists(fs::symlink_status(strPath, ec))) {
+                const std::string strQuestion = "E8127 - Unable to locate Physical file:\n" + strPath +
+                                                "\nDelete file from work area anyway?(File cannot be undeleted)";
+                if (ShowMessage(strQuestion, MB_YESNO) != IDYES)
+                    return false;
+                bMarkDeleted = false;
+                bRemoveAssignments = bRemoveDependency = bDeleteFileRecord = bDeleteRecord = true;
+            } else if (!MoveDiskObject(strPath, strParked)) {
+                ShowMessage("E8523 - Unable to delete file.", MB_OK);
+                return false;
+            }
+        }
+        if (bRemoveAssignments) {
+            CAppConfig& config = GetWorkConfig();
+            if (config.IsRecipientOn())
+                pFile->RemoveAllRecipients();
+            if (config.IsBillingOn())
+                pFile->SetPayment(0.0, std::string());
+            if (config.IsChecklistOn())
+                AccessTableQuietly(false, [&] {
+                    pFile->SetChecklistItemId(std::string());
+                    return true;
+                });
+        }
+        if (bRemoveDependency && pFile->m_nDependId != 0)
+            LeaveDependencyGroup(pFile);
+        if (bDeleteFileRecord)
+            pFile->DeleteFileRecord();
+        if (bDeleteRecord)
+            pFile->DeleteRecord(false);
+        if (bMarkDeleted)
+            pFile->DeleteRecord(true);
+        break;
+    }
+    case WORK_NODE_FOLDER: {
+        auto* pFolder = static_cast<CProjectFolder*>(pChild);
+        if (bOnDisk && !pFolder->DeleteDiskFolder())
+            return false;
+        if (bDeleteRecord)
+            pFolder->DeleteRecord(false);
+        if (bMarkDeleted)
+            pFolder->DeleteRecord(true);
+        break;
+    }
+    case WORK_NODE_PROJECT: {
+        auto* pProject = static_cast<CProject*>(pChild);
+        if (!pProject->DeleteDiskFolder())
+            return false;
+        CProjectRefRecord record;
+        if (pProject->GetRecord(record)) {
+            record.m_nWorkNodeId = 0;
+            if (record.m_nSubmitNodeId == 0) {
+                // In neither area any more: the profile and the reference go.
+                if (const CPalodinDoc* pDoc = GetWorkDocument())
+                    if (IsSafePathComponent(pProject->m_strName))
+                        DeleteDirectoryTree(pDoc->m_strProfileFolder + "/" + pProject->m_strName);
+                record.Delete();
+            } else {
+                record.Save();
+            }
+        }
+        pProject->DeleteRecord(false);
+        break;
+    }
+    default:
+        break;
+    }
+
+    UpdateWorkViews(HINT_WORK_NODE_REMOVING, pChild);
+    RemoveChild(pChild);
+    return true;
+}
