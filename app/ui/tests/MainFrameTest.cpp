@@ -8,10 +8,12 @@
 #include "PalodinApp.h"
 #include "PalodinDoc.h"
 #include "PalodinView.h"
+#include "Registry.h"
 #include "ScriptedDialogRunner.h"
 #include "ScriptedPrompter.h"
 #include "SplashWindow.h"
 #include "UiTestSupport.h"
+#include "Utility.h"
 #include "WaitDlg.h"
 #include "WidgetPicture.h"
 #include "Workspace.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +170,26 @@ TEST_F(MainFrameTest, WaitPopupAndHelpWindows)
     EXPECT_TRUE(pFrame->GetHelpWindow()->Browser()->toPlainText().contains("Varnel User Manual"));
     pFrame->close();
     app.ExitInstance();
+}
+
+TEST(ForcedUpdateTest, WebSiteAddressComesFromTheLoginLibrary)
+{
+    EnsureApplication();
+    CFreshAppFolder folder(true, "https://service.example:8443/zus");
+    CRegistry(folder.RegistryFile()).SetDword(VARNEL_REG_KEY, VARNEL_REG_OUTOFDATEFLAG, 1);
+    CScriptedPrompter prompter;
+    std::vector<std::string> opened;
+    SetDesktopOpener([&](const QUrl& url) {
+        opened.push_back(url.toString().toStdString());
+        return true;
+    });
+    CPalodinApp app;
+    InstallWorkspace(app);
+    EXPECT_FALSE(app.InitInstance());
+    SetDesktopOpener({});
+    EXPECT_TRUE(prompter.Saw("E8650"));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://service.example:8443/zus"});
+    EXPECT_NE(app.ExitInstance(), 0);
 }
 
 TEST(SmallDialogsTest, ScriptedRunsGiveTheirChoices)
