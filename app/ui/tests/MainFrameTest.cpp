@@ -147,6 +147,7 @@ TEST_F(MainFrameTest, WaitPopupAndHelpWindows)
     std::string aboutPage;
     runner.Then([&](QDialog& dlg) {
         aboutPage = dynamic_cast<CAppAboutDlg&>(dlg).Browser()->Page();
+        SaveWidgetPicture(dlg, "AboutDialog");
         return int(QDialog::Accepted);
     });
     CPalodinApp app;
@@ -168,6 +169,7 @@ TEST_F(MainFrameTest, WaitPopupAndHelpWindows)
     EXPECT_TRUE(pFrame->GetHelpWindow()->isVisible());
     EXPECT_EQ(pFrame->GetHelpWindow()->Browser()->Page(), m_folder.Path().string() + "/BIN/Varnel_UserManual.html");
     EXPECT_TRUE(pFrame->GetHelpWindow()->Browser()->toPlainText().contains("Varnel User Manual"));
+    SaveWidgetPicture(*pFrame->GetHelpWindow(), "UserManual");
     pFrame->close();
     app.ExitInstance();
 }
