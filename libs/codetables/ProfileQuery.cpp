@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -69,17 +70,24 @@ void Put(char (&field)[N], const std::string& text)
     CopyToFixed(field, text);
 }
 
-// A code's description from the code tables; "" for an empty code or when the
-// lookup fails (the database object reports its own errors).
-std::string Describe(const std::string& code, std::string (CAppDB::*lookup)(std::string))
+// Fills a code field and, from the code as the field holds it, its
+// description field. An empty code has no description; a failed lookup leaves
+// it empty (the database object reports its own errors).
+template <std::size_t N, std::size_t D>
+void PutCode(char (&field)[N], char (&description)[D], const std::string& code,
+             std::string (CAppDB::*lookup)(std::string))
 {
-    if (code.empty())
-        return {};
-    try {
-        return (CAppDB::GetAppDB().*lookup)(code);
-    } catch (...) {
-        return {};
+    Put(field, code);
+    std::string text;
+    const std::string_view stored = FixedText(field);
+    if (!stored.empty()) {
+        try {
+            text = (CAppDB::GetAppDB().*lookup)(std::string(stored));
+        } catch (...) {
+            text.clear();
+        }
     }
+    Put(description, text);
 }
 
 void FillMember(CXmlDocument& doc, CXmlNode member, MemberRecord& r)
@@ -105,9 +113,7 @@ void FillMember(CXmlDocument& doc, CXmlNode member, MemberRecord& r)
     Put(r.building_name, field("building_name"));
     Put(r.level_no, field("level_no"));
     Put(r.unit_no, field("unit_no"));
-    const std::string road = field("road_code");
-    Put(r.road_code, road);
-    Put(r.road_code_desc, Describe(road, &CAppDB::GetRoadDescription));
+    PutCode(r.road_code, r.road_code_desc, field("road_code"), &CAppDB::GetRoadDescription);
     Put(r.postal_code, field("postal_code"));
     Put(r.address2, field("address2"));
     Put(r.address3, field("address3"));
@@ -116,9 +122,8 @@ void FillMember(CXmlDocument& doc, CXmlNode member, MemberRecord& r)
 
 void FillRole(CXmlDocument& doc, CXmlNode role, MemberRoleRecord& r)
 {
-    const std::string code = Read(doc, role, "member_role_code");
-    Put(r.member_role_code, code);
-    Put(r.member_role_code_desc, Describe(code, &CAppDB::GetRoleDescription));
+    PutCode(r.member_role_code, r.member_role_code_desc, Read(doc, role, "member_role_code"),
+            &CAppDB::GetRoleDescription);
     Put(r.professional_no, Read(doc, role, "professional_no"));
 }
 
@@ -128,9 +133,7 @@ void FillAddress(CXmlDocument& doc, CXmlNode address, ProjectAddressRecord& r)
     Put(r.house_block_no, Read(doc, address, "house_block_no"));
     Put(r.level_no, Read(doc, address, "level_no"));
     Put(r.unit_no, Read(doc, address, "unit_no"));
-    const std::string road = Read(doc, address, "road_code");
-    Put(r.road_code, road);
-    Put(r.road_code_desc, Describe(road, &CAppDB::GetRoadDescription));
+    PutCode(r.road_code, r.road_code_desc, Read(doc, address, "road_code"), &CAppDB::GetRoadDescription);
     Put(r.postal_code, Read(doc, address, "postal_code"));
 }
 
@@ -138,9 +141,7 @@ void FillLot(CXmlDocument& doc, CXmlNode lot, LotMkTsRecord& r)
 {
     Put(r.plot_no, Read(doc, lot, "plot_no"));
     Put(r.lot_no, Read(doc, lot, "lot_no"));
-    const std::string code = Read(doc, lot, "mk_ts_code");
-    Put(r.mk_ts_code, code);
-    Put(r.mk_ts_code_desc, Describe(code, &CAppDB::GetMukimTSDescription));
+    PutCode(r.mk_ts_code, r.mk_ts_code_desc, Read(doc, lot, "mk_ts_code"), &CAppDB::GetMukimTSDescription);
     Put(r.part_lot_flag, Read(doc, lot, "part_lot_flag"));
 }
 
@@ -213,25 +214,21 @@ XLVSDK_API int ZU_GetProjectData(const char* databaseName, const char* profilePa
         Put(r.project_type_code, Read(d, top, "/zuroot/project/project_type_code"));
         Put(r.reference_no, Read(d, top, "/zuroot/project/reference_no"));
         Put(r.title, Read(d, top, "/zuroot/project/profile/title"));
-        const std::string category = Read(d, top, "/zuroot/project/profile/category_code");
-        Put(r.category_code, category);
-        Put(r.category_code_desc, Describe(category, &CAppDB::GetCategoryDescription));
-        const std::string classification = Read(d, top, "/zuroot/project/profile/classification_code");
-        Put(r.classification_code, classification);
-        Put(r.classification_code_desc, Describe(classification, &CAppDB::GetClassificationDescription));
-        const std::string ownership = Read(d, top, "/zuroot/project/profile/land_ownership_code");
-        Put(r.land_ownership_code, ownership);
-        Put(r.land_ownership_code_desc, Describe(ownership, &CAppDB::GetLandOwnershipDescription));
+        PutCode(r.category_code, r.category_code_desc, Read(d, top, "/zuroot/project/profile/category_code"),
+                &CAppDB::GetCategoryDescription);
+        PutCode(r.classification_code, r.classification_code_desc,
+                Read(d, top, "/zuroot/project/profile/classification_code"),
+                &CAppDB::GetClassificationDescription);
+        PutCode(r.land_ownership_code, r.land_ownership_code_desc,
+                Read(d, top, "/zuroot/project/profile/land_ownership_code"), &CAppDB::GetLandOwnershipDescription);
         Put(r.commence_date, Read(d, top, "/zuroot/project/profile/commence_date"));
         Put(r.complete_date, Read(d, top, "/zuroot/project/profile/complete_date"));
         static const char* const kRoads[4] = {
             "/zuroot/project/profile/road_group/road[1]", "/zuroot/project/profile/road_group/road[2]",
             "/zuroot/project/profile/road_group/road[3]", "/zuroot/project/profile/road_group/road[4]"};
-        for (int k = 0; k < 4; ++k) {
-            const std::string road = Read(d, top, kRoads[k]);
-            Put(r.roads[k].road_code, road);
-            Put(r.roads[k].road_code_desc, Describe(road, &CAppDB::GetRoadDescription));
-        }
+        for (int k = 0; k < 4; ++k)
+            PutCode(r.roads[k].road_code, r.roads[k].road_code_desc, Read(d, top, kRoads[k]),
+                    &CAppDB::GetRoadDescription);
         Put(r.location_descr, Read(d, top, kLocation));
         Put(r.site_descr, Read(d, top, "/zuroot/project/profile/site_descr"));
         return 0;
