@@ -62,10 +62,11 @@ XLVSDK_API long AddXMLAppendChild(CXmlDocument* doc, CXmlNode parent, CXmlNode c
 // under the parent (null: the document). The appended element, or null.
 XLVSDK_API CXmlNode AddXMLLeafNode(CXmlDocument* doc, CXmlNode parent, const char* name, const char* text);
 
-// The first node that the XPath expression selects under the parent. When there
-// is none and bCreate is set, a leaf element of that name holding `text` is
-// appended to the parent (a plain name only: a path of several steps selects
-// but cannot create). Null when nothing is found or made.
+// The first node that the XPath expression selects under the parent (the
+// document itself is doc->DocumentNode()). When there is none and bCreate is
+// set, a leaf element of that name holding `text` is appended to the parent (a
+// plain name only: a path of several steps selects but cannot create). Null
+// when nothing is found or made.
 XLVSDK_API CXmlNode GetNode(CXmlDocument* doc, CXmlNode parent, const char* path, int bCreate, const char* text);
 
 // The node's text (its own and its descendants'), "" for a null node.
