@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -37,15 +38,24 @@ CSingleInstance::~CSingleInstance()
         m_pServer->close();
 }
 
+QString CSingleInstance::LockFilePath() const
+{
+    return QDir(LockFolder()).filePath(m_name + ".lock");
+}
+
 bool CSingleInstance::Acquire()
 {
     if (m_pLock && m_pLock->isLocked())
         return true;
-    m_pLock = std::make_unique<QLockFile>(QDir(LockFolder()).filePath(m_name + ".lock"));
+    m_pLock = std::make_unique<QLockFile>(LockFilePath());
     // A lock left by a process that has ended is taken over (QLockFile checks the
     // owner's process id); a live holder is never considered stale by age.
     m_pLock->setStaleLockTime(0);
-    return m_pLock->tryLock(0);
+    if (!m_pLock->tryLock(0))
+        return false;
+    // Like every file the suite makes: for its user only.
+    QFile::setPermissions(LockFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 bool CSingleInstance::ActivateRunning()

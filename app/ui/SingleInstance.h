@@ -24,6 +24,8 @@ public:
     // The name of the lock and of the socket: the program's name, the user's id and
     // a digest of the key (socket names are short).
     const QString& Name() const { return m_name; }
+    // The lock file: in the user's runtime folder, else the temporary folder.
+    QString LockFilePath() const;
 
     // True when this process now holds the lock (it is the first start).
     bool Acquire() override;

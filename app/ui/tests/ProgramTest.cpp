@@ -1,9 +1,13 @@
 // The varnel program itself on fresh installations.
 #include "FreshAppFolder.h"
 #include "IniFile.h"
+#include "PalodinApp.h"
+#include "SingleInstance.h"
 #include "TempDir.h"
 #include "UiTestSupport.h"
 
+#include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -73,6 +77,11 @@ TEST(ProgramTest, SecondStartEndsAtOnceWhileTheFirstRuns)
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     first.waitForFinished();
+    // A killed program leaves its lock and socket behind (the next start takes
+    // them over); the test leaves nothing.
+    CSingleInstance guard(CPalodinApp::GetAppName(), folder.Path().string());
+    QFile::remove(guard.LockFilePath());
+    QLocalServer::removeServer(guard.Name());
 }
 
 } // namespace
