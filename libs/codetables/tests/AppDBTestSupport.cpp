@@ -1,0 +1,102 @@
+#include "AppDBTestSupport.h"
+
+#include "Database.h"
+
+#include <QApplication>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// LVSDK keeps its login state in a shared memory segment; these tests use one
+// of their own and remove it at the end.
+struct CLvsdkSegment {
+    std::string name = "/VARNEL.LVSDK_SH.xlvtest-" + std::to_string(::getpid());
+    pid_t pid = ::getpid();
+    CLvsdkSegment() { setenv("VARNEL_LVSDK_SHM", name.c_str(), 0); }
+    ~CLvsdkSegment()
+    {
+        if (::getpid() == pid)
+            ::shm_unlink(name.c_str());
+    }
+};
+const CLvsdkSegment g_segment;
+
+}  // namespace
+
+void EnsureQtApplication()
+{
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "test_codetables";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);  // lives as long as the process
+    }
+}
+
+void ExecuteOn(const std::filesystem::path& database, const std::string& sql,
+               const std::vector<std::vector<std::string>>& rows)
+{
+    CDatabase db;
+    db.Open(database);
+    for (const std::vector<std::string>& row : rows) {
+        CDbParams params;
+        for (const std::string& value : row)
+            params.emplace_back(value);
+        db.Execute(sql, params);
+    }
+}
+
+void CAppDBTest::SetUp()
+{
+    EnsureQtApplication();
+    m_app = std::make_unique<CFreshAppFolder>(true);
+    SeedCodeRows();
+}
+
+void CAppDBTest::TearDown()
+{
+    ZU_CloseDB();
+    m_app.reset();
+}
+
+void CAppDBTest::SeedCodeRows()
+{
+    const std::filesystem::path db = m_app->Database();
+    ExecuteOn(db, "INSERT INTO UD_ROAD (ROAD_CODE, ROAD_NAME, STATUS_CODE) VALUES (?, ?, ?)",
+              {{"R01", "Orchard Road", "A"},
+               {"R02", "Ang Mo Kio Avenue 3", "A"},
+               {"R03", "O'Connor Lane", "A"},
+               {"R04", "Closed Street", "I"},
+               {"R05", "bukit timah road", "A"}});
+    ExecuteOn(db, "INSERT INTO UD_CODE (CODE_TYPE, CODE_NAME, CODE_DESCRIPTION, STATUS_CODE) VALUES (?, ?, ?, ?)",
+              {{"MK_TS_CODE", "MK01", "Mukim 01", "A"},
+               {"MK_TS_CODE", "TS30", "Town Subdivision 30", "A"},
+               {"MK_TS_CODE", "MK99", "Old Mukim", "I"},
+               {"CATEGORY_CODE", "NB", "New Building", "A"},
+               {"CATEGORY_CODE", "AA", "Addition and Alteration", "A"},
+               {"CLASSIFIED_CODE", "C1", "Residential", "A"},
+               {"LAND_OWNERSHIP_CODE", "PVT", "Private", "A"},
+               {"MEMBER_ROLE_CODE", "QP", "Qualified Person", "A"},
+               {"MEMBER_ROLE_CODE", "ARCH", "Architect's Rep", "A"},
+               {"MEMBER_ROLE_CODE", "OLD", "Retired Role", "I"},
+               {"PROJECT_PREFIX_CODE", "A", "Architectural", "A"},
+               {"QUALIFIED_PERSON_CODE", "QP1", "Qualified Person 1", "A"},
+               {"LICENSED_PERSON_CODE", "LP1", "Licensed Person 1", "A"},
+               {"QUALIFIED_PERSON_CODE", "QPX", "Former Person", "I"},
+               {"CATEGORY_CODE", "MK01", "Same code, other type", "A"}});
+    ExecuteOn(db, "INSERT INTO ZU_COUNTRY (DESCRIPTION, STATUS) VALUES (?, ?)",
+              {{"Singapore", "A"}, {"malaysia", "A"}, {"Atlantis", "I"}, {"Brunei", "A"}});
+    ExecuteOn(db, "INSERT INTO UD_Form_Role_Group (Group_Code, Role_Code) VALUES (?, ?)",
+              {{"G1", "QP"}, {"G1", "ARCH"}, {"G1", "ENGINEER_LONG_CODE"}, {"G2", "QP"}});
+}
+
+// The font library keeps its configuration cache for the life of the process
+// (filled by the widgets' font lookups); that is not a leak of ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
