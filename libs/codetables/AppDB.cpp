@@ -229,7 +229,9 @@ LVDBConnection* OpenChosenDatabase()
 // library: released explicitly when the library is unloaded, so that a library
 // loaded anew starts afresh.
 struct CAppDBState {
-    static std::mutex s_mutex;
+    // Recursive: a use of the object from inside its own initialisation (while
+    // the user is asked for the database) must not hang.
+    static std::recursive_mutex s_mutex;
     static CAppDB* s_pObject;
     // Set once the user has been asked for a database; kept while the library stays loaded.
     static bool s_bPromptTried;
@@ -242,7 +244,7 @@ struct CAppDBState {
     }
 };
 
-std::mutex CAppDBState::s_mutex;
+std::recursive_mutex CAppDBState::s_mutex;
 CAppDB* CAppDBState::s_pObject = nullptr;
 bool CAppDBState::s_bPromptTried = false;
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -14,6 +15,9 @@ constexpr size_t MaxRCString = 2047;
 struct CStringTables {
     std::mutex mutex;
     std::map<std::string, std::map<unsigned, std::string>> modules;
+    // Every module name made current so far; kept while the library is loaded,
+    // so that a thread can point at one.
+    std::set<std::string> names;
 };
 
 CStringTables& Tables()
@@ -22,7 +26,16 @@ CStringTables& Tables()
     return tables;
 }
 
-thread_local std::string t_currentModule;
+// The module current on the thread (null: the program's). A plain pointer: a
+// thread-local object with a destructor would keep the library loaded after
+// it is freed, for as long as the thread lives.
+thread_local const std::string* t_pCurrentModule = nullptr;
+
+const std::string& CurrentModule()
+{
+    static const std::string program;
+    return t_pCurrentModule != nullptr ? *t_pCurrentModule : program;
+}
 
 }  // namespace
 
@@ -40,8 +53,10 @@ void RegisterStringTable(const char* moduleName, const XLVStringEntry* entries, 
 
 std::string SetCurrentStringModule(const std::string& moduleName)
 {
-    std::string previous = std::move(t_currentModule);
-    t_currentModule = moduleName;
+    std::string previous = CurrentModule();
+    CStringTables& tables = Tables();
+    std::lock_guard lock(tables.mutex);
+    t_pCurrentModule = moduleName.empty() ? nullptr : &*tables.names.insert(moduleName).first;
     return previous;
 }
 
@@ -49,7 +64,7 @@ std::string GetRCString(unsigned id)
 {
     CStringTables& tables = Tables();
     std::lock_guard lock(tables.mutex);
-    const auto module = tables.modules.find(t_currentModule);
+    const auto module = tables.modules.find(CurrentModule());
     if (module == tables.modules.end())
         return std::string();
     const auto entry = module->second.find(id);

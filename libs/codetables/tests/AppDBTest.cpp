@@ -39,8 +39,8 @@ std::vector<std::string> RunProbe(const std::vector<std::string>& args)
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         // Only the probe's own lines; the runtime may add notes of its own.
-        for (const char* step : {"load", "unload", "get", "flag", "connect", "close", "code", "lvsdk", "message",
-                                 "dialog"}) {
+        for (const char* step : {"load", "unload", "get", "flag", "connect", "close", "code", "lvsdk", "string",
+                                 "message", "dialog"}) {
             if (line.rfind(std::string(step) + " ", 0) == 0 || line.rfind(std::string(step) + ":", 0) == 0) {
                 lines.push_back(line);
                 break;
@@ -224,10 +224,10 @@ protected:
 TEST_F(CAppDBLoadTest, ALibraryLoadedAnewHasAFreshObject)
 {
     const std::vector<std::string> lines =
-        RunProbe({"--lvsdk", Lvsdk(), Library(), "load", "get", "code:MK_TS_CODE:MK01", "lvsdk", "unload", "lvsdk",
+        RunProbe({"--lvsdk", Lvsdk(), Library(), "load", "get", "code:MK_TS_CODE:MK01", "string", "lvsdk", "unload", "lvsdk",
                   "load", "flag", "get", "code:CATEGORY_CODE:NB", "unload"});
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "load ok", "get ok=1 lvsdk=1", "code 0 [Mukim 01]", "lvsdk open",
+                         "load ok", "get ok=1 lvsdk=1", "code 0 [Mukim 01]", "string [Probe one]", "lvsdk open",
                          // Freeing the library gave LVSDK's connection back and freed LVSDK.
                          "unload 0 unloaded", "lvsdk not-loaded",
                          // The new load starts without an object, and makes one.

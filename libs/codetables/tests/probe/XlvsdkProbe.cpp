@@ -4,12 +4,13 @@
 //
 //   xlvsdk_probe [--no-app] [--choose FILE] [--lvsdk LVSDK_PATH] LIBRARY STEP...
 //
-// Steps: load, unload, get, flag, connect, close, code:TYPE:CODE, lvsdk.
+// Steps: load, unload, get, flag, connect, close, code:TYPE:CODE, lvsdk, string.
 // Messages and dialogs are printed ("message: ...", "dialog: ..."); a dialog
 // picks FILE when --choose is given and is cancelled otherwise. Without a Qt
 // application (--no-app) no dialog can be shown.
 
 #include "AppDB.h"
+#include "XLVSdk.h"
 #include "DialogRunner.h"
 #include "Prompter.h"
 #include "../../../login/LVSDK.h"
@@ -154,6 +155,23 @@ int main(int argc, char** argv)
             char description[XLVSDK_CODE_DESCRIPTION_SIZE] = "unchanged";
             const int rc = getCode != nullptr ? getCode(type.c_str(), code.c_str(), description) : -99;
             std::printf("code %d [%s]\n", rc, description);
+        } else if (step == "string") {
+            // A string of a module's table, made current on this thread.
+            using PFN_Register = void (*)(const char*, const XLVStringEntry*, int);
+            using PFN_SetModule = std::string (*)(const std::string&);
+            using PFN_Get = std::string (*)(unsigned);
+            auto registerTable = Resolve<PFN_Register>(handle, "RegisterStringTable");
+            auto setModule = Resolve<PFN_SetModule>(handle, "SetCurrentStringModule");
+            auto get = Resolve<PFN_Get>(handle, "GetRCString");
+            if (registerTable == nullptr || setModule == nullptr || get == nullptr) {
+                std::printf("string missing\n");
+                continue;
+            }
+            const XLVStringEntry entries[] = {{1, "Probe one"}};
+            registerTable("Probe", entries, 1);
+            const std::string previous = setModule("Probe");
+            std::printf("string [%s]\n", get(1).c_str());
+            setModule(previous);
         } else if (step == "lvsdk") {
             // LVSDK's own connection, when LVSDK is loaded at all.
             void* lvsdk = lvsdkPath.empty() ? nullptr : dlopen(lvsdkPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
