@@ -60,12 +60,6 @@ std::string DataCopyName(int nNodeId)
     return StrFormat("W%d.dat", nNodeId);
 }
 
-bool CopyReplacing(const std::string& from, const std::string& to)
-{
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
-
 // The payment amount as "%f" writes it, whatever the process's locale.
 std::string FormatAmount(double dAmount)
 {
@@ -253,9 +247,11 @@ bool CProjectDoc::DeleteDiskFile()
     if (!fs::exists(status))
         return true;
     // A read-only file (one of a submission) goes as well.
-    if (fs::is_regular_file(status))
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-    if (ec || !fs::remove(path, ec) || ec) {
+    if (fs::is_regular_file(status) && !SetFileReadOnly(path, false)) {
+        ShowMessage(StrFormat(kE8506, m_strName.c_str()));
+        return false;
+    }
+    if (!fs::remove(path, ec) || ec) {
         ShowMessage(StrFormat(kE8506, m_strName.c_str()));
         return false;
     }
@@ -614,7 +610,7 @@ bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode pa
         SetXmlAttribute(file.AppendElement("recipient"), "id", pRecipient->m_strRecipientId);
     FreeRecipientList(recipients);
 
-    if (!CopyReplacing(GetPath(true), strExportFolder + "/" + DataCopyName(m_nNodeId))) {
+    if (!CopyDiskFile(GetPath(true), strExportFolder + "/" + DataCopyName(m_nNodeId))) {
         ShowMessage(kE8535);
         file.Delete();
         return false;
@@ -635,7 +631,7 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
         // The node's name comes from the import file: it must be one name inside
         // the parent's folder.
         if (!IsSafePathComponent(m_strName) ||
-            !CopyReplacing(strImportFolder + "/" + DataCopyName(nId), pParent->GetPath(true) + "/" + m_strName)) {
+            !CopyDiskFile(strImportFolder + "/" + DataCopyName(nId), pParent->GetPath(true) + "/" + m_strName)) {
             ShowMessage(kE8535);
             return false;
         }
