@@ -83,11 +83,11 @@ TEST(ChecklistItemTest, CompletenessRules)
 
 // Checklist 7 with a label and two items, rows of a running synchronisation
 // beside them, and a folder Plans whose files are assigned.
-class ChecklistTest : public WorkAreaTest {
+class ChecklistTest : public WorkFileAreaTest {
 protected:
     void SetUp() override
     {
-        WorkAreaTest::SetUp();
+        WorkFileAreaTest::SetUp();
         if (HasFatalFailure())
             return;
         Db().Execute("INSERT INTO ZU_Checklist (CHECKLIST_ID, DESCRIPTION, SYNC_STATUS) VALUES "

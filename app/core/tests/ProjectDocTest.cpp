@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProjectDocTest : public WorkAreaTest {
+class ProjectDocTest : public WorkFileAreaTest {
 protected:
     void SetUp() override
     {
-        WorkAreaTest::SetUp();
+        WorkFileAreaTest::SetUp();
         if (HasFatalFailure())
             return;
         m_pProject = AddProject(1, "P-1");

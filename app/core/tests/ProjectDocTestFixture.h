@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-class WorkAreaTest : public ::testing::Test {
+class WorkFileAreaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
