@@ -4,6 +4,13 @@
 
 #include <cstdlib>
 
+// Leaks inside system libraries that widget tests load (not ours to free). Weak, so a
+// test program with suppressions of its own keeps them.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -94,9 +94,3 @@ void CAppDBTest::SeedCodeRows()
               {{"G1", "QP"}, {"G1", "ARCH"}, {"G1", "ENGINEER_LONG_CODE"}, {"G2", "QP"}});
 }
 
-// The font library keeps its configuration cache for the life of the process
-// (filled by the widgets' font lookups); that is not a leak of ours.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}

@@ -110,9 +110,3 @@ std::vector<CDbRow> Rows(const CFreshAppFolder& app, const std::string& sql, con
     return db.Query(sql, params);
 }
 
-// The font library keeps its configuration cache for the life of the process
-// (the widgets' font lookups fill it); that is not a leak of ours.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
