@@ -111,6 +111,12 @@ public:
     // File New, Open and Save are never offered.
     static bool OnUpdateFileCommand() { return false; }
 
+    // Requests to the service (defined with the servlet request layer in the
+    // exchange library).
+    bool GenerateProjectRefNo(std::string& strProjectRef);
+    bool RegisterProject(const std::string& strProjectRef, const std::string& strNodeName);
+    bool RequestApplicationVersion(bool& bCompatible, bool& bUpgrade);
+
     // The logon name of the user running the program, from the system's user
     // database (at most 100 characters).
     static std::string GetOsUserName();
