@@ -154,7 +154,7 @@ void OpenFileForViewing(const std::string& strFilePath, const std::string& strPr
     if (config.IsViewerTableOn()) {
         std::string viewer;
         if (CPalodinDoc* pDoc = GetWorkDocument())
-            pDoc->LookupViewer(GetFileExtension(strFilePath), viewer);
+            pDoc->LookupViewer(GetFileExtension(fs::path(strFilePath).filename().string()), viewer);
         viewer = Trim(viewer);
         if (!viewer.empty()) {
             // The file and the profile go to the viewer as arguments, never
