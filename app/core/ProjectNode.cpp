@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,36 @@ namespace {
 
 const char* const kTable = "ZU_WORKAREA";
 CPalodinDoc* g_pWorkDoc = nullptr;
+
+// The switches a delete reads, read once for the whole of one outermost
+// DeleteChildren or DeleteChild rather than once per file: each lookup walks
+// the system table.
+struct CDeleteSwitches {
+    std::optional<bool> bRecipientOn;
+    std::optional<bool> bBillingOn;
+    std::optional<bool> bChecklistOn;
+    int nDepth = 0;
+};
+CDeleteSwitches g_deleteSwitches;
+
+class CDeleteSwitchScope {
+public:
+    CDeleteSwitchScope() { ++g_deleteSwitches.nDepth; }
+    ~CDeleteSwitchScope()
+    {
+        if (--g_deleteSwitches.nDepth == 0)
+            g_deleteSwitches = CDeleteSwitches();
+    }
+    CDeleteSwitchScope(const CDeleteSwitchScope&) = delete;
+    CDeleteSwitchScope& operator=(const CDeleteSwitchScope&) = delete;
+};
+
+bool DeleteSwitch(std::optional<bool>& cached, bool (CAppConfig::*switchOf)())
+{
+    if (!cached)
+        cached = (GetWorkConfig().*switchOf)();
+    return *cached;
+}
 
 struct CChildRow {
     int nNodeId = 0;
@@ -441,8 +472,10 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
                 return nullptr;
             }
             if (!bKeepAttributes) {
+                // The disk file keeps the name it was copied under (the two
+                // names differ at most in case); the node name may be another.
                 pExisting->m_strName = m_strName;
-                pExisting->m_strFileName = m_strName;
+                pExisting->m_strFileName = pThis->m_strFileName;
                 pExisting->m_strRemarks = pThis->m_strRemarks;
                 pExisting->SaveRecord(false);
                 pExisting->SaveFileRecord(false);
@@ -600,6 +633,7 @@ bool CProjectNode::DeleteChildren(bool bDeleteFile, bool bOnDisk, bool bMarkDele
     // A child that stays (refused, answered No, failed to go) makes the result
     // false, so that the caller keeps this node's folder, rows and node; the
     // other children are still deleted.
+    CDeleteSwitchScope switches;
     bool bAllGone = true;
     CNode* pChild = m_pFirstChild;
     while (pChild != nullptr) {
@@ -622,6 +656,7 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
 {
     if (pChild == nullptr || pChild->m_pParent != this)
         return false;
+    CDeleteSwitchScope switches;
     if (bDeleteChildren && !pChild->DeleteChildren(bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments,
                                                    bRemoveDependency, bDeleteFileRecord, bDeleteRecord))
         return false;
@@ -664,12 +699,11 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
             }
         }
         if (bRemoveAssignments) {
-            CAppConfig& config = GetWorkConfig();
-            if (config.IsRecipientOn())
+            if (DeleteSwitch(g_deleteSwitches.bRecipientOn, &CAppConfig::IsRecipientOn))
                 pFile->RemoveAllRecipients();
-            if (config.IsBillingOn())
+            if (DeleteSwitch(g_deleteSwitches.bBillingOn, &CAppConfig::IsBillingOn))
                 pFile->SetPayment(0.0, std::string());
-            if (config.IsChecklistOn())
+            if (DeleteSwitch(g_deleteSwitches.bChecklistOn, &CAppConfig::IsChecklistOn))
                 AccessTableQuietly(false, [&] {
                     pFile->SetChecklistItemId(std::string());
                     return true;
