@@ -18,9 +18,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -212,28 +214,71 @@ std::string CProjectNode::GetPath(bool bFull) const
     return parent.empty() ? own : parent + "/" + own;
 }
 
-void CProjectNode::LoadChildren()
+namespace {
+
+// What the loader reads of the tables, each read once for the whole load: the
+// live rows of ZU_WORKAREA grouped by parent (in name order), the first
+// ZU_WORKFILE row and the first Work Area ZU_FileDepend row of each file, and
+// the reference naming each project node. Reading them per node would cost
+// three statements for every node of a large Work Area.
+struct CWorkAreaSnapshot {
+    std::unordered_map<int, std::vector<CChildRow>> children;
+    std::unordered_map<int, std::pair<std::string, std::string>> fileRecords;
+    std::unordered_map<int, int> dependIds;
+    std::unordered_map<int, std::string> projectRefs;
+};
+
+bool ReadSnapshot(CWorkAreaSnapshot& snap)
 {
-    // A work file has no children; its row is never a parent.
-    if (IsFile())
-        return;
-    std::vector<CChildRow> rows;
-    AccessTable(kTable, [&] {
-        CWorkareaDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("PARENT_NODEID=? and DELETED=0", m_nNodeId);
-        rs.m_strSort = m_nNodeType == WORK_NODE_PROJECT ? "NODE_ID" : "NAME";
-        rs.Open();
-        for (; !rs.IsEOF(); rs.MoveNext())
-            rows.push_back({rs.m_NODE_ID, Trim(rs.m_NAME), rs.m_NODE_TYPE, rs.m_SELECTED});
+    const bool bNodes = AccessTable(kTable, false, [&] {
+        for (const CDbRow& row :
+             DocDatabase().Query("SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SELECTED FROM ZU_WORKAREA "
+                                 "WHERE DELETED=0 ORDER BY NAME, rowid"))
+            snap.children[static_cast<int>(row[1].AsInteger())].push_back(
+                {static_cast<int>(row[0].AsInteger()), Trim(row[2].AsText()), row[3].AsText(), row[4].AsInteger() != 0});
+        return true;
     });
+    if (!bNodes)
+        return false;
+    AccessTable("ZU_WORKFILE", [&] {
+        for (const CDbRow& row : DocDatabase().Query("SELECT NODE_ID, FILENAME, REMARKS FROM ZU_WORKFILE ORDER BY rowid"))
+            snap.fileRecords.try_emplace(static_cast<int>(row[0].AsInteger()), row[1].AsText(), row[2].AsText());
+    });
+    AccessTable("ZU_FileDepend", [&] {
+        for (const CDbRow& row :
+             DocDatabase().Query("SELECT NODE_ID, DEPEND_ID FROM ZU_FileDepend WHERE AREA=0 ORDER BY rowid"))
+            snap.dependIds.try_emplace(static_cast<int>(row[0].AsInteger()), static_cast<int>(row[1].AsInteger()));
+    });
+    AccessTable("ZU_ProjectRef", [&] {
+        for (const CDbRow& row :
+             DocDatabase().Query("SELECT WORK_NODE_ID, PROJECT_REF FROM ZU_ProjectRef ORDER BY rowid"))
+            snap.projectRefs.try_emplace(static_cast<int>(row[0].AsInteger()), row[1].AsText());
+    });
+    return true;
+}
+
+// Builds the children of pParent and, depth first, theirs.
+void BuildChildren(CProjectNode* pParent, CWorkAreaSnapshot& snap)
+{
+    auto it = snap.children.find(pParent->m_nNodeId);
+    if (it == snap.children.end())
+        return;
+    // Taken out of the map: each row is built once, whatever the links say.
+    std::vector<CChildRow> rows = std::move(it->second);
+    snap.children.erase(it);
+    // Below a project in node-id order, elsewhere in name order.
+    if (pParent->m_nNodeType == WORK_NODE_PROJECT)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const CChildRow& a, const CChildRow& b) { return a.nNodeId < b.nNodeId; });
     for (const CChildRow& row : rows) {
-        // Rows with id 0 would stand for the root itself.
+        // A row with id 0 would stand for the root itself.
         if (row.nNodeId == 0)
             continue;
         CProjectNode* pNode = nullptr;
         if (EqualsNoCase(row.strType, WORK_TYPE_PROJECT)) {
             auto* pProject = new CProject(row.nNodeId, row.strName);
-            pProject->LoadProjectRef();
+            if (auto ref = snap.projectRefs.find(row.nNodeId); ref != snap.projectRefs.end())
+                pProject->m_strProjectRef = ref->second;
             pNode = pProject;
         } else if (EqualsNoCase(row.strType, WORK_TYPE_FIXED_FOLDER) || EqualsNoCase(row.strType, WORK_TYPE_SUBFOLDER)) {
             auto* pFolder = new CProjectFolder(row.nNodeId, row.strName, WORK_NODE_FOLDER);
@@ -241,16 +286,33 @@ void CProjectNode::LoadChildren()
             pNode = pFolder;
         } else if (EqualsNoCase(row.strType, WORK_TYPE_FILE)) {
             auto* pFile = new CProjectDoc(row.nNodeId, row.strName);
-            pFile->LoadFileRecord();
-            pFile->LoadDependId();
+            if (auto rec = snap.fileRecords.find(row.nNodeId); rec != snap.fileRecords.end()) {
+                pFile->m_strFileName = rec->second.first;
+                pFile->m_strRemarks = rec->second.second;
+            }
+            if (auto dep = snap.dependIds.find(row.nNodeId); dep != snap.dependIds.end())
+                pFile->m_nDependId = dep->second;
             pNode = pFile;
         } else {
             continue;
         }
         pNode->m_bSelected = row.bSelected;
-        InsertByRule(pNode);
-        pNode->LoadChildren();
+        pParent->InsertByRule(pNode);
+        if (!pNode->IsFile())
+            BuildChildren(pNode, snap);
     }
+}
+
+}  // namespace
+
+void CProjectNode::LoadChildren()
+{
+    // A work file has no children; its row is never a parent.
+    if (IsFile())
+        return;
+    CWorkAreaSnapshot snap;
+    if (ReadSnapshot(snap))
+        BuildChildren(this, snap);
 }
 
 // ---- rows ----------------------------------------------------------------------
