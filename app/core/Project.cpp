@@ -65,7 +65,7 @@ bool CProject::SetProjectRefWorkNode()
 bool CProject::WriteExportXml(const std::string& strExportFolder, CXmlNode parent, CXmlNode& element)
 {
     // The node name is the project's folder below the profile folder.
-    if (!IsSafePathComponent(m_strName) ||
+    if (!IsSafePathComponent(m_strName) || ProfileFolder().empty() ||
         !CopyDiskFile(ProfileFolder() + "/" + m_strName + "/" + PROFILE_FILE_NAME,
                       strExportFolder + "/" + PROFILE_FILE_NAME)) {
         ShowMessage(kProfileCopyFailed, MB_OK);
@@ -127,6 +127,10 @@ bool CProject::ReadExportXml(CProjectFolder* pParent, const std::string& strImpo
     record.Save();
 
     if (bNew || bUpdate) {
+        if (ProfileFolder().empty()) {
+            ShowMessage(kProfileCopyFailed, MB_OK);
+            return false;
+        }
         const std::string strFolder = ProfileFolder() + "/" + m_strName;
         CreateDirectoryPath(strFolder);
         if (!CopyDiskFile(strImportFolder + "/" + PROFILE_FILE_NAME, strFolder + "/" + PROFILE_FILE_NAME)) {

@@ -102,9 +102,11 @@ void UpdateWorkViews(int nHint, CNode* pNode)
 
 std::string GetParkedFilePath(int nNodeId)
 {
+    // Without a document there is no Temp folder, and no parking name.
     const CPalodinDoc* pDoc = GetWorkDocument();
-    const std::string folder = pDoc != nullptr ? pDoc->m_strTempFolder : std::string();
-    return folder + "/" + StrFormat("%d.del", nNodeId);
+    if (pDoc == nullptr || pDoc->m_strTempFolder.empty())
+        return std::string();
+    return pDoc->m_strTempFolder + "/" + StrFormat("%d.del", nNodeId);
 }
 
 bool SetFileReadOnly(const std::string& strPath, bool bReadOnly)

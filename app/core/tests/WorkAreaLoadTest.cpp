@@ -1,5 +1,6 @@
 // The Work Area as the document loads it, the rows of its nodes, paths, the
 // attribute interfaces and the node ids.
+#include "PalodinApp.h"
 #include "ProjectRefRecord.h"
 #include "WorkAreaTestSupport.h"
 
@@ -50,6 +51,32 @@ TEST_F(WorkAreaTest, DocumentLoadsProjectsFoldersAndFilesInTheirOrder)
     EXPECT_EQ(File(8)->GetProject(), pProject);
     EXPECT_EQ(Root().GetProject(), nullptr);
     EXPECT_TRUE(m_prompter.Messages().empty()) << m_prompter.Texts().front();
+}
+
+TEST_F(WorkAreaTest, ProgramStartLoadsTheWorkAreaForItsDocument)
+{
+    AddSmallTree();
+    AddFile(9, 3, "old.txt", "");
+    Exec("UPDATE ZU_WORKAREA SET DELETED=1 WHERE NODE_ID=9");
+    WriteFile(TempFolder() / "9.del", "parked");
+
+    CPalodinApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CPalodinDoc* pDoc = app.GetDocument();
+    ASSERT_NE(pDoc, nullptr);
+    // The nodes reach the running program's document without being told.
+    EXPECT_EQ(GetWorkDocument(), pDoc);
+    auto* pRoot = static_cast<CProjectManager*>(pDoc->m_pWorkArea);
+    EXPECT_EQ(ChildNames(pRoot), std::vector<std::string>{"P1"});
+    auto* pFile = static_cast<CProjectDoc*>(pRoot->FindNode(6));
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->GetPath(true), (WorkFolder() / "P1/Stage B/site.pdf").string());
+    // What the last session deleted was purged at the start.
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE NODE_ID=9"), 0);
+    EXPECT_FALSE(std::filesystem::exists(TempFolder() / "9.del"));
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    app.ExitInstance();
+    EXPECT_EQ(GetWorkDocument(), nullptr);
 }
 
 TEST_F(WorkAreaTest, RowsOfNodes)
