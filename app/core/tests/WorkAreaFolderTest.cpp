@@ -429,3 +429,58 @@ TEST_F(WorkAreaFolderTest, SigningChecksTheFilesThenNeedsTheSigner)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkAreaFolderTest, ChecklistGoesFirstIntoTheExportElementAndIntoItsFile)
+{
+    Exec("INSERT INTO ZU_Checklist (CHECKLIST_ID, DESCRIPTION) VALUES (3, 'Plans')");
+    Exec("INSERT INTO ZU_Checklist_Item (CHECKLIST_ID, SEQUENCE, ITEM_ID, FILENAME, ALLOW_MULTIPLE) VALUES "
+         "(3, 1, 'ONE', '*.dwg', 0)");
+    Exec("INSERT INTO ZU_ChecklistAssign (NODE_ID, ITEM_ID) VALUES (5, 'ONE')");
+    SetSwitch("CHECKLIST_ON", true);
+    OpenDoc();
+    Folder(3)->SetChecklistId(3);
+
+    CXmlDocument doc;
+    CXmlNode root = doc.CreateElement("export");
+    doc.DocumentNode().AppendChild(root);
+    CXmlNode element;
+    ASSERT_TRUE(Folder(3)->WriteExportXml("", root, element));
+    const CXmlNode first = element.FirstChildElement();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.GetName(), "checklist");
+    EXPECT_EQ(first.GetAttribute("checklist_id").value_or(""), "3");
+    EXPECT_EQ(first.FirstChildElement().GetName(), "checklist_item");
+
+    // The checklist file of the folder, and an empty one without a checklist.
+    CTempDir dir;
+    ASSERT_TRUE(Folder(3)->WriteChecklistXml((dir.Path() / CHECKLIST_FILE_NAME).string()));
+    CXmlDocument file;
+    ASSERT_TRUE(file.LoadFile(dir.Path() / CHECKLIST_FILE_NAME));
+    EXPECT_EQ(file.Root().GetName(), "checklist");
+    EXPECT_EQ(file.GetEncoding(), "UTF-8");
+    ASSERT_TRUE(Folder(2)->WriteChecklistXml((dir.Path() / "empty.xml").string()));
+    CXmlDocument empty;
+    empty.LoadFile(dir.Path() / "empty.xml");
+    EXPECT_FALSE(empty.Root());
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
+TEST_F(WorkAreaFolderTest, UpToDateFlagsFollowTheTemplates)
+{
+    // plan.dwg names a template the template area does not hold; site.pdf has none.
+    Exec("UPDATE ZU_WORKFILE SET ORG_FILENAME='Form X', UPTODATE=1 WHERE NODE_ID=5");
+    Exec("UPDATE ZU_WORKFILE SET UPTODATE=0 WHERE NODE_ID=6");
+    OpenDoc();
+    ListenToViews();
+    Root().RefreshUpToDateFlags();
+    EXPECT_FALSE(File(5)->IsUpToDate());
+    EXPECT_TRUE(File(6)->IsUpToDate());
+    std::vector<std::pair<int, CNode*>> expected = {{HINT_WORK_NODE_CHANGED, File(5)}, {HINT_WORK_NODE_CHANGED, File(6)}};
+    std::sort(m_hints.begin(), m_hints.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(m_hints, expected);
+}
+
+}  // namespace
