@@ -1,6 +1,7 @@
 #include "ProjectNode.h"
 
 #include "AppConfig.h"
+#include "AppDatabase.h"
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "PalodinApp.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -42,17 +44,72 @@ struct CDeleteSwitches {
 };
 CDeleteSwitches g_deleteSwitches;
 
-class CDeleteSwitchScope {
+// The outermost delete also runs as one transaction: a project of many
+// thousand files would otherwise commit every row change on its own. What was
+// done stays done when a step fails; the transaction only batches the commits.
+// A question or message of the delete commits what was done first, so that no
+// other process of the suite waits on the database while the user reads it.
+class CDeleteBatch;
+CDeleteBatch* g_pOuterDelete = nullptr;
+
+class CDeleteBatch {
 public:
-    CDeleteSwitchScope() { ++g_deleteSwitches.nDepth; }
-    ~CDeleteSwitchScope()
+    CDeleteBatch()
     {
+        if (g_deleteSwitches.nDepth++ == 0) {
+            g_pOuterDelete = this;
+            Begin();
+        }
+    }
+    ~CDeleteBatch()
+    {
+        if (g_pOuterDelete == this) {
+            Commit();
+            g_pOuterDelete = nullptr;
+        }
         if (--g_deleteSwitches.nDepth == 0)
             g_deleteSwitches = CDeleteSwitches();
     }
-    CDeleteSwitchScope(const CDeleteSwitchScope&) = delete;
-    CDeleteSwitchScope& operator=(const CDeleteSwitchScope&) = delete;
+    CDeleteBatch(const CDeleteBatch&) = delete;
+    CDeleteBatch& operator=(const CDeleteBatch&) = delete;
+
+    // Commits what was done; Begin starts the next batch.
+    void Commit()
+    {
+        if (!m_pTransaction)
+            return;
+        try {
+            m_pTransaction->Commit();
+        } catch (const std::exception&) {
+            ShowTableAccessError(kTable);
+        }
+        m_pTransaction.reset();
+    }
+
+    void Begin()
+    {
+        try {
+            if (CDatabase* pDb = GetDocDatabase(); pDb != nullptr && pDb->IsOpen())
+                m_pTransaction = std::make_unique<CTransaction>(*pDb);
+        } catch (const std::exception&) {
+            // Busy: each change commits on its own, as without the batch.
+        }
+    }
+
+private:
+    std::unique_ptr<CTransaction> m_pTransaction;
 };
+
+// ShowMessage for the delete: what was done so far is committed first.
+int ShowDeleteMessage(const std::string& text, unsigned type)
+{
+    if (g_pOuterDelete != nullptr)
+        g_pOuterDelete->Commit();
+    const int nAnswer = ShowMessage(text, type);
+    if (g_pOuterDelete != nullptr)
+        g_pOuterDelete->Begin();
+    return nAnswer;
+}
 
 bool DeleteSwitch(std::optional<bool>& cached, bool (CAppConfig::*switchOf)())
 {
@@ -697,7 +754,7 @@ bool CProjectNode::DeleteChildren(bool bDeleteFile, bool bOnDisk, bool bMarkDele
     // A child that stays (refused, answered No, failed to go) makes the result
     // false, so that the caller keeps this node's folder, rows and node; the
     // other children are still deleted.
-    CDeleteSwitchScope switches;
+    CDeleteBatch batch;
     bool bAllGone = true;
     CNode* pChild = m_pFirstChild;
     while (pChild != nullptr) {
@@ -720,7 +777,7 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
 {
     if (pChild == nullptr || pChild->m_pParent != this)
         return false;
-    CDeleteSwitchScope switches;
+    CDeleteBatch batch;
     if (bDeleteChildren && !pChild->DeleteChildren(bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments,
                                                    bRemoveDependency, bDeleteFileRecord, bDeleteRecord))
         return false;
@@ -730,7 +787,7 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
     const bool bFrozen = pChild->GetCurrentSub() != 0 ||
                          (!pChild->IsFile() && static_cast<CProjectFolder*>(pChild)->HasCurrentSubFiles());
     if (bFrozen) {
-        ShowMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
+        ShowDeleteMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
                               pChild->m_strName.c_str()),
                     MB_OK);
         return false;
@@ -753,12 +810,12 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
             if (!fs::exists(fs::symlink_status(strPath, ec))) {
                 const std::string strQuestion = "E8127 - Unable to locate Physical file:\n" + strPath +
                                                 "\nDelete file from work area anyway?(File cannot be undeleted)";
-                if (ShowMessage(strQuestion, MB_YESNO) != IDYES)
+                if (ShowDeleteMessage(strQuestion, MB_YESNO) != IDYES)
                     return false;
                 bMarkDeleted = false;
                 bRemoveAssignments = bRemoveDependency = bDeleteFileRecord = bDeleteRecord = true;
             } else if (!MoveDiskObject(strPath, strParked)) {
-                ShowMessage("E8523 - Unable to delete file.", MB_OK);
+                ShowDeleteMessage("E8523 - Unable to delete file.", MB_OK);
                 return false;
             }
         }

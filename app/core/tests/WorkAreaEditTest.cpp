@@ -5,6 +5,8 @@
 
 #include "ProjectRefRecord.h"
 
+#include <SQLiteCpp/Database.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -290,6 +292,46 @@ TEST_F(WorkAreaEditTest, OutstandingSubmissionMarks)
     EXPECT_EQ(Folder(3)->GetCurrentSub(), 0);
     EXPECT_TRUE(IsWritable(WorkFolder() / "P1/Stage B/plan.dwg"));
     EXPECT_TRUE(Folder(3)->CanMove());
+}
+
+// Looks at the database from another connection while a message is shown.
+class CPeekingPrompter : public CPrompter {
+public:
+    explicit CPeekingPrompter(std::filesystem::path database) : m_database(std::move(database))
+    {
+        SetPrompter(this);
+    }
+    ~CPeekingPrompter() override { SetPrompter(nullptr); }
+    int Show(const std::string& text, unsigned type, const std::string&) override
+    {
+        m_texts.push_back(text);
+        CDatabase other;
+        other.Open(m_database);
+        other.GetConnection().exec("PRAGMA busy_timeout=200");
+        m_nRowsOfA = other.QueryInt("SELECT count(*) FROM ZU_WORKAREA WHERE NODE_ID=8");
+        try {
+            other.Execute("INSERT INTO ZU_UserAccount (USER_ID) VALUES ('other process')");
+            m_bOtherCouldWrite = true;
+        } catch (const CDbException&) {
+            m_bOtherCouldWrite = false;
+        }
+        return DefaultAnswer(type);
+    }
+    std::filesystem::path m_database;
+    std::vector<std::string> m_texts;
+    long long m_nRowsOfA = -1;
+    bool m_bOtherCouldWrite = false;
+};
+
+TEST_F(WorkAreaEditTest, ADeleteCommitsBeforeItsMessagesSoOtherProcessesCanWrite)
+{
+    Freeze(5);
+    CPeekingPrompter peek(m_app.Database());
+    EXPECT_FALSE(Folder(3)->DeleteChildren(true, true, false, true, true, true, true));
+    EXPECT_EQ(peek.m_texts, std::vector<std::string>{"E8522 - plan.dwg is readonly, unable to carry out any operation on it."});
+    EXPECT_EQ(peek.m_nRowsOfA, 0);  // Sub and a.txt went before the message, committed
+    EXPECT_TRUE(peek.m_bOtherCouldWrite);
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_UserAccount"), 1);
 }
 
 TEST_F(WorkAreaEditTest, FreezeRemovesTheSubmittedFilesAndTheEmptiedSubfolders)
