@@ -47,6 +47,22 @@ bool AccessTable(const std::string& table, Body&& body) noexcept
     });
 }
 
+// Runs body(rs) on the row of NODE_ID nNodeId in the table of TRecordset and
+// returns its result; false when there is no such row or the access failed
+// (E8075 with `table`).
+template <class TRecordset, class Body>
+bool AccessNodeRow(const std::string& table, int nNodeId, Body&& body) noexcept
+{
+    return AccessTable(table, false, [&]() -> bool {
+        TRecordset rs(&DocDatabase());
+        rs.SetFilter("NODE_ID=?", nNodeId);
+        rs.Open();
+        if (rs.IsEOF())
+            return false;
+        return body(rs);
+    });
+}
+
 // The same without a message, for the accesses whose failure is silent.
 template <class Body, class R = std::invoke_result_t<Body>>
 R AccessTableQuietly(R failValue, Body&& body) noexcept

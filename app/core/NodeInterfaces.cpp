@@ -5,6 +5,9 @@
 #include "ProjectNode.h"
 #include "ProjectRefRecord.h"
 #include "Recordsets.h"
+#include "StringUtil.h"
+
+#include <algorithm>
 
 namespace {
 const char* const kBillTable = "ZU_BILL";
@@ -34,6 +37,93 @@ std::int32_t CFieldValue::GetLong() const
     if (const auto* p = std::get_if<std::int16_t>(&m_value))
         return *p;
     return 0;
+}
+
+// ---- a node's attribute row -------------------------------------------------
+
+namespace {
+
+bool IsListed(std::span<const char* const> fields, const std::string& strColumn)
+{
+    return std::any_of(fields.begin(), fields.end(), [&](const char* field) { return EqualsNoCase(field, strColumn); });
+}
+
+// The conversions between a column's stored value and a CFieldValue, by the
+// type the column is bound with; a REAL column has no member in CFieldValue.
+bool ToFieldValue(const CDbValue& stored, DbFieldType type, CFieldValue& value)
+{
+    switch (type) {
+    case DbFieldType::Long:
+        value = CFieldValue::Long(static_cast<std::int32_t>(stored.AsInteger()));
+        return true;
+    case DbFieldType::Byte:
+        value = CFieldValue::Byte(static_cast<std::uint8_t>(stored.AsInteger()));
+        return true;
+    case DbFieldType::Bool:
+        value = CFieldValue::Bool(stored.AsInteger() != 0);
+        return true;
+    case DbFieldType::Text:
+        value = CFieldValue::Text(stored.AsText());
+        return true;
+    case DbFieldType::DateTime:
+        // The recordset gives a valid date's text or NULL.
+        value = CFieldValue::Date(stored.IsNull() ? CDateTime::Null()
+                                                  : CDateTime::FromIso(stored.AsText()).value_or(CDateTime::Invalid()));
+        return true;
+    case DbFieldType::Double:
+        break;
+    }
+    return false;
+}
+
+bool ToStoredValue(const CFieldValue& value, DbFieldType type, CDbValue& stored)
+{
+    switch (type) {
+    case DbFieldType::Long:
+        stored = CDbValue(value.GetLong());
+        return true;
+    case DbFieldType::Byte:
+        stored = CDbValue(static_cast<int>(value.GetByte()));
+        return true;
+    case DbFieldType::Bool:
+        stored = CDbValue(value.GetBool());
+        return true;
+    case DbFieldType::Text:
+        stored = CDbValue(value.GetText());
+        return true;
+    case DbFieldType::DateTime: {
+        const CDateTime date = value.GetDate();
+        stored = date.IsValid() ? CDbValue(date.ToIso()) : CDbValue();
+        return true;
+    }
+    case DbFieldType::Double:
+        break;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool GetListedField(CRecordset& rs, std::span<const char* const> fields, const std::string& strColumn,
+                    CFieldValue& value)
+{
+    DbFieldType type{};
+    CDbValue stored;
+    return IsListed(fields, strColumn) && rs.GetFieldType(strColumn, type) && rs.GetFieldValue(strColumn, stored) &&
+           ToFieldValue(stored, type, value);
+}
+
+bool SetListedField(CRecordset& rs, std::span<const char* const> fields, const std::string& strColumn,
+                    const CFieldValue& value)
+{
+    DbFieldType type{};
+    CDbValue stored;
+    if (!IsListed(fields, strColumn) || !rs.GetFieldType(strColumn, type) || !ToStoredValue(value, type, stored))
+        return false;
+    rs.Edit();
+    rs.SetFieldValue(strColumn, stored);
+    rs.Update();
+    return true;
 }
 
 // ---- CLinkedFileInterface ----------------------------------------------------

@@ -11,10 +11,12 @@
 #include "Recipient.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 
 class CProjectRefRecord;
+class CRecordset;
 
 // One column value on its way through GetField and SetField. A column's value
 // travels in the member that fits its type: text, a date, a long (32-bit), a
@@ -53,6 +55,18 @@ private:
     explicit CFieldValue(Value value) : m_value(std::move(value)) {}
     Value m_value;
 };
+
+// GetField and SetField of a node's attribute row: one column of the current
+// row of rs, by name (compared without case) among `fields`. The value travels
+// in the member the column's bound type implies: text, a date, a long, a byte,
+// or a flag as the 16-bit member. GetListedField gives false, the value left as
+// it was, for a name not listed; SetListedField edits the row, writes the one
+// column and updates the row, and for a name not listed changes nothing and
+// gives false.
+bool GetListedField(CRecordset& rs, std::span<const char* const> fields, const std::string& strColumn,
+                    CFieldValue& value);
+bool SetListedField(CRecordset& rs, std::span<const char* const> fields, const std::string& strColumn,
+                    const CFieldValue& value);
 
 // The attributes of a file node: its template form, up-to-date flag,
 // recipients and bill. Second base of the work file and the submitted file.

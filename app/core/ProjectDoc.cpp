@@ -26,6 +26,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kWorkFileTable = "ZU_WORKFILE";
+// The file row's columns that GetField reads (any other name reads nothing and
+// fails) and that SetField writes (any other name writes nothing, yet succeeds);
+// the file name and remarks are written only with the whole row.
+const char* const kFileReadFields[] = {"ORG_FILENAME", "ORG_FORM_TYPE", "REMARKS", "FILENAME",
+                                       "ORG_LAST_UPDATE", "ORG_URI", "UPTODATE"};
+const char* const kFileWriteFields[] = {"ORG_FILENAME", "ORG_FORM_TYPE", "ORG_LAST_UPDATE", "ORG_URI", "UPTODATE"};
 const char* const kRecipientTable = "ZU_RecipientAssign";
 const char* const kDependTable = "ZU_FileDepend";
 const char* const kFileTypeTable = "ZU_FILETYPE";
@@ -126,11 +132,6 @@ bool TemplateTreeHasRevision(bool bPublish, const std::string& strFormName, int 
         int nFound = 0;
         return FindTemplateFormUri(DocDatabase(), bPublish, 0, strFormName, nFound, visited) && nFound == nUri;
     });
-}
-
-CFieldValue TextValue(const std::string& text)
-{
-    return CFieldValue::Text(text);
 }
 
 } // namespace
@@ -260,56 +261,22 @@ bool CProjectDoc::DeleteDiskFile()
 
 bool CProjectDoc::GetField(const std::string& strColumn, CFieldValue& value)
 {
-    return AccessTable(kWorkFileTable, false, [&] {
-        CProjectDocDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
+    return AccessNodeRow<CProjectDocDaoRecordset>(kWorkFileTable, m_nNodeId, [&](CRecordset& rs) {
+        CFieldValue read;
+        if (!GetListedField(rs, kFileReadFields, strColumn, read))
             return false;
-        const std::string column = ToUpper(strColumn);
-        if (column == "ORG_FILENAME")
-            value = TextValue(rs.m_ORG_FILENAME);
-        else if (column == "ORG_FORM_TYPE")
-            value = TextValue(rs.m_ORG_FORM_TYPE);
-        else if (column == "REMARKS")
-            value = TextValue(rs.m_REMARKS);
-        else if (column == "FILENAME")
-            value = TextValue(rs.m_FILENAME);
-        else if (column == "ORG_LAST_UPDATE") {
-            if (!rs.m_ORG_LAST_UPDATE.IsValid())
-                return false;
-            value = CFieldValue::Date(rs.m_ORG_LAST_UPDATE);
-        } else if (column == "ORG_URI")
-            value = CFieldValue::Long(rs.m_ORG_URI);
-        else if (column == "UPTODATE")
-            value = CFieldValue::Bool(rs.m_UPTODATE);
-        else
+        // A file without a template date has none to give.
+        if (EqualsNoCase(strColumn, "ORG_LAST_UPDATE") && !read.GetDate().IsValid())
             return false;
+        value = read;
         return true;
     });
 }
 
 bool CProjectDoc::SetField(const std::string& strColumn, const CFieldValue& value)
 {
-    return AccessTable(kWorkFileTable, false, [&] {
-        CProjectDocDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
-        const std::string column = ToUpper(strColumn);
-        rs.Edit();
-        if (column == "ORG_FILENAME")
-            rs.m_ORG_FILENAME = value.GetText();
-        else if (column == "ORG_FORM_TYPE")
-            rs.m_ORG_FORM_TYPE = value.GetText();
-        else if (column == "ORG_LAST_UPDATE")
-            rs.m_ORG_LAST_UPDATE = value.GetDate();
-        else if (column == "ORG_URI")
-            rs.m_ORG_URI = value.GetLong();
-        else if (column == "UPTODATE")
-            rs.m_UPTODATE = value.GetBool();
-        rs.Update();
+    return AccessNodeRow<CProjectDocDaoRecordset>(kWorkFileTable, m_nNodeId, [&](CRecordset& rs) {
+        SetListedField(rs, kFileWriteFields, strColumn, value);
         return true;
     });
 }

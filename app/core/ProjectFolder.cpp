@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kFolderTable = "ZU_WorkFolder";
+// The folder row's columns that GetField and SetField reach; any other name
+// reads and writes nothing, yet succeeds.
+const char* const kFolderFields[] = {"ORIGINAL_NAME", "FROM", "CHECKABLE", "ORIGINAL_NODEID", "CHECKLIST_ID"};
 
 bool EqualsNoCaseCollated(const std::string& a, const std::string& b)
 {
@@ -112,46 +115,16 @@ bool CProjectFolder::DeleteFolderRecord()
 
 bool CProjectFolder::GetField(const std::string& strColumn, CFieldValue& value)
 {
-    return AccessTable(kFolderTable, false, [&] {
-        CWorkFolderDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
-        if (EqualsNoCase(strColumn, "ORIGINAL_NAME"))
-            value = CFieldValue::Text(rs.m_ORIGINAL_NAME);
-        else if (EqualsNoCase(strColumn, "FROM"))
-            value = CFieldValue::Byte(rs.m_FROM);
-        else if (EqualsNoCase(strColumn, "CHECKABLE"))
-            value = CFieldValue::Bool(rs.m_CHECKABLE);
-        else if (EqualsNoCase(strColumn, "ORIGINAL_NODEID"))
-            value = CFieldValue::Long(rs.m_ORIGINAL_NODEID);
-        else if (EqualsNoCase(strColumn, "CHECKLIST_ID"))
-            value = CFieldValue::Long(rs.m_CHECKLIST_ID);
+    return AccessNodeRow<CWorkFolderDaoRecordset>(kFolderTable, m_nNodeId, [&](CRecordset& rs) {
+        GetListedField(rs, kFolderFields, strColumn, value);
         return true;
     });
 }
 
 bool CProjectFolder::SetField(const std::string& strColumn, const CFieldValue& value)
 {
-    return AccessTable(kFolderTable, false, [&] {
-        CWorkFolderDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
-        rs.Edit();
-        if (EqualsNoCase(strColumn, "ORIGINAL_NAME"))
-            rs.m_ORIGINAL_NAME = value.GetText();
-        else if (EqualsNoCase(strColumn, "FROM"))
-            rs.m_FROM = value.GetByte();
-        else if (EqualsNoCase(strColumn, "CHECKABLE"))
-            rs.m_CHECKABLE = value.GetShort() != 0;
-        else if (EqualsNoCase(strColumn, "ORIGINAL_NODEID"))
-            rs.m_ORIGINAL_NODEID = value.GetLong();
-        else if (EqualsNoCase(strColumn, "CHECKLIST_ID"))
-            rs.m_CHECKLIST_ID = value.GetLong();
-        rs.Update();
+    return AccessNodeRow<CWorkFolderDaoRecordset>(kFolderTable, m_nNodeId, [&](CRecordset& rs) {
+        SetListedField(rs, kFolderFields, strColumn, value);
         return true;
     });
 }

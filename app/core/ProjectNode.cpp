@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kTable = "ZU_WORKAREA";
+// The node row's columns that GetFieldValue and SetFieldValue reach; any other
+// name reads and writes nothing, yet succeeds.
+const char* const kNodeFields[] = {"NAME", "NODE_TYPE", "CURRENT_SUB", "PARENT_NODEID", "SELECTED", "DELETED"};
 CPalodinDoc* g_pWorkDoc = nullptr;
 
 // The switches a delete reads, read once for the whole of one outermost
@@ -429,50 +432,16 @@ bool CProjectNode::DeleteRecord(bool bMarkDeleted)
 
 bool CProjectNode::GetFieldValue(const std::string& strColumn, CFieldValue& value)
 {
-    return AccessTable(kTable, false, [&] {
-        CWorkareaDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
-        if (EqualsNoCase(strColumn, "NAME"))
-            value = CFieldValue::Text(rs.m_NAME);
-        else if (EqualsNoCase(strColumn, "NODE_TYPE"))
-            value = CFieldValue::Text(rs.m_NODE_TYPE);
-        else if (EqualsNoCase(strColumn, "CURRENT_SUB"))
-            value = CFieldValue::Long(rs.m_CURRENT_SUB);
-        else if (EqualsNoCase(strColumn, "PARENT_NODEID"))
-            value = CFieldValue::Long(rs.m_PARENT_NODEID);
-        else if (EqualsNoCase(strColumn, "SELECTED"))
-            value = CFieldValue::Bool(rs.m_SELECTED);
-        else if (EqualsNoCase(strColumn, "DELETED"))
-            value = CFieldValue::Bool(rs.m_DELETED);
+    return AccessNodeRow<CWorkareaDaoRecordset>(kTable, m_nNodeId, [&](CRecordset& rs) {
+        GetListedField(rs, kNodeFields, strColumn, value);
         return true;
     });
 }
 
 bool CProjectNode::SetFieldValue(const std::string& strColumn, const CFieldValue& value)
 {
-    return AccessTable(kTable, false, [&] {
-        CWorkareaDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
-        rs.Edit();
-        if (EqualsNoCase(strColumn, "NAME"))
-            rs.m_NAME = value.GetText();
-        else if (EqualsNoCase(strColumn, "NODE_TYPE"))
-            rs.m_NODE_TYPE = value.GetText();
-        else if (EqualsNoCase(strColumn, "CURRENT_SUB"))
-            rs.m_CURRENT_SUB = value.GetLong();
-        else if (EqualsNoCase(strColumn, "PARENT_NODEID"))
-            rs.m_PARENT_NODEID = value.GetLong();
-        else if (EqualsNoCase(strColumn, "SELECTED"))
-            rs.m_SELECTED = value.GetShort() != 0;
-        else if (EqualsNoCase(strColumn, "DELETED"))
-            rs.m_DELETED = value.GetShort() != 0;
-        rs.Update();
+    return AccessNodeRow<CWorkareaDaoRecordset>(kTable, m_nNodeId, [&](CRecordset& rs) {
+        SetListedField(rs, kNodeFields, strColumn, value);
         return true;
     });
 }

@@ -1,20 +1,24 @@
 #include "Recordset.h"
 
+#include "StringUtil.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-void CFieldExchange::Exchange(const char* column, CDbValue (*get)(const void*), void (*set)(void*, const CDbValue&),
-                              void* member)
+void CFieldExchange::Exchange(const char* column, DbFieldType type, CDbValue (*get)(const void*),
+                              void (*set)(void*, const CDbValue&), void* member)
 {
     switch (m_op) {
     case Names:
         m_pNames->push_back(column);
+        if (m_pTypes != nullptr)
+            m_pTypes->push_back(type);
         break;
     case Get:
         m_pValues->push_back(get(member));
         break;
     case Set:
-        if (m_nField < m_pValues->size())
+        if (m_nField < m_pValues->size() && (m_nOnlyField == AllFields || m_nOnlyField == m_nField))
             set(member, (*m_pValues)[m_nField]);
         break;
     }
@@ -24,14 +28,15 @@ void CFieldExchange::Exchange(const char* column, CDbValue (*get)(const void*), 
 void DFX_Long(CFieldExchange* pFX, const char* column, int& value)
 {
     pFX->Exchange(
-        column, [](const void* p) { return CDbValue(*static_cast<const int*>(p)); },
+        column, DbFieldType::Long, [](const void* p) { return CDbValue(*static_cast<const int*>(p)); },
         [](void* p, const CDbValue& v) { *static_cast<int*>(p) = static_cast<int>(v.AsInteger()); }, &value);
 }
 
 void DFX_Byte(CFieldExchange* pFX, const char* column, unsigned char& value)
 {
     pFX->Exchange(
-        column, [](const void* p) { return CDbValue(static_cast<int>(*static_cast<const unsigned char*>(p))); },
+        column, DbFieldType::Byte,
+        [](const void* p) { return CDbValue(static_cast<int>(*static_cast<const unsigned char*>(p))); },
         [](void* p, const CDbValue& v) { *static_cast<unsigned char*>(p) = static_cast<unsigned char>(v.AsInteger()); },
         &value);
 }
@@ -40,28 +45,28 @@ void DFX_Bool(CFieldExchange* pFX, const char* column, bool& value)
 {
     // Any value but 0 is true, as the old engine's -1 was.
     pFX->Exchange(
-        column, [](const void* p) { return CDbValue(*static_cast<const bool*>(p)); },
+        column, DbFieldType::Bool, [](const void* p) { return CDbValue(*static_cast<const bool*>(p)); },
         [](void* p, const CDbValue& v) { *static_cast<bool*>(p) = v.AsInteger() != 0; }, &value);
 }
 
 void DFX_Double(CFieldExchange* pFX, const char* column, double& value)
 {
     pFX->Exchange(
-        column, [](const void* p) { return CDbValue(*static_cast<const double*>(p)); },
+        column, DbFieldType::Double, [](const void* p) { return CDbValue(*static_cast<const double*>(p)); },
         [](void* p, const CDbValue& v) { *static_cast<double*>(p) = v.AsReal(); }, &value);
 }
 
 void DFX_Text(CFieldExchange* pFX, const char* column, std::string& value)
 {
     pFX->Exchange(
-        column, [](const void* p) { return CDbValue(*static_cast<const std::string*>(p)); },
+        column, DbFieldType::Text, [](const void* p) { return CDbValue(*static_cast<const std::string*>(p)); },
         [](void* p, const CDbValue& v) { *static_cast<std::string*>(p) = v.AsText(); }, &value);
 }
 
 void DFX_DateTime(CFieldExchange* pFX, const char* column, CDateTime& value)
 {
     pFX->Exchange(
-        column,
+        column, DbFieldType::DateTime,
         [](const void* p) {
             const auto* dt = static_cast<const CDateTime*>(p);
             return dt->IsValid() ? CDbValue(dt->ToIso()) : CDbValue();
@@ -128,6 +133,52 @@ void CRecordset::SetValues(const std::vector<CDbValue>& values)
     std::vector<CDbValue> copy = values;
     CFieldExchange fx(CFieldExchange::Set, nullptr, &copy);
     DoFieldExchange(&fx);
+}
+
+bool CRecordset::FindField(const std::string& column, size_t& nField, DbFieldType& type)
+{
+    std::vector<std::string> names;
+    std::vector<DbFieldType> types;
+    CFieldExchange fx(CFieldExchange::Names, &names, nullptr, &types);
+    DoFieldExchange(&fx);
+    for (nField = 0; nField < names.size(); ++nField) {
+        if (EqualsNoCase(names[nField], column)) {
+            type = types[nField];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRecordset::GetFieldType(const std::string& column, DbFieldType& type)
+{
+    size_t nField = 0;
+    return FindField(column, nField, type);
+}
+
+bool CRecordset::GetFieldValue(const std::string& column, CDbValue& value)
+{
+    size_t nField = 0;
+    DbFieldType type{};
+    if (!FindField(column, nField, type))
+        return false;
+    value = GetValues()[nField];
+    return true;
+}
+
+bool CRecordset::SetFieldValue(const std::string& column, const CDbValue& value)
+{
+    size_t nField = 0;
+    DbFieldType type{};
+    if (!FindField(column, nField, type))
+        return false;
+    // Only the one member: the others keep exactly what they hold.
+    std::vector<CDbValue> values(nField + 1);
+    values[nField] = value;
+    CFieldExchange fx(CFieldExchange::Set, nullptr, &values);
+    fx.SetOnlyField(nField);
+    DoFieldExchange(&fx);
+    return true;
 }
 
 void CRecordset::Open()

@@ -23,27 +23,38 @@ namespace SQLite { class Statement; }
 
 class CRecordset;
 
+// The type a column is bound with: the DFX_ function below of the same name.
+enum class DbFieldType { Long, Byte, Bool, Double, Text, DateTime };
+
 // Carries the bound members through one pass of a subclass's DoFieldExchange.
 class CFieldExchange {
 public:
     enum Operation {
-        Names,  // collect the column names
+        Names,  // collect the column names (and, when asked, their types)
         Get,    // members -> values
         Set,    // values -> members
     };
 
-    CFieldExchange(Operation op, std::vector<std::string>* pNames, std::vector<CDbValue>* pValues)
-        : m_op(op), m_pNames(pNames), m_pValues(pValues) {}
+    CFieldExchange(Operation op, std::vector<std::string>* pNames, std::vector<CDbValue>* pValues,
+                   std::vector<DbFieldType>* pTypes = nullptr)
+        : m_op(op), m_pNames(pNames), m_pValues(pValues), m_pTypes(pTypes) {}
+
+    static constexpr size_t AllFields = static_cast<size_t>(-1);
 
     Operation GetOperation() const { return m_op; }
+    // A Set reaches only the member at this position of the exchange order.
+    void SetOnlyField(size_t nField) { m_nOnlyField = nField; }
     // Internal to the exchange functions below.
-    void Exchange(const char* column, CDbValue (*get)(const void*), void (*set)(void*, const CDbValue&), void* member);
+    void Exchange(const char* column, DbFieldType type, CDbValue (*get)(const void*),
+                  void (*set)(void*, const CDbValue&), void* member);
 
 private:
     Operation m_op;
     std::vector<std::string>* m_pNames;
     std::vector<CDbValue>* m_pValues;
+    std::vector<DbFieldType>* m_pTypes;
     size_t m_nField = 0;
+    size_t m_nOnlyField = AllFields;
 };
 
 // Column types. A NULL column reads as 0, FALSE, empty text or the null date.
@@ -103,6 +114,16 @@ public:
     // Deletes the current row; move on to reach another.
     void Delete();
 
+    // The bound columns by name, compared without case as the old engine
+    // compared them. GetFieldValue gives a column's value as its member holds
+    // it now (as Update would store it); SetFieldValue sets that one member as
+    // reading the stored value would (write it with Edit or AddNew and Update).
+    // Both give false, and change nothing, when no column of that name is bound.
+    bool GetFieldValue(const std::string& column, CDbValue& value);
+    bool SetFieldValue(const std::string& column, const CDbValue& value);
+    // The type a column is bound with; false when no column of that name is bound.
+    bool GetFieldType(const std::string& column, DbFieldType& type);
+
     CDatabase* GetDatabase() const { return m_pDatabase; }
 
 protected:
@@ -112,6 +133,8 @@ private:
     enum class EditMode { None, Edit, AddNew };
 
     void EnsureColumns();
+    // The position of a bound column in the exchange order, and its type.
+    bool FindField(const std::string& column, size_t& nField, DbFieldType& type);
     std::vector<CDbValue> GetValues();
     void SetValues(const std::vector<CDbValue>& values);
     // Loads the row at m_nPos or the next one that still exists; EOF when none.

@@ -123,6 +123,8 @@ TEST_F(WorkAreaTest, RowsOfNodes)
     CFieldValue value = CFieldValue::Long(99);
     EXPECT_TRUE(File(5)->GetFieldValue("no_such_column", value));
     EXPECT_EQ(value, CFieldValue::Long(99));
+    EXPECT_TRUE(File(5)->GetFieldValue("node_id", value));  // the row's key is the tree's own
+    EXPECT_EQ(value, CFieldValue::Long(99));
     EXPECT_TRUE(File(5)->GetFieldValue("parent_nodeid", value));
     EXPECT_EQ(value.GetLong(), 3);
     EXPECT_TRUE(File(5)->SetFieldValue("Selected", CFieldValue::Bool(true)));

@@ -228,3 +228,60 @@ TEST_F(RecordsetTest, MissingTableOrColumnThrows)
     CSampleRecordset none(&closed);
     EXPECT_THROW(none.Open(), CDbException);
 }
+
+TEST_F(RecordsetTest, FieldsByNameWithoutCase)
+{
+    m_db.Execute("INSERT INTO SAMPLE (ID, KIND, FLAG, AMOUNT, NAME, \"WHEN\") VALUES (1, 3, 0, 2.5, 'Plan', 'soon')");
+    CSampleRecordset rs(&m_db);
+    rs.Open();
+    ASSERT_FALSE(rs.IsEOF());
+
+    // Each column as its member holds it, by any case of its name, with its type.
+    const struct {
+        const char* column;
+        CDbValue value;
+        DbFieldType type;
+    } cases[] = {
+        {"id", CDbValue(1), DbFieldType::Long},
+        {"Kind", CDbValue(3), DbFieldType::Byte},
+        {"FLAG", CDbValue(false), DbFieldType::Bool},
+        {"amount", CDbValue(2.5), DbFieldType::Double},
+        {"NAME", CDbValue("Plan"), DbFieldType::Text},
+        {"when", CDbValue(), DbFieldType::DateTime},  // an unreadable date is stored as NULL
+    };
+    for (const auto& c : cases) {
+        CDbValue value("untouched");
+        DbFieldType type = DbFieldType::Text;
+        EXPECT_TRUE(rs.GetFieldValue(c.column, value)) << c.column;
+        EXPECT_EQ(value, c.value) << c.column;
+        EXPECT_TRUE(rs.GetFieldType(c.column, type)) << c.column;
+        EXPECT_EQ(type, c.type) << c.column;
+    }
+
+    // A name no column is bound to (EXTRA is in the table, not in the set) reads
+    // and writes nothing.
+    CDbValue value("untouched");
+    DbFieldType type = DbFieldType::Long;
+    EXPECT_FALSE(rs.GetFieldValue("EXTRA", value));
+    EXPECT_FALSE(rs.GetFieldValue("", value));
+    EXPECT_EQ(value, CDbValue("untouched"));
+    EXPECT_FALSE(rs.GetFieldType("EXTRA", type));
+    EXPECT_EQ(type, DbFieldType::Long);
+    EXPECT_FALSE(rs.SetFieldValue("EXTRA", CDbValue("y")));
+
+    // A set converts as reading the row does, touches no other member, and is
+    // written by Update like a change to the member.
+    rs.Edit();
+    EXPECT_TRUE(rs.SetFieldValue("name", CDbValue("Drawing")));
+    EXPECT_TRUE(rs.SetFieldValue("flag", CDbValue(-1)));
+    EXPECT_TRUE(rs.SetFieldValue("Kind", CDbValue(258)));
+    EXPECT_EQ(rs.m_NAME, "Drawing");
+    EXPECT_TRUE(rs.m_FLAG);
+    EXPECT_EQ(rs.m_KIND, 2);
+    EXPECT_EQ(rs.m_WHEN.GetStatus(), CDateTime::Status::Invalid);
+    EXPECT_TRUE(rs.SetFieldValue("WHEN", CDbValue("2024-03-05 14:05:09")));
+    EXPECT_EQ(rs.m_WHEN, CDateTime(2024, 3, 5, 14, 5, 9));
+    rs.Update();
+    const CDbRow row = m_db.Query("SELECT NAME, FLAG, KIND, \"WHEN\", AMOUNT FROM SAMPLE WHERE ID=1")[0];
+    EXPECT_EQ(row, (CDbRow{CDbValue("Drawing"), CDbValue(1), CDbValue(2), CDbValue("2024-03-05 14:05:09"), CDbValue(2.5)}));
+}
