@@ -370,6 +370,29 @@ struct CPurgeRow {
     std::string strType;
 };
 
+void PurgeBelow(int nNodeId, std::set<int>& path);
+
+// What a purged node keeps besides its ZU_WORKAREA row: a folder its rows
+// below and its folder row, a file its parked copy and its file row. `path`
+// holds the folders being purged above, so that a cycle of rows ends.
+void PurgeRecordsOf(int nNodeId, const std::string& strName, const std::string& strType, std::set<int>& path)
+{
+    if (strType == WORK_TYPE_FIXED_FOLDER || strType == WORK_TYPE_SUBFOLDER) {
+        if (!path.contains(nNodeId)) {
+            path.insert(nNodeId);
+            PurgeBelow(nNodeId, path);
+            path.erase(nNodeId);
+        }
+        CProjectFolder folder(nNodeId, strName, WORK_NODE_FOLDER);
+        folder.DeleteFolderRecord();
+    } else if (strType == WORK_TYPE_FILE) {
+        CProjectDoc file(nNodeId, strName);
+        std::error_code ec;
+        fs::remove(GetParkedFilePath(nNodeId), ec);
+        file.DeleteFileRecord();
+    }
+}
+
 void PurgeBelow(int nNodeId, std::set<int>& path)
 {
     std::vector<CPurgeRow> rows;
@@ -384,20 +407,7 @@ void PurgeBelow(int nNodeId, std::set<int>& path)
     if (!bRead)
         return;
     for (const CPurgeRow& row : rows) {
-        if (row.strType == WORK_TYPE_FIXED_FOLDER || row.strType == WORK_TYPE_SUBFOLDER) {
-            if (!path.contains(row.nNodeId)) {
-                path.insert(row.nNodeId);
-                PurgeBelow(row.nNodeId, path);
-                path.erase(row.nNodeId);
-            }
-            CProjectFolder folder(row.nNodeId, row.strName, WORK_NODE_FOLDER);
-            folder.DeleteFolderRecord();
-        } else if (row.strType == WORK_TYPE_FILE) {
-            CProjectDoc file(row.nNodeId, row.strName);
-            std::error_code ec;
-            fs::remove(GetParkedFilePath(row.nNodeId), ec);
-            file.DeleteFileRecord();
-        }
+        PurgeRecordsOf(row.nNodeId, row.strName, row.strType, path);
         const bool bDeleted = AccessTableQuietly(false, [&] {
             DocDatabase().Execute("DELETE FROM ZU_WORKAREA WHERE NODE_ID=?", {row.nNodeId});
             return true;
@@ -413,6 +423,12 @@ void CProjectFolder::PurgeChildRecords()
 {
     std::set<int> path{m_nNodeId};
     PurgeBelow(m_nNodeId, path);
+}
+
+void CProjectFolder::PurgeNodeRecords(int nNodeId, const std::string& strName, const std::string& strType)
+{
+    std::set<int> path;
+    PurgeRecordsOf(nNodeId, strName, strType, path);
 }
 
 // ---- checklists ------------------------------------------------------------------

@@ -103,6 +103,10 @@ public:
     // Removes every row below this folder (with the files' parked copies), for a
     // folder whose node has left the tree. Silent on a database error.
     void PurgeChildRecords();
+    // Removes what a purged node of that ZU_WORKAREA type keeps besides its own
+    // row: a folder's rows below it and its folder row, a file's parked copy
+    // and its file row. Silent on a database error.
+    static void PurgeNodeRecords(int nNodeId, const std::string& strName, const std::string& strType);
 
     // The checklists this fixed folder may take, in CHECKLIST_ID order. Throws
     // CTextError ("Folder Error:...") for a subfolder or a fixed folder without

@@ -9,10 +9,7 @@
 #include "StringUtil.h"
 #include "Utility.h"
 
-#include <filesystem>
 #include <set>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -68,16 +65,7 @@ void CProjectManager::PurgeDeletedNodes()
         if (!bRead || rows.empty())
             return;
         for (const CAreaRow& row : rows) {
-            if (row.strType == WORK_TYPE_FIXED_FOLDER || row.strType == WORK_TYPE_SUBFOLDER) {
-                CProjectFolder folder(row.nNodeId, row.strName, WORK_NODE_FOLDER);
-                folder.PurgeChildRecords();
-                folder.DeleteFolderRecord();
-            } else if (row.strType == WORK_TYPE_FILE) {
-                CProjectDoc file(row.nNodeId, row.strName);
-                std::error_code ec;
-                fs::remove(GetParkedFilePath(row.nNodeId), ec);
-                file.DeleteFileRecord();
-            }
+            CProjectFolder::PurgeNodeRecords(row.nNodeId, row.strName, row.strType);
             const bool bDeleted = AccessTableQuietly(false, [&] {
                 DocDatabase().Execute("DELETE FROM ZU_WORKAREA WHERE NODE_ID=? AND DELETED=1", {row.nNodeId});
                 return true;
