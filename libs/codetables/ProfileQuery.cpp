@@ -59,6 +59,34 @@ bool SelectAll(CXmlDocument& doc, const char* xpath, CXmlNode context, std::vect
     return doc.LastError().IsEmpty();
 }
 
+// The queries' common frame: body(doc) on the opened profile gives the result;
+// -1 when the profile cannot be opened or anything fails on the way.
+template <typename Body>
+int WithProfile(const char* profilePath, Body&& body)
+{
+    try {
+        CDocPtr doc = OpenProfile(profilePath);
+        if (!doc)
+            return -1;
+        return body(doc);
+    } catch (...) {
+        return -1;
+    }
+}
+
+// The same with the profile's nodes of xpath: body(doc, nodes); -1 when the
+// expression is refused.
+template <typename Body>
+int WithProfileNodes(const char* profilePath, const char* xpath, Body&& body)
+{
+    return WithProfile(profilePath, [&](CDocPtr& doc) {
+        std::vector<CXmlNode> nodes;
+        if (!SelectAll(*doc, xpath, {}, nodes))
+            return -1;
+        return body(*doc, nodes);
+    });
+}
+
 std::string Read(CXmlDocument& doc, CXmlNode context, const char* path)
 {
     return GetNodeTextXPath(&doc, context, path, "");
@@ -165,20 +193,12 @@ int ListQuery(const char* profilePath, const char* xpath, Record* records, int* 
 {
     if (!count)
         return -1;
-    try {
-        CDocPtr doc = OpenProfile(profilePath);
-        if (!doc)
-            return -1;
-        std::vector<CXmlNode> nodes;
-        if (!SelectAll(*doc, xpath, {}, nodes))
-            return -1;
+    return WithProfileNodes(profilePath, xpath, [&](CXmlDocument& doc, std::vector<CXmlNode>& nodes) {
         if (accept)
-            std::erase_if(nodes, [&](CXmlNode n) { return !accept(*doc, n); });
-        FillList(*doc, nodes, records, count, fill);
+            std::erase_if(nodes, [&](CXmlNode n) { return !accept(doc, n); });
+        FillList(doc, nodes, records, count, fill);
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 // The first member whose identity number and country equal the given values,
@@ -204,10 +224,7 @@ XLVSDK_API int ZU_GetProjectData(const char* databaseName, const char* profilePa
 {
     if (!record)
         return -1;
-    try {
-        CDocPtr doc = OpenProfile(profilePath);
-        if (!doc)
-            return -1;
+    return WithProfile(profilePath, [&](CDocPtr& doc) {
         CXmlDocument& d = *doc;
         const CXmlNode top = d.DocumentNode();
         ProjectDataRecord& r = *record;
@@ -232,9 +249,7 @@ XLVSDK_API int ZU_GetProjectData(const char* databaseName, const char* profilePa
         Put(r.location_descr, Read(d, top, kLocation));
         Put(r.site_descr, Read(d, top, "/zuroot/project/profile/site_descr"));
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 XLVSDK_API int ZU_GetProjectMemberList(const char* databaseName, const char* profilePath, MemberRecord* records,
@@ -258,42 +273,26 @@ XLVSDK_API int ZU_UDGetMemberWithRole(const char* profilePath, const char* roleC
 XLVSDK_API int ZU_GetProjectMember(const char* databaseName, const char* profilePath, const char* icPassportNo,
                                    const char* country, MemberRecord* record)
 {
-    try {
-        CDocPtr doc = OpenProfile(profilePath);
-        if (!doc)
-            return -1;
-        std::vector<CXmlNode> members;
-        if (!SelectAll(*doc, kMembers, {}, members))
-            return -1;
-        const CXmlNode member = FindMember(*doc, members, Text(icPassportNo), Text(country));
+    return WithProfileNodes(profilePath, kMembers, [&](CXmlDocument& doc, const std::vector<CXmlNode>& members) {
+        const CXmlNode member = FindMember(doc, members, Text(icPassportNo), Text(country));
         if (member && record)
-            FillMember(*doc, member, *record);
+            FillMember(doc, member, *record);
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 XLVSDK_API int ZU_GetProjectCoordinator(const char* databaseName, const char* profilePath, MemberRecord* record)
 {
-    try {
-        CDocPtr doc = OpenProfile(profilePath);
-        if (!doc)
-            return -1;
-        std::vector<CXmlNode> members;
-        if (!SelectAll(*doc, kMembers, {}, members))
-            return -1;
+    return WithProfileNodes(profilePath, kMembers, [&](CXmlDocument& doc, const std::vector<CXmlNode>& members) {
         for (CXmlNode member : members) {
-            if (Read(*doc, member, "project_coordinator_flag") == "Y") {
+            if (Read(doc, member, "project_coordinator_flag") == "Y") {
                 if (record)
-                    FillMember(*doc, member, *record);
+                    FillMember(doc, member, *record);
                 break;
             }
         }
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 XLVSDK_API int ZU_UDGetMemberRole(const char* profilePath, const char* icPassportNo, const char* country,
@@ -301,24 +300,16 @@ XLVSDK_API int ZU_UDGetMemberRole(const char* profilePath, const char* icPasspor
 {
     if (!count)
         return -1;
-    try {
-        CDocPtr doc = OpenProfile(profilePath);
-        if (!doc)
-            return -1;
-        std::vector<CXmlNode> members;
-        if (!SelectAll(*doc, kMembers, {}, members))
-            return -1;
-        const CXmlNode member = FindMember(*doc, members, Text(icPassportNo), Text(country));
+    return WithProfileNodes(profilePath, kMembers, [&](CXmlDocument& doc, const std::vector<CXmlNode>& members) {
+        const CXmlNode member = FindMember(doc, members, Text(icPassportNo), Text(country));
         if (!member)
             return 0;
         std::vector<CXmlNode> roles;
-        if (!SelectAll(*doc, kRoles, member, roles))
+        if (!SelectAll(doc, kRoles, member, roles))
             return -1;
-        FillList(*doc, roles, records, count, &FillRole);
+        FillList(doc, roles, records, count, &FillRole);
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 XLVSDK_API int ZU_GetProjectAddress(const char* profilePath, ProjectAddressRecord* records, int* count)
@@ -333,10 +324,7 @@ XLVSDK_API int ZU_GetProjectLotMkTs(const char* profilePath, LotMkTsRecord* reco
 
 XLVSDK_API int ZU_SetLocationDescription(const char* databaseName, const char* profilePath, const char* text)
 {
-    try {
-        CDocPtr doc = OpenProfile(profilePath);
-        if (!doc)
-            return -1;
+    return WithProfile(profilePath, [&](CDocPtr& doc) {
         CXmlDocument& d = *doc;
         CXmlNode location = d.SelectSingleNode(kLocation);
         if (!location) {
@@ -357,7 +345,5 @@ XLVSDK_API int ZU_SetLocationDescription(const char* databaseName, const char* p
             return -1;
         // The document is released by the save; the holder lets go of it first.
         return SaveXMLAndReleaseDoc(doc.release(), profilePath, 1) == S_OK ? 0 : -1;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
