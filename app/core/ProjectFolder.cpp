@@ -494,28 +494,45 @@ bool ReadAssignment(CChecklistAssignDaoRecordset& rs, int nNodeId, std::string& 
     return true;
 }
 
-}  // namespace
-
-void CProjectFolder::LoadChecklist(CChecklist& checklist)
+// Loads the items of checklist nChecklistId for the folder, then walks the
+// folder's files (all levels) that have an assignment: visit(rs, pFile, pItem)
+// with the recordset at the assignment and the item it names (nullptr when the
+// checklist has none); visit gives false to stop the walk, and so does the
+// result. A database error shows E8075 with the table and is passed on.
+template <class Visit>
+bool WalkChecklistAssignments(CProjectFolder& folder, CChecklist& checklist, int nChecklistId, Visit&& visit)
 {
-    checklist.m_pFolder = this;
-    checklist.m_nChecklistId = GetChecklistId();
+    checklist.m_pFolder = &folder;
+    checklist.m_nChecklistId = nChecklistId;
     checklist.LoadItems();
     CWorkFileList files;
-    GetFiles(files, true, WORK_FILES_ALL);
+    folder.GetFiles(files, true, WORK_FILES_ALL);
     try {
         CChecklistAssignDaoRecordset rs(&DocDatabase());
         for (CProjectDoc* pFile : files) {
             std::string strItemId;
             if (!ReadAssignment(rs, pFile->m_nNodeId, strItemId))
                 continue;
-            if (CChecklistItem* pItem = checklist.FindItem(strItemId))
-                pItem->m_files.push_back(pFile);
+            if (!visit(rs, pFile, checklist.FindItem(strItemId)))
+                return false;
         }
     } catch (const CDbException&) {
         ShowTableAccessError("ZU_ChecklistAssign");
         throw;
     }
+    return true;
+}
+
+}  // namespace
+
+void CProjectFolder::LoadChecklist(CChecklist& checklist)
+{
+    WalkChecklistAssignments(*this, checklist, GetChecklistId(),
+                             [](CChecklistAssignDaoRecordset&, CProjectDoc* pFile, CChecklistItem* pItem) {
+                                 if (pItem != nullptr)
+                                     pItem->m_files.push_back(pFile);
+                                 return true;
+                             });
 }
 
 bool CProjectFolder::VerifyChecklistAssignments()
@@ -531,31 +548,17 @@ bool CProjectFolder::VerifyChecklistAssignments()
         return true;
     }
     CChecklist checklist;
-    checklist.m_pFolder = this;
-    checklist.m_nChecklistId = nChecklistId;
-    checklist.LoadItems();
-    CWorkFileList files;
-    GetFiles(files, true, WORK_FILES_ALL);
-    try {
-        CChecklistAssignDaoRecordset rs(&DocDatabase());
-        for (CProjectDoc* pFile : files) {
-            std::string strItemId;
-            if (!ReadAssignment(rs, pFile->m_nNodeId, strItemId))
-                continue;
-            CChecklistItem* pItem = checklist.FindItem(strItemId);
+    return WalkChecklistAssignments(
+        *this, checklist, nChecklistId, [](CChecklistAssignDaoRecordset& rs, CProjectDoc* pFile, CChecklistItem* pItem) {
             if (pItem == nullptr || pItem->HasNoFileNames() || !pItem->MatchesFile(pFile->m_strName, false)) {
                 rs.Delete();
-                continue;
+                return true;
             }
             if (!pItem->m_bAllowMultiple && pItem->HasFiles())
                 return false;
             pItem->m_files.push_back(pFile);
-        }
-    } catch (const CDbException&) {
-        ShowTableAccessError("ZU_ChecklistAssign");
-        throw;
-    }
-    return true;
+            return true;
+        });
 }
 
 bool CProjectFolder::WriteChecklistXml(const std::string& strFilePath)
