@@ -184,30 +184,33 @@ void CLinkedFileInterface::SetUpToDate(bool bUpToDate)
     SetField("UPTODATE", CFieldValue::Bool(bUpToDate));
 }
 
-bool CLinkedFileInterface::GetPaymentAmount(int nNodeId, double& dAmount)
+namespace {
+
+// Runs body on the bill row of the file of that area; false when there is none.
+template <class Body>
+bool WithBillRow(int nNodeId, int nArea, Body&& body)
 {
     return AccessTable(kBillTable, false, [&] {
         CBillDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=? and Type=?", nNodeId, m_nArea);
+        rs.SetFilter("NODE_ID=? and Type=?", nNodeId, nArea);
         rs.Open();
         if (rs.IsEOF())
             return false;
-        dAmount = rs.m_PAYMENT_AMOUNT;
+        body(rs);
         return true;
     });
 }
 
+}  // namespace
+
+bool CLinkedFileInterface::GetPaymentAmount(int nNodeId, double& dAmount)
+{
+    return WithBillRow(nNodeId, m_nArea, [&](CBillDaoRecordset& rs) { dAmount = rs.m_PAYMENT_AMOUNT; });
+}
+
 bool CLinkedFileInterface::GetPaymentModeCode(int nNodeId, std::string& strModeCode)
 {
-    return AccessTable(kBillTable, false, [&] {
-        CBillDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=? and Type=?", nNodeId, m_nArea);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
-        strModeCode = rs.m_PAYMENT_MODE_CODE;
-        return true;
-    });
+    return WithBillRow(nNodeId, m_nArea, [&](CBillDaoRecordset& rs) { strModeCode = rs.m_PAYMENT_MODE_CODE; });
 }
 
 bool CLinkedFileInterface::SetPayment(int nNodeId, double dAmount, const std::string& strModeCode)
