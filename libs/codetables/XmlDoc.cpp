@@ -101,6 +101,22 @@ bool FetchWebDocument(const std::string& address, std::string& bytes, CXmlError&
     return ok;
 }
 
+// Appends the text of a line break and indentation to parent for
+// AddXMLAppendChild; false, with the message shown, when that fails.
+bool AppendLineBreak(CXmlDocument& doc, CXmlNode parent, const std::string& text)
+{
+    const CXmlNode lineBreak = doc.CreateText(text);
+    if (!lineBreak) {
+        ShowXmlError("Unable to createTextNode for AddXMLAppendChild.");
+        return false;
+    }
+    if (!parent.AppendChild(lineBreak)) {
+        ShowXmlError("Unable to appendChild for AddXMLAppendChild.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 XLVSDK_API CXmlDocument* CreateXMLDoc(void)
@@ -188,15 +204,8 @@ XLVSDK_API long AddXMLAppendChild(CXmlDocument* doc, CXmlNode parent, CXmlNode c
         while (parent.LastChild() && IsBlankText(parent.LastChild()))
             parent.LastChild().Delete();
         indentText = IndentFor(parent);
-        CXmlNode lineBreak = doc->CreateText("\n" + indentText);
-        if (!lineBreak) {
-            ShowXmlError("Unable to createTextNode for AddXMLAppendChild.");
+        if (!AppendLineBreak(*doc, parent, "\n" + indentText))
             return E_FAIL;
-        }
-        if (!parent.AppendChild(lineBreak)) {
-            ShowXmlError("Unable to appendChild for AddXMLAppendChild.");
-            return E_FAIL;
-        }
     }
 
     const CXmlNode result = parent.AppendChild(child);
@@ -211,15 +220,8 @@ XLVSDK_API long AddXMLAppendChild(CXmlDocument* doc, CXmlNode parent, CXmlNode c
         // The parent's closing tag goes under its opening tag.
         const std::string closing =
             "\n" + indentText.substr(0, indentText.size() >= kIndentUnit.size() ? indentText.size() - kIndentUnit.size() : 0);
-        CXmlNode lineBreak = doc->CreateText(closing);
-        if (!lineBreak) {
-            ShowXmlError("Unable to createTextNode for AddXMLAppendChild.");
+        if (!AppendLineBreak(*doc, parent, closing))
             return E_FAIL;
-        }
-        if (!parent.AppendChild(lineBreak)) {
-            ShowXmlError("Unable to appendChild for AddXMLAppendChild.");
-            return E_FAIL;
-        }
     }
     return S_OK;
 }
