@@ -39,6 +39,24 @@ fs::path FindProfileFile(const fs::path& folder)
     return {};
 }
 
+// The project-row exports' common frame: body(db, transaction) inside one
+// transaction on the database opened on demand gives the result; -2 when the
+// database cannot be opened, an argument is missing, or anything fails.
+template <typename Body>
+int InProjectTransaction(bool bArguments, Body&& body)
+{
+    try {
+        CDatabaseOnDemand use;
+        if (!use.IsOpen() || !bArguments)
+            return -2;
+        CDatabase& db = use.Database();
+        CTransaction transaction(db);
+        return body(db, transaction);
+    } catch (...) {
+        return -2;
+    }
+}
+
 } // namespace
 
 LVSDK_API int ZU_GetFileArea(const char* path, int* area)
@@ -67,12 +85,7 @@ LVSDK_API int ZU_GetProjectReferenceNumber(const char* databaseName, const char*
 
 LVSDK_API int CreateProject(const char* projectRef)
 {
-    try {
-        CDatabaseOnDemand use;
-        if (!use.IsOpen() || projectRef == nullptr)
-            return -2;
-        CDatabase& db = use.Database();
-        CTransaction transaction(db);
+    return InProjectTransaction(projectRef != nullptr, [&](CDatabase& db, CTransaction& transaction) {
         // Projects that no area holds are left-overs of earlier attempts.
         db.Execute("DELETE FROM ZU_ProjectRef WHERE WORK_NODE_ID=0 AND SUBMIT_NODE_ID=0");
         if (FindProjectRow(db, projectRef) != 0) {
@@ -83,19 +96,13 @@ LVSDK_API int CreateProject(const char* projectRef)
                    {std::string(projectRef)});
         transaction.Commit();
         return 0;
-    } catch (...) {
-        return -2;
-    }
+    });
 }
 
 LVSDK_API int RenameProject(const char* newRef, const char* oldRef)
 {
-    try {
-        CDatabaseOnDemand use;
-        if (!use.IsOpen() || newRef == nullptr || oldRef == nullptr)
-            return -2;
-        CDatabase& db = use.Database();
-        CTransaction transaction(db);
+    const bool bArguments = newRef != nullptr && oldRef != nullptr;
+    return InProjectTransaction(bArguments, [&](CDatabase& db, CTransaction& transaction) {
         if (FindProjectRow(db, newRef) != 0)
             return -1;
         const long long row = FindProjectRow(db, oldRef);
@@ -104,28 +111,20 @@ LVSDK_API int RenameProject(const char* newRef, const char* oldRef)
         db.Execute("UPDATE ZU_ProjectRef SET PROJECT_REF=? WHERE rowid=?", {std::string(newRef), row});
         transaction.Commit();
         return 0;
-    } catch (...) {
-        return -2;
-    }
+    });
 }
 
 LVSDK_API int SetProjectShortName(const char* projectRef, const char* shortName)
 {
-    try {
-        CDatabaseOnDemand use;
-        if (!use.IsOpen() || projectRef == nullptr || shortName == nullptr)
-            return -2;
-        CDatabase& db = use.Database();
-        CTransaction transaction(db);
+    const bool bArguments = projectRef != nullptr && shortName != nullptr;
+    return InProjectTransaction(bArguments, [&](CDatabase& db, CTransaction& transaction) {
         const long long row = FindProjectRow(db, projectRef);
         if (row == 0)
             return -1;
         db.Execute("UPDATE ZU_ProjectRef SET SHORT_NAME=? WHERE rowid=?", {std::string(shortName), row});
         transaction.Commit();
         return 0;
-    } catch (...) {
-        return -2;
-    }
+    });
 }
 
 LVSDK_API int ZU_GetProjectProfileInfo(const char* projectRef, char* path)
