@@ -60,17 +60,31 @@ std::string ReadErrorReply(const std::string& strReply)
     return GetXmlNodeText(code) + " - " + GetXmlNodeText(description);
 }
 
-bool ReadProjectRefNoReply(const std::string& strReply, std::string& strProjectRef)
+namespace {
+
+// The text of the element at the end of the path in a reply of one element.
+bool ReadReplyText(const std::string& strReply, const std::string& strDocumentName,
+                   std::initializer_list<const char*> path, std::string& strText)
 {
     CXmlDocument doc;
-    if (!LoadReply(doc, strReply, GENERATE_PROJECT_REF_DOC))
+    if (!LoadReply(doc, strReply, strDocumentName))
         return false;
     CXmlNode node;
-    if (!WalkReply(doc, {"zuroot", "project", "projectrefno"}, node))
+    if (!WalkReply(doc, path, node))
+        return false;
+    strText = GetXmlNodeText(node);
+    return true;
+}
+
+}  // namespace
+
+bool ReadProjectRefNoReply(const std::string& strReply, std::string& strProjectRef)
+{
+    std::string ref;
+    if (!ReadReplyText(strReply, GENERATE_PROJECT_REF_DOC, {"zuroot", "project", "projectrefno"}, ref))
         return false;
     // The reference becomes the project's name and the name of its folders:
     // an empty one, or one that is not a plain name, is no reference at all.
-    const std::string ref = GetXmlNodeText(node);
     if (!IsSafePathComponent(ref))
         return false;
     strProjectRef = ref;
@@ -79,25 +93,19 @@ bool ReadProjectRefNoReply(const std::string& strReply, std::string& strProjectR
 
 bool ReadVerifyProjectRefNoReply(const std::string& strReply, bool& bExists)
 {
-    CXmlDocument doc;
-    if (!LoadReply(doc, strReply, VERIFY_PROJECT_REF_DOC))
+    std::string text;
+    if (!ReadReplyText(strReply, VERIFY_PROJECT_REF_DOC, {"zuroot", "project", "exists"}, text))
         return false;
-    CXmlNode node;
-    if (!WalkReply(doc, {"zuroot", "project", "exists"}, node))
-        return false;
-    bExists = ReplyFlag(GetXmlNodeText(node), "Y");
+    bExists = ReplyFlag(text, "Y");
     return true;
 }
 
 bool ReadRegisterProjectReply(const std::string& strReply, bool& bSuccess)
 {
-    CXmlDocument doc;
-    if (!LoadReply(doc, strReply, REGISTER_PROJECT_DOC))
+    std::string text;
+    if (!ReadReplyText(strReply, REGISTER_PROJECT_DOC, {"zuroot", "project", "status"}, text))
         return false;
-    CXmlNode node;
-    if (!WalkReply(doc, {"zuroot", "project", "status"}, node))
-        return false;
-    bSuccess = ReplyFlag(GetXmlNodeText(node), "SUCCESS");
+    bSuccess = ReplyFlag(text, "SUCCESS");
     return true;
 }
 
