@@ -12,48 +12,39 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CAppAboutDlg::CAppAboutDlg(QWidget* pParent) : QDialog(pParent)
+CBrowserPageDlg::CBrowserPageDlg(QWidget* pParent, const char* pszDialogName, const QString& title,
+                                 const char* pszBrowserName, const QSize& size)
+    : QDialog(pParent)
 {
-    setObjectName("100");
-    setWindowTitle(QStringLiteral("About Varnel"));
+    setObjectName(pszDialogName);
+    setWindowTitle(title);
     auto* pLayout = new QVBoxLayout(this);
     m_pBrowser = new CBrowserView(this);
-    m_pBrowser->setObjectName("1298");
+    m_pBrowser->setObjectName(pszBrowserName);
+    pLayout->addWidget(m_pBrowser, 1);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    pButtons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    pLayout->addWidget(pButtons);
+    resize(size);
+}
+
+void CBrowserPageDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_pBrowser->Navigate(m_strPagePath);
+}
+
+CAppAboutDlg::CAppAboutDlg(QWidget* pParent)
+    : CBrowserPageDlg(pParent, "100", QStringLiteral("About Varnel"), "1298", QSize(420, 300))
+{
     m_pBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pLayout->addWidget(m_pBrowser, 1);
-    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    pButtons->button(QDialogButtonBox::Ok)->setObjectName("1");
-    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    pLayout->addWidget(pButtons);
-    resize(420, 300);
 }
 
-void CAppAboutDlg::showEvent(QShowEvent* event)
+CSupportDlg::CSupportDlg(QWidget* pParent)
+    : CBrowserPageDlg(pParent, "272", QStringLiteral("Support"), "Browser", QSize(480, 360))
 {
-    QDialog::showEvent(event);
-    m_pBrowser->Navigate(m_strPagePath);
-}
-
-CSupportDlg::CSupportDlg(QWidget* pParent) : QDialog(pParent)
-{
-    setObjectName("272");
-    setWindowTitle(QStringLiteral("Support"));
-    auto* pLayout = new QVBoxLayout(this);
-    m_pBrowser = new CBrowserView(this);
-    m_pBrowser->setObjectName("Browser");
-    pLayout->addWidget(m_pBrowser, 1);
-    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    pButtons->button(QDialogButtonBox::Ok)->setObjectName("1");
-    connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    pLayout->addWidget(pButtons);
-    resize(480, 360);
-}
-
-void CSupportDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    m_pBrowser->Navigate(m_strPagePath);
 }
 
 namespace {

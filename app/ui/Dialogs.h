@@ -11,34 +11,35 @@ class CBrowserView;
 class QCheckBox;
 class QComboBox;
 
-// About (dialog 100): an OK button and the browser (1298) showing HelpAbout.html.
-class CAppAboutDlg : public QDialog {
+// A browser over an OK button ("1"); the browser shows m_strPagePath when the
+// dialog is shown.
+class CBrowserPageDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CAppAboutDlg(QWidget* pParent = nullptr);
     std::string m_strPagePath;
     CBrowserView* Browser() const { return m_pBrowser; }
 
 protected:
+    // The dialog's and the browser's object names, the title and the size.
+    CBrowserPageDlg(QWidget* pParent, const char* pszDialogName, const QString& title, const char* pszBrowserName,
+                    const QSize& size);
     void showEvent(QShowEvent* event) override;
 
-private:
     CBrowserView* m_pBrowser;
 };
 
+// About (dialog 100): an OK button and the browser (1298) showing HelpAbout.html.
+class CAppAboutDlg : public CBrowserPageDlg {
+    Q_OBJECT
+public:
+    explicit CAppAboutDlg(QWidget* pParent = nullptr);
+};
+
 // "Support" (dialog 272): the browser shows the page the caller names.
-class CSupportDlg : public QDialog {
+class CSupportDlg : public CBrowserPageDlg {
     Q_OBJECT
 public:
     explicit CSupportDlg(QWidget* pParent = nullptr);
-    std::string m_strPagePath;
-    CBrowserView* Browser() const { return m_pBrowser; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    CBrowserView* m_pBrowser;
 };
 
 // "Synchronisation Notification" (dialog 267).
