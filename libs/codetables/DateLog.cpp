@@ -2,6 +2,7 @@
 #include "XLVSdk.h"
 
 #include "Prompter.h"
+#include "WriteAll.h"
 
 #include <atomic>
 #include <cerrno>
@@ -67,21 +68,6 @@ int OpenLog(const char* logPath, bool append)
 {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     return ::open(logPath, flags, 0600);
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

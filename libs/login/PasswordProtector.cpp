@@ -1,6 +1,7 @@
 #include "PasswordProtector.h"
 
 #include "FixedBuffer.h"
+#include "WriteAll.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -55,20 +56,6 @@ bool ReadExact(int fd, std::uint8_t* out, std::size_t size)
     return ::read(fd, &extra, 1) == 0;
 }
 
-bool WriteExact(int fd, const std::uint8_t* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // 1: key read; 0: no file; -1: a file that must not be used.
 int ReadKeyFile(const fs::path& file, std::uint8_t (&key)[kKeySize])
 {
@@ -104,7 +91,7 @@ bool CreateKeyFile(const fs::path& file)
         OPENSSL_cleanse(key, sizeof key);
         return false;
     }
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteExact(fd, key, sizeof key) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key, sizeof key) && ::fsync(fd) == 0;
     OPENSSL_cleanse(key, sizeof key);
     ::close(fd);
     // link() fails when another process made the file first; its key is the one to use.

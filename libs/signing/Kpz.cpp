@@ -5,6 +5,7 @@
 #include "MessageTable.h"
 #include "SafePath.h"
 #include "StringUtil.h"
+#include "WriteAll.h"
 #include "Zefsig32.h"
 #include "Zip.h"
 
@@ -52,21 +53,6 @@ std::int64_t ReadFull(int fd, unsigned char* data, std::size_t size)
     return static_cast<std::int64_t>(done);
 }
 
-bool WriteFull(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The folder a path lies in, for naming files beside it: "." when it names none.
 std::string FolderOf(const std::string& path)
 {
@@ -96,7 +82,7 @@ bool AppendLocked(int fd, std::int64_t offset, const unsigned char* data, std::s
         if (errno != EINTR)
             return false;
     }
-    const bool ok = WriteFull(fd, data, size);
+    const bool ok = WriteAll(fd, data, size);
     lock.l_type = F_UNLCK;
     ::fcntl(fd, F_SETLK, &lock);
     return ok;
@@ -320,7 +306,7 @@ extern "C" int SplitFileKpz(char* source, char* outputFolder, int splitSizeKb, i
             size += static_cast<std::size_t>(length) + 4;
         }
         // A segment that did not reach the disk whole is a failure, not a short file.
-        const bool ok = WriteFull(out, segment.data(), size);
+        const bool ok = WriteAll(out, segment.data(), size);
         if (::close(out) != 0 || !ok)
             return Fail(ZEF_SPLIT_CREATE_SUB_FAIL, errorText, segmentPath);
         ++written;
@@ -340,7 +326,7 @@ extern "C" int SplitFileKpz(char* source, char* outputFolder, int splitSizeKb, i
     const int out = ::open(headerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         return Fail(ZEF_SPLIT_CREATEFILE_FAIL, errorText, headerPath);
-    const bool ok = WriteFull(out, reinterpret_cast<const unsigned char*>(header.data()), header.size());
+    const bool ok = WriteAll(out, header.data(), header.size());
     if (::close(out) != 0 || !ok)
         return Fail(ZEF_SPLIT_CREATEFILE_FAIL, errorText, headerPath);
 

@@ -5,6 +5,7 @@
 #include "MessageTable.h"
 #include "SafePath.h"
 #include "StringUtil.h"
+#include "WriteAll.h"
 #include "Zefsig32.h"
 
 #include <zip.h>
@@ -49,21 +50,6 @@ bool Exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-int WriteAll(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 // libzip's error of a failed zip_close or source, as a zip result.
@@ -223,7 +209,7 @@ int ExtractEntry(zip_t* za, zip_uint64_t index, const std::string& name, const s
             break;
         }
         budget -= static_cast<std::uint64_t>(n);
-        if (WriteAll(fd, buffer.data(), static_cast<std::size_t>(n)) != 0) {
+        if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
             rc = OutputCode();
             break;
         }

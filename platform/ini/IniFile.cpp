@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "StringUtil.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -266,20 +267,7 @@ bool SaveFileAtomically(const fs::path& requested, std::string_view content, uns
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return false;
-    bool ok = true;
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAll(fd, content.data(), content.size());
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)

@@ -1,5 +1,6 @@
 #include "XmlDocument.h"
 
+#include "WriteAll.h"
 #include "XmlInternal.h"
 
 #include <libxml/parser.h>
@@ -447,19 +448,12 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            errno = saved;
-            return fail("cannot write");
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteAll(fd, bytes.data(), bytes.size())) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot write");
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const int saved = errno;
