@@ -8,6 +8,7 @@
 // or folders of either area reads and writes them the same way.
 
 #include "DateTime.h"
+#include "DbAccess.h"
 #include "Recipient.h"
 
 #include <cstdint>
@@ -67,6 +68,29 @@ bool GetListedField(CRecordset& rs, std::span<const char* const> fields, const s
                     CFieldValue& value);
 bool SetListedField(CRecordset& rs, std::span<const char* const> fields, const std::string& strColumn,
                     const CFieldValue& value);
+
+// The same on the node's row (NODE_ID) in the table of TRecordset: false when
+// there is none or the table failed (E8075 with `table`); a name not listed
+// reads and writes nothing, yet succeeds.
+template <class TRecordset>
+bool GetNodeRowField(const std::string& table, int nNodeId, std::span<const char* const> fields,
+                     const std::string& strColumn, CFieldValue& value)
+{
+    return AccessNodeRow<TRecordset>(table, nNodeId, [&](CRecordset& rs) {
+        GetListedField(rs, fields, strColumn, value);
+        return true;
+    });
+}
+
+template <class TRecordset>
+bool SetNodeRowField(const std::string& table, int nNodeId, std::span<const char* const> fields,
+                     const std::string& strColumn, const CFieldValue& value)
+{
+    return AccessNodeRow<TRecordset>(table, nNodeId, [&](CRecordset& rs) {
+        SetListedField(rs, fields, strColumn, value);
+        return true;
+    });
+}
 
 // The attributes of a file node: its template form, up-to-date flag,
 // recipients and bill. Second base of the work file and the submitted file.

@@ -275,10 +275,7 @@ bool CProjectDoc::GetField(const std::string& strColumn, CFieldValue& value)
 
 bool CProjectDoc::SetField(const std::string& strColumn, const CFieldValue& value)
 {
-    return AccessNodeRow<CProjectDocDaoRecordset>(kWorkFileTable, m_nNodeId, [&](CRecordset& rs) {
-        SetListedField(rs, kFileWriteFields, strColumn, value);
-        return true;
-    });
+    return SetNodeRowField<CProjectDocDaoRecordset>(kWorkFileTable, m_nNodeId, kFileWriteFields, strColumn, value);
 }
 
 // ---- recipients -----------------------------------------------------------------

@@ -115,18 +115,12 @@ bool CProjectFolder::DeleteFolderRecord()
 
 bool CProjectFolder::GetField(const std::string& strColumn, CFieldValue& value)
 {
-    return AccessNodeRow<CWorkFolderDaoRecordset>(kFolderTable, m_nNodeId, [&](CRecordset& rs) {
-        GetListedField(rs, kFolderFields, strColumn, value);
-        return true;
-    });
+    return GetNodeRowField<CWorkFolderDaoRecordset>(kFolderTable, m_nNodeId, kFolderFields, strColumn, value);
 }
 
 bool CProjectFolder::SetField(const std::string& strColumn, const CFieldValue& value)
 {
-    return AccessNodeRow<CWorkFolderDaoRecordset>(kFolderTable, m_nNodeId, [&](CRecordset& rs) {
-        SetListedField(rs, kFolderFields, strColumn, value);
-        return true;
-    });
+    return SetNodeRowField<CWorkFolderDaoRecordset>(kFolderTable, m_nNodeId, kFolderFields, strColumn, value);
 }
 
 // ---- searches ----------------------------------------------------------------------

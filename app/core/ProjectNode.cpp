@@ -432,18 +432,12 @@ bool CProjectNode::DeleteRecord(bool bMarkDeleted)
 
 bool CProjectNode::GetFieldValue(const std::string& strColumn, CFieldValue& value)
 {
-    return AccessNodeRow<CWorkareaDaoRecordset>(kTable, m_nNodeId, [&](CRecordset& rs) {
-        GetListedField(rs, kNodeFields, strColumn, value);
-        return true;
-    });
+    return GetNodeRowField<CWorkareaDaoRecordset>(kTable, m_nNodeId, kNodeFields, strColumn, value);
 }
 
 bool CProjectNode::SetFieldValue(const std::string& strColumn, const CFieldValue& value)
 {
-    return AccessNodeRow<CWorkareaDaoRecordset>(kTable, m_nNodeId, [&](CRecordset& rs) {
-        SetListedField(rs, kNodeFields, strColumn, value);
-        return true;
-    });
+    return SetNodeRowField<CWorkareaDaoRecordset>(kTable, m_nNodeId, kNodeFields, strColumn, value);
 }
 
 // ---- state -----------------------------------------------------------------------
