@@ -588,6 +588,11 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
 {
     if (pParent == nullptr)
         return false;
+    if (bNew && m_nNodeId <= 0) {
+        // No free id was left for the new node: nothing is copied or inserted.
+        ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+        return false;
+    }
     const bool bCopied = bNew || bCopyFile;
     if (bCopied) {
         int nId = 0;

@@ -299,15 +299,16 @@ bool CreateFixedFoldersBelow(CProjectFolder* pFolder, int nDefParentId, std::set
     for (const CFolderDefinition& def : definitions) {
         if (path.contains(def.nFolderNodeId))
             continue;
+        // The id first, so that a refusal leaves no folder on disk.
+        const int nNodeId = CProjectManager::GetNextNodeId();
+        if (nNodeId == 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
+            return false;
+        }
         // The name comes from the service: it must be one path component.
         if (!IsSafePathComponent(def.strName) ||
             !CreateDirectoryPath(pFolder->GetPath(true) + "/" + def.strName)) {
             ShowMessage("E8544 - Failed to create fixed folders!", MB_OK);
-            return false;
-        }
-        const int nNodeId = CProjectManager::GetNextNodeId();
-        if (nNodeId == 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
             return false;
         }
         auto* pNew = new CProjectFolder(nNodeId, def.strName, WORK_NODE_FOLDER);

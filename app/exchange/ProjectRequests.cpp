@@ -1,5 +1,6 @@
 // Project reference numbers: a new one from the service, and the registration
 // of a Work Area project (verify its reference, then upload its profile).
+#include "NodeInterfaces.h"
 #include "Prompter.h"
 #include "ReplyReaders.h"
 #include "SafePath.h"
@@ -12,7 +13,6 @@ constexpr char kGenerateProjectRefServlet[] = "QoGenerateProjectRefNoServlet";
 constexpr char kVerifyProjectRefServlet[] = "QoVerifyProjectRefNoServlet";
 constexpr char kRegisterProjectServlet[] = "QoRegisterProjectServlet";
 constexpr char kProjectRefKey[] = "ProjectRefNo";
-constexpr char kProfileFileName[] = "MasterProfile.XML";
 
 } // namespace
 
@@ -31,7 +31,7 @@ bool CServletRequester::RegisterProject(const std::string& strProjectRef, const 
     // that is not one plain folder name never reaches the disk or the service.
     if (!IsSafePathComponent(strNodeName))
         return false;
-    const std::filesystem::path profile = m_context.GetProfileFolder() / strNodeName / kProfileFileName;
+    const std::filesystem::path profile = m_context.GetProfileFolder() / strNodeName / PROFILE_FILE_NAME;
 
     std::string reply;
     if (!RunQuery(BuildUrl(kVerifyProjectRefServlet, {{kProjectRefKey, strProjectRef}}), reply,

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kProfileFile[] = "MasterProfile.xml";
+constexpr char kProfileFile[] = "MasterProfile.XML";
 
 // The row id of the first project row with this reference; 0 when none.
 long long FindProjectRow(CDatabase& db, const std::string& ref)

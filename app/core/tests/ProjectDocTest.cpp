@@ -572,6 +572,17 @@ TEST_F(ExportTest, FailedCopiesAddNothing)
     }
     EXPECT_FALSE(fs::exists(fs::path(m_pForms->GetPath(true)).parent_path() / "escape.pdf"));
     EXPECT_EQ(Db().QueryInt("SELECT COUNT(*) FROM ZU_WORKAREA WHERE NODE_ID=31"), 0);
+
+    // No free node id was left for the new file: nothing is copied, inserted or stored.
+    WriteFile(m_export / "W99.dat", "data");
+    CProjectDoc noId(0, "noid.pdf");
+    m_prompter.Clear();
+    EXPECT_FALSE(noId.ReadExportXml(m_pForms, m_export.Path().string(), file, true, true, true));
+    EXPECT_EQ(noId.m_pParent, nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(m_pForms->GetPath(true)) / "noid.pdf"));
+    EXPECT_EQ(Db().QueryInt("SELECT COUNT(*) FROM ZU_WORKAREA WHERE NODE_ID=0"), 0);
+    ASSERT_EQ(m_prompter.Texts().size(), 1u);
+    EXPECT_EQ(m_prompter.Texts()[0], WORK_NO_NODE_ID_TEXT);
 }
 
 } // namespace

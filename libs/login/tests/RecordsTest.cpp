@@ -482,11 +482,12 @@ TEST_F(Records, ProjectProfileLocation)
     char path[LVSDK_LONG_PATH_SIZE] = {};
 
     EXPECT_EQ(ZU_GetProjectProfileInfo("P-2", path), -3);
-    EXPECT_EQ(fs::path(path), folder / "MasterProfile.xml");
-
-    WriteFile(folder / "MasterProfile.XML", "<Profile/>");
-    EXPECT_EQ(ZU_GetProjectProfileInfo("P-2", path), 0);
     EXPECT_EQ(fs::path(path), folder / "MasterProfile.XML");
+
+    // Found whatever the case of its name; the path names the file as stored.
+    WriteFile(folder / "masterprofile.xml", "<Profile/>");
+    EXPECT_EQ(ZU_GetProjectProfileInfo("P-2", path), 0);
+    EXPECT_EQ(fs::path(path), folder / "masterprofile.xml");
 
     EXPECT_EQ(ZU_GetProjectProfileInfo("P-3", path), -2);
     EXPECT_EQ(ZU_GetProjectProfileInfo("../P-2", path), -3);
