@@ -1,6 +1,7 @@
 // Dates, number texts and the module log.
 #include "XLVSdk.h"
 
+#include "DateTime.h"
 #include "Prompter.h"
 #include "WriteAll.h"
 
@@ -17,9 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const g_months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::atomic<bool> g_bOleInitDone{false};
 
@@ -49,17 +47,6 @@ int NumberAt(const std::string& text, size_t pos, size_t len)
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 // Opens the log for writing (appending or truncating) for its user only; -1
@@ -111,16 +98,14 @@ std::string NUMBER_TO_STRING(double value)
 
 std::string GetMonthAbreviation(unsigned month)
 {
-    if (month < 1 || month > 12)
-        return std::string();
-    return g_months[month - 1];
+    return month <= 12 ? MonthAbbreviation(static_cast<int>(month)) : "";
 }
 
 int GetMonthFromAbreviation(const std::string& abbreviation)
 {
-    for (int i = 0; i < 12; ++i) {
-        if (abbreviation == g_months[i])
-            return i + 1;
+    for (int month = 1; month <= 12; ++month) {
+        if (abbreviation == MonthAbbreviation(month))
+            return month;
     }
     return 0;
 }
@@ -146,8 +131,8 @@ std::time_t ParseDate(const std::string& text)
 
     // mktime would quietly carry an impossible value into the next field (31
     // February as 3 March); such a text gives no time at all.
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > CDateTime::DaysInMonth(year, month) ||
+        hour > 23 || minute > 59 || second > 59)
         return XLVSDK_INVALID_TIME;
 
     std::tm local{};
