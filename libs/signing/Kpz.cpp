@@ -88,6 +88,38 @@ bool AppendLocked(int fd, std::int64_t offset, const unsigned char* data, std::s
     return ok;
 }
 
+// The codes a new file of the split set fails with.
+struct NewFileCodes {
+    int exists;         // one is there and the caller asked not to replace it
+    int cannotReplace;  // the one there cannot be removed
+    int cannotWrite;    // it cannot be created or written whole
+};
+constexpr NewFileCodes kSegmentCodes = {ZEF_SPLIT_TARGET_EXISTS, ZEF_SPLIT_CANNOT_OVERWRITE,
+                                        ZEF_SPLIT_CREATE_SUB_FAIL};
+constexpr NewFileCodes kHeaderCodes = {ZEF_SPLIT_KPZ_EXISTS, ZEF_SPLIT_KPZ_CANNOT_OVERWRITE,
+                                       ZEF_SPLIT_CREATEFILE_FAIL};
+
+// Writes a new file at `path`, replacing one that is there unless failIfExists
+// is 1. 0, or the failure code.
+int WriteNewFile(const std::string& path, int failIfExists, const void* data, std::size_t size,
+                 const NewFileCodes& codes)
+{
+    if (Exists(path)) {
+        if (failIfExists == 1)
+            return codes.exists;
+        if (::unlink(path.c_str()) != 0)
+            return codes.cannotReplace;
+    }
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return codes.cannotWrite;
+    // A file that did not reach the disk whole is a failure, not a short file.
+    const bool ok = WriteAll(out, data, size);
+    if (::close(out) != 0 || !ok)
+        return codes.cannotWrite;
+    return 0;
+}
+
 struct KpzHeader {
     bool zippedBySplit = false;
     std::vector<std::string> segments;
@@ -288,16 +320,6 @@ extern "C" int SplitFileKpz(char* source, char* outputFolder, int splitSizeKb, i
             return Fail(ZEF_SPLIT_CREATEFILE_FAIL, errorText, zipPath);
         if (n == 0)
             break;
-        const std::string segmentPath = Join(folder, KpzSegmentName(zipName, number));
-        if (Exists(segmentPath)) {
-            if (failIfExists == 1)
-                return Fail(ZEF_SPLIT_TARGET_EXISTS, errorText, segmentPath);
-            if (::unlink(segmentPath.c_str()) != 0)
-                return Fail(ZEF_SPLIT_CANNOT_OVERWRITE, errorText, segmentPath);
-        }
-        const int out = ::open(segmentPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0)
-            return Fail(ZEF_SPLIT_CREATE_SUB_FAIL, errorText, segmentPath);
         std::size_t size = 0;
         for (std::int64_t at = 0; at < n; at += kKpzBlockData) {
             const int length = static_cast<int>(std::min<std::int64_t>(kKpzBlockData, n - at));
@@ -305,10 +327,9 @@ extern "C" int SplitFileKpz(char* source, char* outputFolder, int splitSizeKb, i
             crc.CreateCRCValue(chunk.data(), static_cast<int>(at), length, segment.data() + size + length);
             size += static_cast<std::size_t>(length) + 4;
         }
-        // A segment that did not reach the disk whole is a failure, not a short file.
-        const bool ok = WriteAll(out, segment.data(), size);
-        if (::close(out) != 0 || !ok)
-            return Fail(ZEF_SPLIT_CREATE_SUB_FAIL, errorText, segmentPath);
+        const std::string segmentPath = Join(folder, KpzSegmentName(zipName, number));
+        if (const int rc = WriteNewFile(segmentPath, failIfExists, segment.data(), size, kSegmentCodes))
+            return Fail(rc, errorText, segmentPath);
         ++written;
         if (n != static_cast<std::int64_t>(chunk.size()) || static_cast<std::int64_t>(chunk.size()) != chunkBytes)
             break;
@@ -317,18 +338,8 @@ extern "C" int SplitFileKpz(char* source, char* outputFolder, int splitSizeKb, i
     const std::string header =
         ComposeKpzHeader(zef::FileNamePart(sourcePath), zipBytes, splitSizeKb, zipName, written);
     const std::string headerPath = Join(folder, zipName + kKpzHeaderExtension);
-    if (Exists(headerPath)) {
-        if (failIfExists == 1)
-            return Fail(ZEF_SPLIT_KPZ_EXISTS, errorText, headerPath);
-        if (::unlink(headerPath.c_str()) != 0)
-            return Fail(ZEF_SPLIT_KPZ_CANNOT_OVERWRITE, errorText, headerPath);
-    }
-    const int out = ::open(headerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0)
-        return Fail(ZEF_SPLIT_CREATEFILE_FAIL, errorText, headerPath);
-    const bool ok = WriteAll(out, header.data(), header.size());
-    if (::close(out) != 0 || !ok)
-        return Fail(ZEF_SPLIT_CREATEFILE_FAIL, errorText, headerPath);
+    if (const int rc = WriteNewFile(headerPath, failIfExists, header.data(), header.size(), kHeaderCodes))
+        return Fail(rc, errorText, headerPath);
 
     if (madeZip && ::unlink(zipPath.c_str()) != 0 && errno != ENOENT)
         return Fail(ZEF_SPLIT_DELETE_TEMP_ZIP_FAIL, errorText, zipPath);
