@@ -122,7 +122,7 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
         return false;
 
     CRegistry registry(options.registryFile.empty() ? CRegistry::DefaultFile() : options.registryFile);
-    if (!registry.SetString("SOFTWARE\\VARNEL\\VERSION_2", "Path", app.string()))
+    if (!registry.SetString(VARNEL_REG_KEY, VARNEL_REG_PATH, app.string()))
         return Fail(error, "cannot write the registry file");
     return true;
 }
