@@ -89,17 +89,8 @@ int DeleteExistingFile(std::string_view path)
 
 void DeleteListedFiles(std::string_view list)
 {
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t bar = list.find('|', start);
-        const std::string_view entry = list.substr(start, bar == std::string_view::npos ? std::string_view::npos
-                                                                                         : bar - start);
-        if (!entry.empty())
-            ::unlink(ToPath(entry).c_str());
-        if (bar == std::string_view::npos)
-            break;
-        start = bar + 1;
-    }
+    for (const std::string& entry : Tokenize(list, "|"))
+        ::unlink(entry.c_str());
 }
 
 std::string FileNamePart(std::string_view path)

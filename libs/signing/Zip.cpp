@@ -41,8 +41,7 @@ void WriteStatusLine(const char* text1, const char* text2, int ref)
     const int fd = ::open(kStatusLogName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    const ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
+    WriteAll(fd, line.data(), line.size());
     ::close(fd);
 }
 
