@@ -73,8 +73,8 @@ LVSDK_API int ZU_GetProjectReferenceNumber(const char* databaseName, const char*
     try {
         int area = 0;
         std::string project;
-        if (path == nullptr || ref == nullptr || ConnectDB(databaseName) != 0 || GetFileArea(path, &area) != 0 ||
-            (area != 1 && area != 2) || GetProjectFolder(path, project) != 0)
+        if (path == nullptr || ref == nullptr || ConnectDB(databaseName) != 0 ||
+            GetWorkOrSubmitProject(path, area, project) != 0)
             return -1;
         CopyToFixed(ref, LVSDK_PROJECT_REF_SIZE, project);
         return 0;

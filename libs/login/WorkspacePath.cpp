@@ -5,6 +5,8 @@
 #include "DbConnection.h"
 #include "StringUtil.h"
 
+#include <vector>
+
 namespace {
 
 constexpr char kSeparator = '/';
@@ -24,6 +26,67 @@ std::vector<std::string> Split(const std::string& rest)
         parts.push_back(rest.substr(start, slash - start));
         start = slash + 1;
     }
+}
+
+// The components of `path` below the application folder: one reading of the
+// application path for all that is asked of one path.
+bool SplitBelowApplication(const std::string& path, std::vector<std::string>& parts)
+{
+    std::string rest;
+    if (!PathBelowApplication(path, rest))
+        return false;
+    parts = Split(rest);
+    return true;
+}
+
+// The area of the area folder (the second component), which must have
+// something below it; -1 for any other folder.
+int AreaOf(const std::vector<std::string>& parts)
+{
+    if (parts.size() < 3)
+        return -1;
+    const std::string& folder = parts[1];
+    if (folder == "WORK")
+        return 1;
+    if (folder == "SUBMIT")
+        return 2;
+    if (folder == "TEMPLATE")
+        return 3;
+    return -1;
+}
+
+bool ProjectOf(const std::vector<std::string>& parts, std::string& ref)
+{
+    // The project folder must have something below it.
+    if (parts.size() < 4 || parts[2].empty() || parts[2].size() > kComponentMax)
+        return false;
+    ref = parts[2];
+    return true;
+}
+
+// Component index + 2 (index 1: the first below the project folder); isLast
+// when no separator follows it.
+bool ComponentOf(const std::vector<std::string>& parts, int index, std::string& component, bool& isLast)
+{
+    const std::size_t n = static_cast<std::size_t>(index) + 2;
+    if (n >= parts.size())
+        return false;
+    const bool last = n + 1 == parts.size();
+    if ((last && parts[n].empty()) || parts[n].size() > kComponentMax)
+        return false;
+    component = parts[n];
+    isLast = last;
+    return true;
+}
+
+// The area (Work or Submitted only) and the project folder.
+bool WorkOrSubmitProject(const std::vector<std::string>& parts, int& area, std::string& ref)
+{
+    const int found = AreaOf(parts);
+    if ((found != 1 && found != 2) || !ProjectOf(parts, ref))
+        return false;
+    area = found;
+    return true;
 }
 
 } // namespace
@@ -49,57 +112,20 @@ bool PathBelowApplication(const std::string& path, std::string& rest)
 
 int GetFileArea(const char* path, int* area)
 {
-    if (path == nullptr || area == nullptr)
+    std::vector<std::string> parts;
+    if (path == nullptr || area == nullptr || !SplitBelowApplication(path, parts))
         return -1;
-    std::string rest;
-    if (!PathBelowApplication(path, rest))
+    const int found = AreaOf(parts);
+    if (found < 0)
         return -1;
-    const std::size_t first = rest.find(kSeparator);
-    if (first == std::string::npos)
-        return -1;
-    const std::size_t second = rest.find(kSeparator, first + 1);
-    if (second == std::string::npos)
-        return -1;
-    const std::string folder = rest.substr(first + 1, second - first - 1);
-    if (folder == "WORK")
-        *area = 1;
-    else if (folder == "SUBMIT")
-        *area = 2;
-    else if (folder == "TEMPLATE")
-        *area = 3;
-    else
-        return -1;
+    *area = found;
     return 0;
 }
 
-int GetProjectFolder(const std::string& path, std::string& ref)
+int GetWorkOrSubmitProject(const std::string& path, int& area, std::string& ref)
 {
-    std::string rest;
-    if (!PathBelowApplication(path, rest))
-        return -1;
-    const std::vector<std::string> parts = Split(rest);
-    // The project folder must have something below it.
-    if (parts.size() < 4 || parts[2].empty() || parts[2].size() > kComponentMax)
-        return -1;
-    ref = parts[2];
-    return 0;
-}
-
-int GetPathComponent(const std::string& path, int index, std::string& component, bool& isLast)
-{
-    std::string rest;
-    if (index < 0 || !PathBelowApplication(path, rest))
-        return -1;
-    const std::vector<std::string> parts = Split(rest);
-    const std::size_t n = static_cast<std::size_t>(index) + 2;
-    if (n >= parts.size())
-        return -1;
-    const bool last = n + 1 == parts.size();
-    if ((last && parts[n].empty()) || parts[n].size() > kComponentMax)
-        return -1;
-    component = parts[n];
-    isLast = last;
-    return 0;
+    std::vector<std::string> parts;
+    return SplitBelowApplication(path, parts) && WorkOrSubmitProject(parts, area, ref) ? 0 : -1;
 }
 
 int LookupAreaNode(CDatabase& db, int parent, const std::string& name, int area, int& nodeId, std::string& nodeType)
@@ -131,9 +157,10 @@ int LookupAreaNode(CDatabase& db, int parent, const std::string& name, int area,
 
 int FindFileNode(const char* databaseName, const char* path, int& area, int& fileNodeId)
 {
+    std::vector<std::string> parts;
     std::string ref;
-    if (path == nullptr || ConnectDB(databaseName) != 0 || GetFileArea(path, &area) != 0 ||
-        (area != 1 && area != 2) || GetProjectFolder(path, ref) != 0)
+    if (path == nullptr || ConnectDB(databaseName) != 0 || !SplitBelowApplication(path, parts) ||
+        !WorkOrSubmitProject(parts, area, ref))
         return -1;
     CDatabase& db = ConnectedDatabase();
     int node = 0;
@@ -143,7 +170,7 @@ int FindFileNode(const char* databaseName, const char* path, int& area, int& fil
     for (int index = 1;; ++index) {
         std::string component;
         bool isLast = false;
-        if (GetPathComponent(path, index, component, isLast) != 0)
+        if (!ComponentOf(parts, index, component, isLast))
             return -1;
         int next = 0;
         type.clear();

@@ -18,12 +18,9 @@ bool PathBelowApplication(const std::string& path, std::string& rest);
 
 // 1 Work Area, 2 Submitted Area, 3 template area; -1 otherwise.
 int GetFileArea(const char* path, int* area);
-// The project folder's name (upper case) of a Work or Submitted Area path.
-int GetProjectFolder(const std::string& path, std::string& ref);
-
-// Component index + 2 after the application path (index 1: the first below the
-// project folder), upper case; isLast when no separator follows it.
-int GetPathComponent(const std::string& path, int index, std::string& component, bool& isLast);
+// The area (1 Work or 2 Submitted) and the project folder's name (upper case)
+// of a path; -1 for a path of any other area.
+int GetWorkOrSubmitProject(const std::string& path, int& area, std::string& ref);
 
 // NODE_ID and NODE_TYPE of the node under `parent` named `name` in the area's
 // table (Work Area: rows not marked deleted). Columns that are NULL leave the
