@@ -128,10 +128,24 @@ bool SetListedField(CRecordset& rs, std::span<const char* const> fields, const s
 
 // ---- CLinkedFileInterface ----------------------------------------------------
 
-std::string CLinkedFileInterface::GetOrgFileName()
+namespace {
+
+// The field as the typed getters read it: empty (so each getter gives its
+// default) when it cannot be read.
+template <class TInterface>
+CFieldValue ReadField(TInterface& node, const char* column)
 {
     CFieldValue value;
-    return GetField("ORG_FILENAME", value) ? value.GetText() : std::string();
+    if (!node.GetField(column, value))
+        value.Clear();
+    return value;
+}
+
+}  // namespace
+
+std::string CLinkedFileInterface::GetOrgFileName()
+{
+    return ReadField(*this, "ORG_FILENAME").GetText();
 }
 
 void CLinkedFileInterface::SetOrgFileName(const std::string& strName)
@@ -141,8 +155,7 @@ void CLinkedFileInterface::SetOrgFileName(const std::string& strName)
 
 CDateTime CLinkedFileInterface::GetOrgLastUpdate()
 {
-    CFieldValue value;
-    return GetField("ORG_LAST_UPDATE", value) ? value.GetDate() : CDateTime();
+    return ReadField(*this, "ORG_LAST_UPDATE").GetDate();
 }
 
 void CLinkedFileInterface::SetOrgLastUpdate(const CDateTime& date)
@@ -153,8 +166,7 @@ void CLinkedFileInterface::SetOrgLastUpdate(const CDateTime& date)
 
 std::string CLinkedFileInterface::GetOrgFormType()
 {
-    CFieldValue value;
-    return GetField("ORG_FORM_TYPE", value) ? value.GetText() : std::string();
+    return ReadField(*this, "ORG_FORM_TYPE").GetText();
 }
 
 void CLinkedFileInterface::SetOrgFormType(const std::string& strType)
@@ -164,8 +176,7 @@ void CLinkedFileInterface::SetOrgFormType(const std::string& strType)
 
 int CLinkedFileInterface::GetOrgUri()
 {
-    CFieldValue value;
-    return GetField("ORG_URI", value) ? value.GetLong() : 0;
+    return ReadField(*this, "ORG_URI").GetLong();
 }
 
 void CLinkedFileInterface::SetOrgUri(int nUri)
@@ -175,8 +186,7 @@ void CLinkedFileInterface::SetOrgUri(int nUri)
 
 bool CLinkedFileInterface::IsUpToDate()
 {
-    CFieldValue value;
-    return GetField("UPTODATE", value) && value.GetBool();
+    return ReadField(*this, "UPTODATE").GetBool();
 }
 
 void CLinkedFileInterface::SetUpToDate(bool bUpToDate)
@@ -263,8 +273,7 @@ std::string CLinkedFileInterface::GetRecipientNames()
 
 std::string CFolderInterface::GetOriginalName()
 {
-    CFieldValue value;
-    return GetField("ORIGINAL_NAME", value) ? value.GetText() : std::string();
+    return ReadField(*this, "ORIGINAL_NAME").GetText();
 }
 
 void CFolderInterface::SetOriginalName(const std::string& strName)
@@ -274,8 +283,7 @@ void CFolderInterface::SetOriginalName(const std::string& strName)
 
 std::uint8_t CFolderInterface::GetFrom()
 {
-    CFieldValue value;
-    return GetField("FROM", value) ? value.GetByte() : 0;
+    return ReadField(*this, "FROM").GetByte();
 }
 
 void CFolderInterface::SetFrom(std::uint8_t nFrom)
@@ -285,8 +293,7 @@ void CFolderInterface::SetFrom(std::uint8_t nFrom)
 
 bool CFolderInterface::IsCheckable()
 {
-    CFieldValue value;
-    return GetField("CHECKABLE", value) && value.GetBool();
+    return ReadField(*this, "CHECKABLE").GetBool();
 }
 
 void CFolderInterface::SetCheckable(bool bCheckable)
@@ -296,8 +303,7 @@ void CFolderInterface::SetCheckable(bool bCheckable)
 
 int CFolderInterface::GetOriginalNodeId()
 {
-    CFieldValue value;
-    return GetField("ORIGINAL_NODEID", value) ? value.GetLong() : 0;
+    return ReadField(*this, "ORIGINAL_NODEID").GetLong();
 }
 
 void CFolderInterface::SetOriginalNodeId(int nNodeId)
@@ -307,8 +313,7 @@ void CFolderInterface::SetOriginalNodeId(int nNodeId)
 
 int CFolderInterface::GetChecklistId()
 {
-    CFieldValue value;
-    return GetField("CHECKLIST_ID", value) ? value.GetLong() : 0;
+    return ReadField(*this, "CHECKLIST_ID").GetLong();
 }
 
 void CFolderInterface::SetChecklistId(int nChecklistId)
