@@ -32,15 +32,11 @@ bool ReadApplicationFolder(fs::path& folder)
     return true;
 }
 
-int ReadDatabaseType(std::string& type)
+std::string ReadDatabaseType(const fs::path& app)
 {
-    fs::path app;
-    if (!ReadApplicationFolder(app))
-        return -1;
     const CIniFile ini(app / "BIN" / "Palodin.Ini");
     const std::string value = ini.GetString("Database", "Type", kDefaultDatabaseType);
-    type = value.substr(0, Utf8PrefixLength(value, kDatabaseTypeMax));
-    return 0;
+    return value.substr(0, Utf8PrefixLength(value, kDatabaseTypeMax));
 }
 
 int GetDatabasePassword(std::string& password)
@@ -63,4 +59,12 @@ fs::path DatabaseFile(const fs::path& app, const std::string& name, const std::s
         return {};
     const char* suffix = EqualsNoCase(type, kDefaultDatabaseType) ? "_2000.mdb" : "_97.mdb";
     return app / name / "Data" / (name + suffix);
+}
+
+fs::path LocateDatabaseFile(const std::string& name)
+{
+    fs::path app;
+    if (!ReadApplicationFolder(app))
+        return {};
+    return DatabaseFile(app, name, ReadDatabaseType(app));
 }

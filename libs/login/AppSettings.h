@@ -24,8 +24,8 @@ bool ReadApplicationPath(std::string& path);
 bool ReadApplicationFolder(std::filesystem::path& folder);
 
 // [Database] Type of <app>/BIN/Palodin.Ini, "Access_2000" when the file, the
-// section or the key is missing; -1 only when the application path cannot be read.
-int ReadDatabaseType(std::string& type);
+// section or the key is missing.
+std::string ReadDatabaseType(const std::filesystem::path& app);
 
 // The installation's database password setting; 0.
 int GetDatabasePassword(std::string& password);
@@ -37,3 +37,7 @@ std::string CutDatabaseName(const std::string& name);
 // <app>/<name>/Data/<name>_97.mdb. nullopt-like empty path when the name cannot
 // be a folder name.
 std::filesystem::path DatabaseFile(const std::filesystem::path& app, const std::string& name, const std::string& type);
+// The database file of `name` in this installation, with the database type of
+// its settings; empty when the application path cannot be read or the name
+// cannot be a folder name.
+std::filesystem::path LocateDatabaseFile(const std::string& name);

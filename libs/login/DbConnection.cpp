@@ -142,16 +142,12 @@ int ConnectDB(const char* databaseName)
         }
     }
 
-    std::filesystem::path app;
-    std::string type;
-    std::string password;
-    if (!ReadApplicationFolder(app) || ReadDatabaseType(type) != 0)
-        return -1;
-    // SQLite does not use it; read as the other settings are, and kept out of every log.
-    GetDatabasePassword(password);
-    const std::filesystem::path file = DatabaseFile(app, name, type);
+    const std::filesystem::path file = LocateDatabaseFile(name);
     if (file.empty())
         return -1;
+    // SQLite does not use it; read as the other settings are, and kept out of every log.
+    std::string password;
+    GetDatabasePassword(password);
     try {
         g_pConnection = CLVConnection::Open(file.string());
     } catch (...) {

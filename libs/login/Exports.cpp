@@ -53,12 +53,10 @@ LVSDK_API int ZU_GetLVPath(char* path)
 LVSDK_API int ZU_GetDBInfo(char* mdbPath, char* password)
 {
     try {
-        std::filesystem::path app;
-        std::string type;
         std::string secret;
-        if (mdbPath == nullptr || password == nullptr || !ReadApplicationFolder(app) || ReadDatabaseType(type) != 0)
+        if (mdbPath == nullptr || password == nullptr)
             return -1;
-        const std::string file = DatabaseFile(app, CLoginState::Get().GetDatabaseName(), type).string();
+        const std::string file = LocateDatabaseFile(CLoginState::Get().GetDatabaseName()).string();
         if (file.empty() || file.size() >= LVSDK_LONG_PATH_SIZE)
             return -1;
         GetDatabasePassword(secret);
