@@ -1,15 +1,11 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
 #include "StringUtil.h"
-#include "WriteAll.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -75,7 +71,7 @@ bool Save(const fs::path& path, const CIniText& text)
         out += line;
         out += text.eol;
     }
-    return SaveFileAtomically(path, out);
+    return WriteFileAtomically(path, out);
 }
 
 // The section name of a header line, or nullopt when the line is no header.
@@ -246,33 +242,4 @@ bool CIniFile::AddSection(std::string_view section)
         return true;
     text.lines.push_back("[" + std::string(section) + "]");
     return Save(m_path, text);
-}
-
-bool SaveFileAtomically(const fs::path& requested, std::string_view content, unsigned newFileMode)
-{
-    std::error_code ec;
-    fs::path path = requested;
-    if (fs::is_symlink(path, ec)) {
-        path = fs::canonical(path, ec);
-        if (ec)
-            return false;
-    }
-    mode_t mode = static_cast<mode_t>(newFileMode);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, content.data(), content.size());
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmpl.c_str());
-    return ok;
 }

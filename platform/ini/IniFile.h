@@ -60,9 +60,3 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// Writes `content` to `path` through a temporary file in the same folder that
-// is renamed over it only when complete. A new file gets `newFileMode`; an
-// existing one keeps its mode. A symbolic link at `path` is written through
-// (its target is replaced, the link stays).
-bool SaveFileAtomically(const std::filesystem::path& path, std::string_view content, unsigned newFileMode = 0600);

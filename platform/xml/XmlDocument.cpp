@@ -1,6 +1,5 @@
 #include "XmlDocument.h"
 
-#include "WriteAll.h"
 #include "XmlInternal.h"
 
 #include <libxml/parser.h>
@@ -10,11 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -422,51 +418,6 @@ bool ReadXmlFileBytes(const fs::path& path, std::string& bytes, CXmlError& error
         return false;
     }
     bytes = ss.str();
-    return true;
-}
-
-bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string* error)
-{
-    auto fail = [&](const std::string& what) {
-        if (error)
-            *error = what + " \"" + target.string() + "\": " + std::strerror(errno);
-        return false;
-    };
-    fs::path path = target;
-    std::error_code ec;
-    // Write through a link to the file it names, as an editor would.
-    if (fs::is_symlink(path, ec)) {
-        const fs::path resolved = fs::canonical(path, ec);
-        if (!ec)
-            path = resolved;
-    }
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(tmpl.data()); // mode 0600
-    if (fd < 0)
-        return fail("cannot create a temporary file for");
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, bytes.data(), bytes.size())) {
-        const int saved = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot write");
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot write");
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot replace");
-    }
     return true;
 }
 

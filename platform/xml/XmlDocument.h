@@ -13,6 +13,8 @@
 // but never attached, and nodes detached from the tree, are freed with the
 // document.
 
+#include "AtomicFile.h"
+
 #include <libxml/tree.h>
 
 #include <filesystem>
@@ -227,7 +229,3 @@ int SafeXmlParseOptions(unsigned flags = CXmlDocument::kDropBlanks);
 
 // Reads a whole file; false with a message when it cannot be read.
 bool ReadXmlFileBytes(const std::filesystem::path& path, std::string& bytes, CXmlError& error);
-
-// Writes bytes to a temporary file beside `path` and renames it into place;
-// mode 0600 for a new file, the old mode for a replaced one.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
