@@ -38,11 +38,9 @@ int ReadNumber(const std::string& token)
 
 int MonthFromName(const std::string& token)
 {
-    static const char* const kNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                         "jul", "aug", "sep", "oct", "nov", "dec"};
-    for (int i = 0; i < 12; ++i)
-        if (token == kNames[i])
-            return i + 1;
+    for (int month = 1; month <= 12; ++month)
+        if (EqualsNoCase(token, MonthAbbreviation(month)))
+            return month;
     return 0;
 }
 
