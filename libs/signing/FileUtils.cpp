@@ -139,6 +139,12 @@ bool FolderExists(std::string_view path)
     return !path.empty() && ::stat(ToPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(std::string_view path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(ToPath(path).c_str(), &st) == 0;
+}
+
 int MakeFolder(std::string_view path)
 {
     if (path.empty())

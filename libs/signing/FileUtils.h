@@ -39,6 +39,8 @@ std::int64_t GetFileByteLength(std::string_view path);
 // system keeps no birth time.
 std::int64_t GetFileTimestamp(std::string_view path, int which);
 bool FolderExists(std::string_view path);
+// Anything at the path, a link (even a dangling one) included.
+bool PathExists(std::string_view path);
 // 0 made (or empty path); 2 already there; 1 failed. One level, for its user only.
 int MakeFolder(std::string_view path);
 // Replaces every occurrence of `pattern`, found without regard to case, left to

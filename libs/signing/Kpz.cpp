@@ -29,12 +29,6 @@ int Fail(int code, char* errorText, const std::string& argument)
     return code;
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
 std::int64_t ReadFull(int fd, unsigned char* data, std::size_t size)
 {
@@ -104,7 +98,7 @@ constexpr NewFileCodes kHeaderCodes = {ZEF_SPLIT_KPZ_EXISTS, ZEF_SPLIT_KPZ_CANNO
 int WriteNewFile(const std::string& path, int failIfExists, const void* data, std::size_t size,
                  const NewFileCodes& codes)
 {
-    if (Exists(path)) {
+    if (zef::PathExists(path)) {
         if (failIfExists == 1)
             return codes.exists;
         if (::unlink(path.c_str()) != 0)

@@ -45,12 +45,6 @@ void WriteStatusLine(const char* text1, const char* text2, int ref)
     ::close(fd);
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // libzip's error of a failed zip_close or source, as a zip result.
 int ZipCodeFromError(int zipError)
 {
@@ -445,7 +439,7 @@ extern "C" int DoZip(const char* fileList, char* zipFile, int failIfExists, char
     // "x.ZIP" is found when the caller named "x".
     if (!zef::IsZipFileName(zipPath))
         zipPath += ".ZIP";
-    if (Exists(zipPath)) {
+    if (zef::PathExists(zipPath)) {
         if (failIfExists == 1)
             return fail(ZEF_DOZIP_TARGET_EXISTS);
         if (::unlink(zipPath.c_str()) != 0)
