@@ -158,9 +158,8 @@ bool CChecklistItem::ReadXml(CXmlNode element, CNode* pOwnerFolder)
         return false;
     auto* pFolder = dynamic_cast<CProjectFolder*>(pOwnerFolder);
     for (CXmlNode child : element.ChildElements()) {
-        std::string path;
-        GetXmlAttribute(child, "file_name", path);
-        CProjectDoc* pFile = pFolder != nullptr ? pFolder->FindFileByPath(path) : nullptr;
+        CProjectDoc* pFile =
+            pFolder != nullptr ? pFolder->FindFileByPath(GetXmlAttribute(child, "file_name")) : nullptr;
         if (pFile != nullptr)
             m_files.push_back(pFile);
     }
@@ -281,8 +280,7 @@ bool CChecklist::WriteExportXml(CXmlDocument& doc, CXmlNode& out) const
 
 bool CChecklist::ReadXml(CXmlNode element)
 {
-    m_nChecklistId = 0;
-    GetXmlAttributeInt(element, "checklist_id", m_nChecklistId);
+    m_nChecklistId = GetXmlAttributeInt(element, "checklist_id");
     for (CXmlNode child : element.ChildElements()) {
         auto pItem = std::make_unique<CChecklistItem>();
         if (!pItem->ReadXml(child, m_pFolder))

@@ -112,17 +112,10 @@ bool CProject::ReadExportXml(CProjectFolder* pParent, const std::string& strImpo
     GetRecord(record);
     record.m_strProjectRef = m_strProjectRef;
     record.m_nWorkNodeId = m_nNodeId;
-    int nType = 0;
-    GetXmlAttributeInt(element, "type", nType);
-    record.m_nType = static_cast<unsigned char>(nType);
-    int nStatus = 0;
-    GetXmlAttributeInt(element, "register_status", nStatus);
-    record.m_bRegistered = nStatus == 1;
-    if (record.m_bRegistered) {
-        std::string strDate;
-        GetXmlAttribute(element, "register_date", strDate);
-        record.m_dtRegisterDate = ParseMonthNameDateTime(strDate);
-    }
+    record.m_nType = static_cast<unsigned char>(GetXmlAttributeInt(element, "type"));
+    record.m_bRegistered = GetXmlAttributeInt(element, "register_status") == 1;
+    if (record.m_bRegistered)
+        record.m_dtRegisterDate = ParseMonthNameDateTime(GetXmlAttribute(element, "register_date"));
     record.m_strUpdateFrom = "Import";
     record.Save();
 

@@ -595,8 +595,7 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
     }
     const bool bCopied = bNew || bCopyFile;
     if (bCopied) {
-        int nId = 0;
-        GetXmlAttributeInt(element, "id", nId);
+        const int nId = GetXmlAttributeInt(element, "id");
         // The node's name comes from the import file: it must be one name inside
         // the parent's folder.
         if (!IsSafePathComponent(m_strName) ||
@@ -610,45 +609,29 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
         SaveRecord(true);
     }
     if (bNew || bReadAttributes) {
-        std::string text;
         // The data lies under the node's name; a differing "file_name" would name
         // a file that is not there.
         if (bCopied)
             m_strFileName = m_strName;
-        m_strRemarks.clear();
-        GetXmlAttribute(element, "remarks", m_strRemarks);
+        m_strRemarks = GetXmlAttribute(element, "remarks");
         SaveFileRecord(bNew);
 
-        text.clear();
-        GetXmlAttribute(element, "org_file_name", text);
-        SetField("ORG_FILENAME", CFieldValue::Text(text));
-        text.clear();
-        GetXmlAttribute(element, "org_form_type", text);
-        SetField("ORG_FORM_TYPE", CFieldValue::Text(text));
-        text.clear();
-        GetXmlAttribute(element, "org_last_update", text);
-        SetField("ORG_LAST_UPDATE", CFieldValue::Date(ParseMonthNameDateTime(text)));
-        int nUri = 0;
-        GetXmlAttributeInt(element, "org_uri", nUri);
-        SetField("ORG_URI", CFieldValue::Long(nUri));
-        int nUpToDate = 0;
-        GetXmlAttributeInt(element, "up_to_date", nUpToDate);
-        SetField("UPTODATE", CFieldValue::Bool(nUpToDate != 0));
+        SetField("ORG_FILENAME", CFieldValue::Text(GetXmlAttribute(element, "org_file_name")));
+        SetField("ORG_FORM_TYPE", CFieldValue::Text(GetXmlAttribute(element, "org_form_type")));
+        SetField("ORG_LAST_UPDATE",
+                 CFieldValue::Date(ParseMonthNameDateTime(GetXmlAttribute(element, "org_last_update"))));
+        SetField("ORG_URI", CFieldValue::Long(GetXmlAttributeInt(element, "org_uri")));
+        SetField("UPTODATE", CFieldValue::Bool(GetXmlAttributeInt(element, "up_to_date") != 0));
 
-        if (GetWorkConfig().IsBillingOn()) {
-            std::string amount, mode;
-            GetXmlAttribute(element, "payment_amount", amount);
-            GetXmlAttribute(element, "payment_mode", mode);
-            SetPayment(ParseAmount(amount), mode);
-        }
+        if (GetWorkConfig().IsBillingOn())
+            SetPayment(ParseAmount(GetXmlAttribute(element, "payment_amount")),
+                       GetXmlAttribute(element, "payment_mode"));
         if (!bNew)
             RemoveAllRecipients();
         for (CXmlNode child : element.ChildElements()) {
             if (!EqualsNoCase(child.GetName(), "recipient"))
                 continue;
-            std::string id;
-            GetXmlAttribute(child, "id", id);
-            AddRecipient(id, false);
+            AddRecipient(GetXmlAttribute(child, "id"), false);
         }
     }
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);

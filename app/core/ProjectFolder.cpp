@@ -631,18 +631,15 @@ bool CreateImportedFolder(CProjectFolder* pFolder, CProjectFolder* pParent)
     return true;
 }
 
-int IntAttribute(CXmlNode element, const char* name)
+// The folder attributes both import files carry (attribute names are read
+// without regard to case); the imported folder starts unselected.
+void ReadImportedAttributes(CProjectFolder* pFolder, CXmlNode element)
 {
-    int value = 0;
-    GetXmlAttributeInt(element, name, value);
-    return value;
-}
-
-std::string TextAttribute(CXmlNode element, const char* name)
-{
-    std::string value;
-    GetXmlAttribute(element, name, value);
-    return value;
+    pFolder->SetFrom(static_cast<std::uint8_t>(GetXmlAttributeInt(element, "from")));
+    pFolder->SetOriginalName(GetXmlAttribute(element, "original_name"));
+    pFolder->SetOriginalNodeId(GetXmlAttributeInt(element, "original_node_id"));
+    pFolder->SetCheckable(GetXmlAttributeInt(element, "checkable") != 0);
+    pFolder->SetSelected(false);
 }
 
 }  // namespace
@@ -653,17 +650,12 @@ bool CProjectFolder::ReadExportXml(CProjectFolder* pParent, const std::string&, 
     if (bNew) {
         if (!CreateImportedFolder(this, pParent))
             return false;
-        m_bFixed = IntAttribute(element, "fixed") != 0;
+        m_bFixed = GetXmlAttributeInt(element, "fixed") != 0;
         pParent->InsertByRule(this);
         SaveRecord(true);
     }
-    if (bNew || bUpdate) {
-        SetFrom(static_cast<std::uint8_t>(IntAttribute(element, "from")));
-        SetOriginalName(TextAttribute(element, "original_name"));
-        SetOriginalNodeId(IntAttribute(element, "original_node_id"));
-        SetCheckable(IntAttribute(element, "checkable") != 0);
-        SetSelected(false);
-    }
+    if (bNew || bUpdate)
+        ReadImportedAttributes(this, element);
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
     return true;
 }
@@ -674,7 +666,7 @@ bool CProjectFolder::ReadWorkFolderXml(CProjectFolder* pParent, const std::strin
     if (bNew) {
         if (!CreateImportedFolder(this, pParent))
             return false;
-        const std::string strType = TextAttribute(element, "node_type");
+        const std::string strType = GetXmlAttribute(element, "node_type");
         if (strType == WORK_TYPE_FIXED_FOLDER)
             m_bFixed = true;
         else if (strType == WORK_TYPE_SUBFOLDER)
@@ -683,12 +675,8 @@ bool CProjectFolder::ReadWorkFolderXml(CProjectFolder* pParent, const std::strin
         SaveRecord(true);
     }
     if (bNew || bUpdate) {
-        SetFrom(static_cast<std::uint8_t>(IntAttribute(element, "From")));
-        SetOriginalName(TextAttribute(element, "Original_Name"));
-        SetOriginalNodeId(IntAttribute(element, "Original_NodeId"));
-        SetCheckable(IntAttribute(element, "Checkable") != 0);
-        SetSelected(false);
-        SetChecklistId(IntAttribute(element, "checklist_id"));
+        ReadImportedAttributes(this, element);
+        SetChecklistId(GetXmlAttributeInt(element, "checklist_id"));
     }
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
     return true;

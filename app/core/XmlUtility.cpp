@@ -38,6 +38,17 @@ bool GetXmlAttributeInt(CXmlNode node, const std::string& name, int& value)
     return true;
 }
 
+std::string GetXmlAttribute(CXmlNode node, const std::string& name)
+{
+    const CXmlNode attribute = FindAttribute(node, name);
+    return attribute ? attribute.GetText() : std::string();
+}
+
+int GetXmlAttributeInt(CXmlNode node, const std::string& name)
+{
+    return AtoI(GetXmlAttribute(node, name));
+}
+
 void SetXmlAttribute(CXmlNode node, const std::string& name, const std::string& value)
 {
     if (node.IsElement())

@@ -21,6 +21,9 @@ CXmlNode CreateXmlNode(CXmlDocument& doc, int nodeType, const std::string& name)
 bool GetXmlAttribute(CXmlNode node, const std::string& name, std::string& value);
 // The same, the value read with the atoi rule (leading digits, 0 when none).
 bool GetXmlAttributeInt(CXmlNode node, const std::string& name, int& value);
+// The value of the attribute, "" (or 0) when there is none.
+std::string GetXmlAttribute(CXmlNode node, const std::string& name);
+int GetXmlAttributeInt(CXmlNode node, const std::string& name);
 
 // Sets the attribute of an element; nothing happens for any other node.
 void SetXmlAttribute(CXmlNode node, const std::string& name, const std::string& value);

@@ -31,6 +31,8 @@ TEST(XmlUtility, AttributesAreFoundWithoutRegardToCase)
     EXPECT_FALSE(GetXmlAttribute(e, "missing", text));
     EXPECT_EQ(text, "untouched");
     EXPECT_FALSE(GetXmlAttribute(e.FirstChild(), "id", text));
+    EXPECT_EQ(GetXmlAttribute(e, "ID"), "7 days");
+    EXPECT_EQ(GetXmlAttribute(e, "missing"), "");
 
     struct Case { const char* name; bool found; int value; };
     const Case cases[] = {{"ID", true, 7}, {"Count", true, -12}, {"name", true, 0}, {"empty", true, 0},
@@ -39,6 +41,7 @@ TEST(XmlUtility, AttributesAreFoundWithoutRegardToCase)
         int value = 99;
         EXPECT_EQ(GetXmlAttributeInt(e, c.name, value), c.found) << c.name;
         EXPECT_EQ(value, c.value) << c.name;
+        EXPECT_EQ(GetXmlAttributeInt(e, c.name), c.found ? c.value : 0) << c.name;
     }
 }
 
