@@ -9,6 +9,11 @@
 // the stored data is compared). <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+// True when `s` ends with `suffix`, compared as EqualsNoCase does.
+inline bool EndsWithNoCase(std::string_view s, std::string_view suffix)
+{
+    return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
 
 std::string ToUpper(std::string_view s);
 std::string ToLower(std::string_view s);

@@ -48,11 +48,6 @@ bool ReadWhole(const fs::path& path, std::string& out)
     return !in.bad();
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& suffix)
-{
-    return s.size() >= suffix.size() && EqualsNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
-
 // "  Key = <digits> KB" or "  Key = <digits>"; false when the line has another shape.
 bool ReadNumberLine(const std::string& line, const std::string& prefix, const std::string& suffix, uint64_t& value)
 {

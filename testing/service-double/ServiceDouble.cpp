@@ -281,11 +281,6 @@ std::string DefaultSyncFile(const std::string& kind)
     return Zuroot(Element("synchronization_date", NowText()) + groups);
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& suffix)
-{
-    return s.size() >= suffix.size() && EqualsNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
-
 bool IsKnownServlet(const std::string& servlet)
 {
     static const std::vector<std::string> known = {

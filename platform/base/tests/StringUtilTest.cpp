@@ -14,6 +14,8 @@ TEST(StringUtil, CaseAndTrimAndTokens)
 {
     EXPECT_TRUE(EqualsNoCase("CheckList_ON", "checklist_on"));
     EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+    EXPECT_TRUE(EndsWithNoCase("Plan.ZIP.kpz", ".KPZ"));
+    EXPECT_FALSE(EndsWithNoCase("kpz", ".kpz"));
     EXPECT_EQ(Trim("  a b \t\r\n"), "a b");
     EXPECT_EQ(Tokenize("05--mar 2004::13", " -:"), (std::vector<std::string>{"05", "mar", "2004", "13"}));
     EXPECT_EQ(ReplaceAll("O'Brien's", "'", "''"), "O''Brien''s");
