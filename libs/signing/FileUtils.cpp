@@ -19,10 +19,7 @@ bool IsValidPathName(std::string_view path)
 {
     if (path.empty() || path.size() > 256)
         return false;
-    const std::string_view last = path.substr(path.find_last_of('/') == std::string_view::npos
-                                                  ? 0
-                                                  : path.find_last_of('/') + 1);
-    return last.find_first_of("\\/:*?\"<>|") == std::string_view::npos;
+    return FileNamePart(path).find_first_of("\\/:*?\"<>|") == std::string::npos;
 }
 
 bool FileExists(std::string_view path)
