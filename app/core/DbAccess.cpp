@@ -2,6 +2,7 @@
 
 #include "AppDatabase.h"
 #include "Prompter.h"
+#include "Recordset.h"
 #include "StringUtil.h"
 
 void ShowTableAccessError(const std::string& table)
@@ -29,4 +30,16 @@ CDatabase& DocDatabase()
     if (pDb == nullptr || !pDb->IsOpen())
         throw CDbException::Misuse("the document's database is not open");
     return *pDb;
+}
+
+bool AddOrEditRow(CRecordset& rs, bool bNew)
+{
+    if (bNew) {
+        rs.AddNew();
+        return true;
+    }
+    if (rs.IsEOF())
+        return false;
+    rs.Edit();
+    return true;
 }

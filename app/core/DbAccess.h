@@ -5,6 +5,8 @@
 
 #include "Database.h"
 
+class CRecordset;
+
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -46,6 +48,10 @@ bool AccessTable(const std::string& table, Body&& body) noexcept
         return true;
     });
 }
+
+// Readies rs, opened on one row, for writing that row: a new row when bNew,
+// else the row found; false when there is none.
+bool AddOrEditRow(CRecordset& rs, bool bNew);
 
 // Runs body(rs) on the row of NODE_ID nNodeId in the table of TRecordset and
 // returns its result; false when there is no such row or the access failed

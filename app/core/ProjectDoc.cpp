@@ -195,12 +195,7 @@ CProjectDoc::CProjectDoc(const CProjectDoc& other)
 
 bool CProjectDoc::LoadFileRecord()
 {
-    return AccessTable(kWorkFileTable, false, [&] {
-        CProjectDocDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("NODE_ID=?", m_nNodeId);
-        rs.Open();
-        if (rs.IsEOF())
-            return false;
+    return AccessNodeRow<CProjectDocDaoRecordset>(kWorkFileTable, m_nNodeId, [&](CProjectDocDaoRecordset& rs) {
         m_strFileName = rs.m_FILENAME;
         m_strRemarks = rs.m_REMARKS;
         return true;
@@ -213,13 +208,8 @@ bool CProjectDoc::SaveFileRecord(bool bNew)
         CProjectDocDaoRecordset rs(&DocDatabase());
         rs.SetFilter("NODE_ID=?", m_nNodeId);
         rs.Open();
-        if (bNew) {
-            rs.AddNew();
-        } else {
-            if (rs.IsEOF())
-                return false;
-            rs.Edit();
-        }
+        if (!AddOrEditRow(rs, bNew))
+            return false;
         rs.m_NODE_ID = m_nNodeId;
         rs.m_FILENAME = m_strFileName;
         rs.m_REMARKS = m_strRemarks;

@@ -86,14 +86,9 @@ bool CProjectFolder::SaveFolderRecord(bool bNew)
         CWorkFolderDaoRecordset rs(&DocDatabase());
         rs.SetFilter("NODE_ID=?", m_nNodeId);
         rs.Open();
-        if (bNew) {
-            rs.AddNew();
-        } else {
-            if (rs.IsEOF()) {
-                ShowTableAccessError(kFolderTable);
-                return false;
-            }
-            rs.Edit();
+        if (!AddOrEditRow(rs, bNew)) {
+            ShowTableAccessError(kFolderTable);
+            return false;
         }
         rs.m_NODE_ID = m_nNodeId;
         rs.Update();

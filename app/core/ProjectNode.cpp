@@ -392,14 +392,9 @@ bool CProjectNode::SaveRecord(bool bNew)
         CWorkareaDaoRecordset rs(&DocDatabase());
         rs.SetFilter("NODE_ID=?", m_nNodeId);
         rs.Open();
-        if (bNew) {
-            rs.AddNew();
-        } else {
-            if (rs.IsEOF()) {
-                ShowTableAccessError(kTable);
-                return false;
-            }
-            rs.Edit();
+        if (!AddOrEditRow(rs, bNew)) {
+            ShowTableAccessError(kTable);
+            return false;
         }
         rs.m_NODE_ID = m_nNodeId;
         rs.m_NAME = m_strName;
