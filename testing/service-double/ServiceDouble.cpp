@@ -281,6 +281,12 @@ std::string DefaultSyncFile(const std::string& kind)
     return Zuroot(Element("synchronization_date", NowText()) + groups);
 }
 
+// The outcomes after which a submission's workflow counts as started.
+bool IsStarted(const std::string& status)
+{
+    return status == "ASSEMBLED" || status == "NO_SPLIT_SET";
+}
+
 bool IsKnownServlet(const std::string& servlet)
 {
     static const std::vector<std::string> known = {
@@ -689,14 +695,8 @@ CServiceDouble::CReply CServiceDouble::Serve(const httplib::Request& req, CReque
     const std::string& servlet = record.servlet;
     if (!IsKnownServlet(servlet))
         return CReply::Error(404, kCodeUnknownServlet, "Unknown servlet " + servlet);
-    if (servlet == kLoginServlet) {
-        CReply reply = Login(req);
-        if (reply.status == 200) {
-            const Items fields = ParseItems(req.body, true);
-            record.user = ToUpper(*Item(fields, "USERID"));
-        }
-        return reply;
-    }
+    if (servlet == kLoginServlet)
+        return Login(req, record.user);
     record.user = SessionUser(req);
     if (record.user.empty())
         return CReply::Error(401, kCodeNoSession, "Session not valid. Please login again.");
@@ -723,7 +723,7 @@ CServiceDouble::CReply CServiceDouble::Serve(const httplib::Request& req, CReque
     return Download(servlet, record.user, items);
 }
 
-CServiceDouble::CReply CServiceDouble::Login(const httplib::Request& req)
+CServiceDouble::CReply CServiceDouble::Login(const httplib::Request& req, std::string& account)
 {
     if (req.method != "POST")
         return CReply::Error(400, kCodeBadRequest, "The login is posted");
@@ -735,7 +735,6 @@ CServiceDouble::CReply CServiceDouble::Login(const httplib::Request& req)
     if (userId == nullptr || password == nullptr || Item(fields, "VERSION") == nullptr)
         return CReply::Error(400, kCodeBadRequest, "USERID, PASSWORD and VERSION are required");
 
-    std::string account;
     {
         std::lock_guard lock(m_mutex);
         std::istringstream users(ReadText(m_state / "users.txt"));
@@ -833,8 +832,8 @@ CServiceDouble::CReply CServiceDouble::Upload(const httplib::Request& req, const
 
     std::lock_guard lock(m_mutex);
     const fs::path folder = SubmissionFolder(number);
-    const auto outcome = ReadKeyValues(folder / "outcome.txt");
-    if (outcome.count("status") && (outcome.at("status") == "ASSEMBLED" || outcome.at("status") == "NO_SPLIT_SET"))
+    auto outcome = ReadKeyValues(folder / "outcome.txt");
+    if (IsStarted(outcome["status"]))
         return CReply::Error(409, kCodeStarted, "The workflow of " + number + " has started");
 
     // The sender's file system ignores case: a name that differs in case only is the same file.
@@ -863,7 +862,7 @@ CServiceDouble::CReply CServiceDouble::StartWorkflow(const std::string& number)
     const fs::path folder = SubmissionFolder(number);
     auto previous = ReadKeyValues(folder / "outcome.txt");
     const int starts = AtoI(previous["workflow_starts"]) + 1;
-    if (previous["status"] == "ASSEMBLED" || previous["status"] == "NO_SPLIT_SET") {
+    if (IsStarted(previous["status"])) {
         // A repeated start (the first reply may have been lost) changes nothing but the count.
         previous["workflow_starts"] = std::to_string(starts);
         WriteKeyValues(folder / "outcome.txt", previous);
@@ -901,7 +900,7 @@ CServiceDouble::CReply CServiceDouble::StartWorkflow(const std::string& number)
         text += "entry=" + StrFormat("%08x", entry.crc) + "\t" + std::to_string(entry.size) + "\t" +
                 OneLine(entry.name) + "\n";
     WriteText(folder / "outcome.txt", text);
-    if (result.status != "ASSEMBLED" && result.status != "NO_SPLIT_SET")
+    if (!IsStarted(result.status))
         return CReply::Error(400, kCodeDamaged, "The files of " + number + " cannot be reassembled: " + result.message);
     return CReply::Xml(SuccessBody("Workflow started"));
 }

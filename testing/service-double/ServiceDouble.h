@@ -115,7 +115,8 @@ private:
     void Handle(const httplib::Request& req, httplib::Response& res);
     CReply Serve(const httplib::Request& req, CRequestRecord& record,
                  const std::vector<std::pair<std::string, std::string>>& items);
-    CReply Login(const httplib::Request& req);
+    // On success `account` is the user id as the users file spells it, in capitals.
+    CReply Login(const httplib::Request& req, std::string& account);
     CReply Submission(const httplib::Request& req, const std::string& servlet, const std::string& user,
                       const std::vector<std::pair<std::string, std::string>>& items);
     CReply Upload(const httplib::Request& req, const std::string& number,
