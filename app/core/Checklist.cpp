@@ -13,18 +13,6 @@ namespace {
 const char* const kItemTable = "ZU_CHECKLIST_ITEM";
 const char* const kChecklistTable = "ZU_CHECKLIST";
 
-// Runs a read whose database error is shown and then passed on to the caller.
-template <class Body>
-auto ReadTableOrThrow(const char* table, Body&& body)
-{
-    try {
-        return body();
-    } catch (const CDbException&) {
-        ShowTableAccessError(table);
-        throw;
-    }
-}
-
 // The path of a file below the owner folder as the XML forms write it: folder
 // names and the disk file name joined with "\", as every installation reads it.
 std::string RelativeDiskPath(const CProjectDoc* pFile, const CNode* pOwnerFolder)
@@ -59,7 +47,7 @@ void CChecklistItem::SaveAssignments()
 
 std::string CChecklistItem::GetDescription(int nChecklistId) const
 {
-    return ReadTableOrThrow(kItemTable, [&] {
+    return AccessTableOrThrow(kItemTable, [&] {
         CChecklistItemDaoRecordset rs(&DocDatabase());
         rs.SetFilter("CHECKLIST_ID=? and Item_ID=? and SYNC_STATUS=0", nChecklistId, m_strItemId);
         rs.Open();
@@ -69,7 +57,7 @@ std::string CChecklistItem::GetDescription(int nChecklistId) const
 
 std::string CChecklistItem::GetCustomInformation(int nChecklistId) const
 {
-    return ReadTableOrThrow(kItemTable, [&] {
+    return AccessTableOrThrow(kItemTable, [&] {
         CChecklistItemDaoRecordset rs(&DocDatabase());
         rs.SetFilter("CHECKLIST_ID=? and Item_ID=? and SYNC_STATUS=0", nChecklistId, m_strItemId);
         rs.Open();
@@ -170,7 +158,7 @@ bool CChecklistItem::ReadXml(CXmlNode element, CNode* pOwnerFolder)
 
 void CChecklist::LoadItems()
 {
-    ReadTableOrThrow(kItemTable, [&] {
+    AccessTableOrThrow(kItemTable, [&] {
         CChecklistItemDaoRecordset rs(&DocDatabase());
         rs.SetFilter("CHECKLIST_ID=? and SYNC_STATUS=0", m_nChecklistId);
         rs.m_strSort = "Sequence";
@@ -189,7 +177,7 @@ void CChecklist::LoadItems()
 
 std::string CChecklist::GetDescription() const
 {
-    return ReadTableOrThrow(kChecklistTable, [&] {
+    return AccessTableOrThrow(kChecklistTable, [&] {
         CChecklistDaoRecordset rs(&DocDatabase());
         rs.SetFilter("CHECKLIST_ID=? and SYNC_STATUS=0", m_nChecklistId);
         rs.Open();

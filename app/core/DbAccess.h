@@ -49,6 +49,19 @@ bool AccessTable(const std::string& table, Body&& body) noexcept
     });
 }
 
+// Runs body() and returns its result; a database exception shows the E8075
+// message with `table` and is passed on to the caller.
+template <class Body>
+auto AccessTableOrThrow(const std::string& table, Body&& body)
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (const CDbException&) {
+        ShowTableAccessError(table);
+        throw;
+    }
+}
+
 // Readies rs, opened on one row, for writing that row: a new row when bNew,
 // else the row found; false when there is none.
 bool AddOrEditRow(CRecordset& rs, bool bNew);

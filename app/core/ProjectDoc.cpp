@@ -379,7 +379,7 @@ bool CProjectDoc::RemoveAllRecipients()
 
 void CProjectDoc::SetChecklistItemId(const std::string& strItemId)
 {
-    try {
+    AccessTableOrThrow(kChecklistAssignTable, [&] {
         CChecklistAssignDaoRecordset rs(&DocDatabase());
         rs.SetFilter("NODE_ID=?", m_nNodeId);
         rs.Open();
@@ -395,23 +395,17 @@ void CProjectDoc::SetChecklistItemId(const std::string& strItemId)
         rs.m_ITEM_ID = strItemId;
         rs.m_NODE_ID = m_nNodeId;
         rs.Update();
-    } catch (const CDbException&) {
-        ShowTableAccessError(kChecklistAssignTable);
-        throw;
-    }
+    });
 }
 
 std::string CProjectDoc::GetChecklistItemId()
 {
-    try {
+    return AccessTableOrThrow(kChecklistAssignTable, [&] {
         CChecklistAssignDaoRecordset rs(&DocDatabase());
         rs.SetFilter("NODE_ID=?", m_nNodeId);
         rs.Open();
         return rs.IsEOF() ? std::string() : rs.m_ITEM_ID;
-    } catch (const CDbException&) {
-        ShowTableAccessError(kChecklistAssignTable);
-        throw;
-    }
+    });
 }
 
 // ---- dependency group -------------------------------------------------------------

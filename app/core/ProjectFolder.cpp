@@ -434,17 +434,14 @@ void CProjectFolder::GetChecklistIds(std::vector<int>& ids)
     const int nOriginalId = GetOriginalNodeId();
     if (nOriginalId == 0)
         throw CTextError("Folder Error:Cannot find this stage folder in database!");
-    try {
+    AccessTableOrThrow("ZU_Folder_ChecklistAssign", [&] {
         CFolderChklstAssignDaoRecordset rs(&DocDatabase());
         rs.SetFilter("FOLDER_NODEID=? and TYPE=? and STATUS='A' and SYNC_STATUS=0", nOriginalId, nFrom == 1 ? 0 : 1);
         rs.m_strSort = "CHECKLIST_ID";
         rs.Open();
         for (; !rs.IsEOF(); rs.MoveNext())
             ids.push_back(rs.m_CHECKLIST_ID);
-    } catch (const CDbException&) {
-        ShowTableAccessError("ZU_Folder_ChecklistAssign");
-        throw;
-    }
+    });
 }
 
 bool CProjectFolder::IsChecklistAllowed(int nChecklistId)
@@ -497,7 +494,7 @@ bool WalkChecklistAssignments(CProjectFolder& folder, CChecklist& checklist, int
     checklist.LoadItems();
     CWorkFileList files;
     folder.GetFiles(files, true, WORK_FILES_ALL);
-    try {
+    return AccessTableOrThrow("ZU_ChecklistAssign", [&] {
         CChecklistAssignDaoRecordset rs(&DocDatabase());
         for (CProjectDoc* pFile : files) {
             std::string strItemId;
@@ -506,11 +503,8 @@ bool WalkChecklistAssignments(CProjectFolder& folder, CChecklist& checklist, int
             if (!visit(rs, pFile, checklist.FindItem(strItemId)))
                 return false;
         }
-    } catch (const CDbException&) {
-        ShowTableAccessError("ZU_ChecklistAssign");
-        throw;
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace
