@@ -128,10 +128,9 @@ std::vector<CDbValue> CRecordset::GetValues()
     return values;
 }
 
-void CRecordset::SetValues(const std::vector<CDbValue>& values)
+void CRecordset::SetValues(std::vector<CDbValue> values)
 {
-    std::vector<CDbValue> copy = values;
-    CFieldExchange fx(CFieldExchange::Set, nullptr, &copy);
+    CFieldExchange fx(CFieldExchange::Set, nullptr, &values);
     DoFieldExchange(&fx);
 }
 
@@ -234,7 +233,7 @@ bool CRecordset::LoadRow(long long rowId)
         for (size_t i = 0; i < m_columns.size(); ++i)
             values.push_back(CDbValue::FromColumn(*m_pRowStatement, static_cast<int>(i)));
         m_pRowStatement->reset();
-        SetValues(values);
+        SetValues(std::move(values));
         return true;
     } catch (const SQLite::Exception& e) {
         throw CDbException::FromSQLite(e);
@@ -273,15 +272,14 @@ void CRecordset::MoveFirst()
 
 void CRecordset::RestoreCurrent()
 {
-    if (m_bOpen && !m_bEOF && !m_bDeleted && LoadRow(m_keyset[m_nPos]))
-        return;
+    if (m_bOpen && !m_bEOF && !m_bDeleted)
+        LoadRow(m_keyset[m_nPos]);
 }
 
 void CRecordset::AddNew()
 {
     EnsureColumns();
-    if (m_editMode == EditMode::Edit)
-        SetValues(m_editStart);
+    // Every member takes its default, so a pending Edit leaves nothing behind.
     SetValues(m_defaults);
     m_editMode = EditMode::AddNew;
 }

@@ -136,7 +136,7 @@ private:
     // The position of a bound column in the exchange order, and its type.
     bool FindField(const std::string& column, size_t& nField, DbFieldType& type);
     std::vector<CDbValue> GetValues();
-    void SetValues(const std::vector<CDbValue>& values);
+    void SetValues(std::vector<CDbValue> values);
     // Loads the row at m_nPos or the next one that still exists; EOF when none.
     void LoadFrom(size_t nPos);
     bool LoadRow(long long rowId);
