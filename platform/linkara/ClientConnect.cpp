@@ -80,6 +80,16 @@ std::string JoinUrl(const std::string& server, const std::string& relative)
     return url + relative;
 }
 
+bool IsLoopback(const in_addr& a)
+{
+    return (ntohl(a.s_addr) >> 24) == 127;
+}
+
+bool IsLoopback(const in6_addr& a)
+{
+    return IN6_IS_ADDR_LOOPBACK(&a) || (IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127);
+}
+
 bool IsLoopbackHost(std::string host)
 {
     host = ToLower(host);
@@ -91,24 +101,19 @@ bool IsLoopbackHost(std::string host)
         host.erase(zone);
     in_addr a4{};
     if (inet_pton(AF_INET, host.c_str(), &a4) == 1)
-        return (ntohl(a4.s_addr) >> 24) == 127;
+        return IsLoopback(a4);
     in6_addr a6{};
     if (inet_pton(AF_INET6, host.c_str(), &a6) == 1)
-        return IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
+        return IsLoopback(a6);
     return false;
 }
 
 bool IsLoopbackAddress(const sockaddr* addr)
 {
-    if (addr->sa_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(addr);
-        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
-    }
-    if (addr->sa_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(addr);
-        return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) ||
-               (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127);
-    }
+    if (addr->sa_family == AF_INET)
+        return IsLoopback(reinterpret_cast<const sockaddr_in*>(addr)->sin_addr);
+    if (addr->sa_family == AF_INET6)
+        return IsLoopback(reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr);
     return false;
 }
 
@@ -262,6 +267,21 @@ void SetFailure(const std::string& message)
     CClientConnect::m_strErrorMessage = message;
 }
 
+// The service answered; `zuError` when the answer is its error reply.
+void SetAnswered(bool zuError)
+{
+    CClientConnect::m_bStatus = 1;
+    CClientConnect::m_bZUError = zuError ? 1 : 0;
+    CClientConnect::m_strErrorMessage.clear();
+}
+
+void SetPlainHttpRefused(const std::string& label)
+{
+    SetFailure("Unable to connect to server \"" + label +
+               "\": plain HTTP is allowed only to this computer (a loopback address); "
+               "use an https address.");
+}
+
 enum class EOutcome { Reply, Failed };
 
 // Runs one exchange. Failed: the status members are set already. Reply: a
@@ -296,9 +316,7 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     }
     t.plainHttp = schemeText == "http";
     if (t.plainHttp && !IsLoopbackHost(hostText)) {
-        SetFailure("Unable to connect to server \"" + label +
-                   "\": plain HTTP is allowed only to this computer (a loopback address); "
-                   "use an https address.");
+        SetPlainHttpRefused(label);
         return EOutcome::Failed;
     }
 
@@ -355,9 +373,7 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
     if (t.refusedAddress) {
-        SetFailure("Unable to connect to server \"" + label +
-                   "\": plain HTTP is allowed only to this computer (a loopback address); "
-                   "use an https address.");
+        SetPlainHttpRefused(label);
         return EOutcome::Failed;
     }
     if (t.idleExpired) {
@@ -398,19 +414,12 @@ std::string RunInMemory(const std::string& server, const std::string& relative, 
     long status = 0;
     if (Perform(server, relative, req, t, status) == EOutcome::Failed)
         return {};
-    if (linkara::IsErrorReply(body)) {
-        CClientConnect::m_bStatus = 1;
-        CClientConnect::m_bZUError = 1;
-        CClientConnect::m_strErrorMessage.clear();
-        return body;
-    }
-    if (!Is2xx(status)) {
+    const bool zuError = linkara::IsErrorReply(body);
+    if (!zuError && !Is2xx(status)) {
         SetHttpFailure(server, status);
         return {};
     }
-    CClientConnect::m_bStatus = 1;
-    CClientConnect::m_bZUError = 0;
-    CClientConnect::m_strErrorMessage.clear();
+    SetAnswered(zuError);
     return body;
 }
 
@@ -517,9 +526,7 @@ std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, cons
     std::string errorReply;
     if (linkara::ReadErrorReplyFile(tempName, errorReply)) {
         discard();
-        m_bStatus = 1;
-        m_bZUError = 1;
-        m_strErrorMessage.clear();
+        SetAnswered(true);
         return errorReply;
     }
     if (!Is2xx(status)) {
@@ -534,9 +541,7 @@ std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, cons
                    "\": " + std::strerror(err) + ".");
         return {};
     }
-    m_bStatus = 1;
-    m_bZUError = 0;
-    m_strErrorMessage.clear();
+    SetAnswered(false);
     return {};
 }
 
