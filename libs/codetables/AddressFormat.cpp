@@ -1,6 +1,7 @@
 // Address texts for forms, made from the profile's records.
 
 #include "FixedBuffer.h"
+#include "ProfileLocation.h"
 #include "StringUtil.h"
 #include "XLVSdkProfile.h"
 
@@ -65,6 +66,40 @@ std::string Text(const char* s)
     return s ? std::string(s) : std::string();
 }
 
+// The location text: the road names, the site addresses and the site
+// description, each part after a separator; blanks when there is none of them.
+std::string ComposeLocation(const ProjectDataRecord& project, const std::vector<ProjectAddressRecord>& records)
+{
+    std::string roads;
+    for (const ProjectRoadEntry& road : project.roads) {
+        const std::string name = TrimRight(FixedText(road.road_code_desc));
+        if (!name.empty())
+            roads += name + std::string(kProjectSeparator);
+    }
+    roads = EndTrimmed(roads, kProjectSeparator);
+    std::string site = TrimRight(FixedText(project.site_descr));
+
+    std::string addresses;
+    for (const ProjectAddressRecord& a : records)
+        addresses += AddressPart(FixedText(a.house_block_no), FixedText(a.road_code_desc), FixedText(a.level_no),
+                                 FixedText(a.unit_no), FixedText(a.building_name), FixedText(a.postal_code),
+                                 kProjectSeparator);
+    addresses = EndTrimmed(addresses, kProjectSeparator);
+
+    std::string location;
+    for (const std::string* part : {&roads, &addresses, &site}) {
+        if (part->empty())
+            continue;
+        if (!location.empty())
+            location += kProjectSeparator;
+        location += *part;
+    }
+    if (location.empty())
+        location = "     ";
+    location.resize(Utf8PrefixLength(location, XLVSDK_MAX_LOCATION_TEXT));
+    return location;
+}
+
 } // namespace
 
 XLVSDK_API int FormatProjAddress(const char* profilePath)
@@ -72,45 +107,8 @@ XLVSDK_API int FormatProjAddress(const char* profilePath)
     if (!profilePath || !*profilePath)
         return 1;
     try {
-        std::string roads;
-        std::string site;
-        ProjectDataRecord project{};
-        if (ZU_GetProjectData(nullptr, profilePath, nullptr, &project) == 0) {
-            for (const ProjectRoadEntry& road : project.roads) {
-                const std::string name = TrimRight(FixedText(road.road_code_desc));
-                if (!name.empty())
-                    roads += name + std::string(kProjectSeparator);
-            }
-            site = TrimRight(FixedText(project.site_descr));
-        }
-        roads = EndTrimmed(roads, kProjectSeparator);
-
-        std::string addresses;
-        std::vector<ProjectAddressRecord> records(XLVSDK_MAX_PROJECT_ADDRESSES);
-        int count = XLVSDK_MAX_PROJECT_ADDRESSES;
-        if (ZU_GetProjectAddress(profilePath, records.data(), &count) == 0) {
-            const int read = count < XLVSDK_MAX_PROJECT_ADDRESSES ? count : XLVSDK_MAX_PROJECT_ADDRESSES;
-            for (int i = 0; i < read; ++i) {
-                const ProjectAddressRecord& a = records[static_cast<std::size_t>(i)];
-                addresses += AddressPart(FixedText(a.house_block_no), FixedText(a.road_code_desc),
-                                         FixedText(a.level_no), FixedText(a.unit_no), FixedText(a.building_name),
-                                         FixedText(a.postal_code), kProjectSeparator);
-            }
-            addresses = EndTrimmed(addresses, kProjectSeparator);
-        }
-
-        std::string location;
-        for (const std::string* part : {&roads, &addresses, &site}) {
-            if (part->empty())
-                continue;
-            if (!location.empty())
-                location += kProjectSeparator;
-            location += *part;
-        }
-        if (location.empty())
-            location = "     ";
-        location.resize(Utf8PrefixLength(location, XLVSDK_MAX_LOCATION_TEXT));
-        return ZU_SetLocationDescription(nullptr, profilePath, location.c_str()) == 0 ? 0 : 10;
+        // The profile is read and written once for all of it.
+        return ComposeLocationDescription(profilePath, &ComposeLocation) == 0 ? 0 : 10;
     } catch (...) {
         return 10;
     }

@@ -3,12 +3,14 @@
 
 #include "AppDB.h"
 #include "FixedBuffer.h"
+#include "ProfileLocation.h"
 #include "XLVSdkProfile.h"
 #include "XmlDoc.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -217,7 +219,77 @@ std::string Text(const char* s)
     return s ? std::string(s) : std::string();
 }
 
+// The project record of an open profile.
+void FillProjectData(CXmlDocument& d, ProjectDataRecord& r)
+{
+    const CXmlNode top = d.DocumentNode();
+    Put(r.project_type_code, Read(d, top, "/zuroot/project/project_type_code"));
+    Put(r.reference_no, Read(d, top, "/zuroot/project/reference_no"));
+    Put(r.title, Read(d, top, "/zuroot/project/profile/title"));
+    PutCode(r.category_code, r.category_code_desc, Read(d, top, "/zuroot/project/profile/category_code"),
+            &CAppDB::GetCategoryDescription);
+    PutCode(r.classification_code, r.classification_code_desc,
+            Read(d, top, "/zuroot/project/profile/classification_code"),
+            &CAppDB::GetClassificationDescription);
+    PutCode(r.land_ownership_code, r.land_ownership_code_desc,
+            Read(d, top, "/zuroot/project/profile/land_ownership_code"), &CAppDB::GetLandOwnershipDescription);
+    Put(r.commence_date, Read(d, top, "/zuroot/project/profile/commence_date"));
+    Put(r.complete_date, Read(d, top, "/zuroot/project/profile/complete_date"));
+    static const char* const kRoads[4] = {
+        "/zuroot/project/profile/road_group/road[1]", "/zuroot/project/profile/road_group/road[2]",
+        "/zuroot/project/profile/road_group/road[3]", "/zuroot/project/profile/road_group/road[4]"};
+    for (int k = 0; k < 4; ++k)
+        PutCode(r.roads[k].road_code, r.roads[k].road_code_desc, Read(d, top, kRoads[k]),
+                &CAppDB::GetRoadDescription);
+    Put(r.location_descr, Read(d, top, kLocation));
+    Put(r.site_descr, Read(d, top, "/zuroot/project/profile/site_descr"));
+}
+
+// Writes the text as the location description of the open profile and saves
+// it to profilePath; the save releases the document.
+int StoreLocation(CDocPtr& doc, const char* profilePath, const char* text)
+{
+    CXmlDocument& d = *doc;
+    CXmlNode location = d.SelectSingleNode(kLocation);
+    if (!location) {
+        // A profile without the element gets it, under the profile element
+        // (made too when missing), so the description is not lost.
+        CXmlNode project = d.SelectSingleNode(kProject);
+        if (!project)
+            return -1;
+        CXmlNode profile = d.SelectSingleNode(kProfile);
+        if (!profile)
+            profile = AddXMLLeafNode(&d, project, "profile", "");
+        if (profile)
+            location = AddXMLLeafNode(&d, profile, "location_descr", "");
+        if (!location)
+            return -1;
+    }
+    if (SetNodeText(location, text ? text : "") != S_OK)
+        return -1;
+    // The document is released by the save; the holder lets go of it first.
+    return SaveXMLAndReleaseDoc(doc.release(), profilePath, 1) == S_OK ? 0 : -1;
+}
+
 } // namespace
+
+int ComposeLocationDescription(const char* profilePath, const CLocationComposer& compose)
+{
+    return WithProfile(profilePath, [&](CDocPtr& doc) {
+        ProjectDataRecord project{};
+        FillProjectData(*doc, project);
+        // Addresses that cannot be selected are left out, as when none are there.
+        std::vector<CXmlNode> nodes;
+        if (!SelectAll(*doc, kAddresses, {}, nodes))
+            nodes.clear();
+        std::vector<ProjectAddressRecord> addresses(
+            std::min<std::size_t>(nodes.size(), XLVSDK_MAX_PROJECT_ADDRESSES));
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            FillAddress(*doc, nodes[i], addresses[i]);
+        const std::string text = compose(project, addresses);
+        return StoreLocation(doc, profilePath, text.c_str());
+    });
+}
 
 XLVSDK_API int ZU_GetProjectData(const char* databaseName, const char* profilePath, const char* dateFormat,
                                  ProjectDataRecord* record)
@@ -225,29 +297,7 @@ XLVSDK_API int ZU_GetProjectData(const char* databaseName, const char* profilePa
     if (!record)
         return -1;
     return WithProfile(profilePath, [&](CDocPtr& doc) {
-        CXmlDocument& d = *doc;
-        const CXmlNode top = d.DocumentNode();
-        ProjectDataRecord& r = *record;
-        Put(r.project_type_code, Read(d, top, "/zuroot/project/project_type_code"));
-        Put(r.reference_no, Read(d, top, "/zuroot/project/reference_no"));
-        Put(r.title, Read(d, top, "/zuroot/project/profile/title"));
-        PutCode(r.category_code, r.category_code_desc, Read(d, top, "/zuroot/project/profile/category_code"),
-                &CAppDB::GetCategoryDescription);
-        PutCode(r.classification_code, r.classification_code_desc,
-                Read(d, top, "/zuroot/project/profile/classification_code"),
-                &CAppDB::GetClassificationDescription);
-        PutCode(r.land_ownership_code, r.land_ownership_code_desc,
-                Read(d, top, "/zuroot/project/profile/land_ownership_code"), &CAppDB::GetLandOwnershipDescription);
-        Put(r.commence_date, Read(d, top, "/zuroot/project/profile/commence_date"));
-        Put(r.complete_date, Read(d, top, "/zuroot/project/profile/complete_date"));
-        static const char* const kRoads[4] = {
-            "/zuroot/project/profile/road_group/road[1]", "/zuroot/project/profile/road_group/road[2]",
-            "/zuroot/project/profile/road_group/road[3]", "/zuroot/project/profile/road_group/road[4]"};
-        for (int k = 0; k < 4; ++k)
-            PutCode(r.roads[k].road_code, r.roads[k].road_code_desc, Read(d, top, kRoads[k]),
-                    &CAppDB::GetRoadDescription);
-        Put(r.location_descr, Read(d, top, kLocation));
-        Put(r.site_descr, Read(d, top, "/zuroot/project/profile/site_descr"));
+        FillProjectData(*doc, *record);
         return 0;
     });
 }
@@ -324,26 +374,5 @@ XLVSDK_API int ZU_GetProjectLotMkTs(const char* profilePath, LotMkTsRecord* reco
 
 XLVSDK_API int ZU_SetLocationDescription(const char* databaseName, const char* profilePath, const char* text)
 {
-    return WithProfile(profilePath, [&](CDocPtr& doc) {
-        CXmlDocument& d = *doc;
-        CXmlNode location = d.SelectSingleNode(kLocation);
-        if (!location) {
-            // A profile without the element gets it, under the profile element
-            // (made too when missing), so the description is not lost.
-            CXmlNode project = d.SelectSingleNode(kProject);
-            if (!project)
-                return -1;
-            CXmlNode profile = d.SelectSingleNode(kProfile);
-            if (!profile)
-                profile = AddXMLLeafNode(&d, project, "profile", "");
-            if (profile)
-                location = AddXMLLeafNode(&d, profile, "location_descr", "");
-            if (!location)
-                return -1;
-        }
-        if (SetNodeText(location, text ? text : "") != S_OK)
-            return -1;
-        // The document is released by the save; the holder lets go of it first.
-        return SaveXMLAndReleaseDoc(doc.release(), profilePath, 1) == S_OK ? 0 : -1;
-    });
+    return WithProfile(profilePath, [&](CDocPtr& doc) { return StoreLocation(doc, profilePath, text); });
 }
