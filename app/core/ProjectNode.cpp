@@ -114,7 +114,8 @@ int ShowDeleteMessage(const std::string& text, unsigned type)
     return nAnswer;
 }
 
-bool DeleteSwitch(std::optional<bool>& cached, bool (CAppConfig::*switchOf)())
+// A switch read at its first use and then kept for the rest of one walk.
+bool CachedSwitch(std::optional<bool>& cached, bool (CAppConfig::*switchOf)())
 {
     if (!cached)
         cached = (GetWorkConfig().*switchOf)();
@@ -450,27 +451,39 @@ int CProjectNode::GetCurrentSub()
     return GetFieldValue("CURRENT_SUB", value) ? value.GetLong() : 0;
 }
 
-void CProjectNode::SetCurrentSub(int nSubId, bool bRecursive)
+namespace {
+
+// SetCurrentSub's walk: the check-box switch is read at the first file and
+// kept for the rest, not read again for every file.
+void MarkCurrentSub(CProjectNode* pNode, int nSubId, bool bRecursive, std::optional<bool>& bCheckboxOn)
 {
-    if (IsFile()) {
-        if (GetWorkConfig().IsWorkareaSelFileCheckboxOn() && !m_bSelected)
+    if (pNode->IsFile()) {
+        if (CachedSwitch(bCheckboxOn, &CAppConfig::IsWorkareaSelFileCheckboxOn) && !pNode->m_bSelected)
             return;
-        SetFieldValue("CURRENT_SUB", CFieldValue::Long(nSubId));
-        SetFileReadOnly(GetPath(true), nSubId > 0);
+        pNode->SetFieldValue("CURRENT_SUB", CFieldValue::Long(nSubId));
+        SetFileReadOnly(pNode->GetPath(true), nSubId > 0);
         return;
     }
     if (bRecursive)
-        for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
-            static_cast<CProjectNode*>(pChild)->SetCurrentSub(nSubId, bRecursive);
+        for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+            MarkCurrentSub(static_cast<CProjectNode*>(pChild), nSubId, bRecursive, bCheckboxOn);
     // A folder's mark is only in its row: on Linux a folder without write
     // permission would keep its marked files from being removed by the freeze,
     // and it protects nothing the mark itself does not.
     if (nSubId > 0) {
-        if (static_cast<CProjectFolder*>(this)->HasCurrentSubFiles())
-            SetFieldValue("CURRENT_SUB", CFieldValue::Long(nSubId));
+        if (static_cast<CProjectFolder*>(pNode)->HasCurrentSubFiles())
+            pNode->SetFieldValue("CURRENT_SUB", CFieldValue::Long(nSubId));
     } else if (nSubId == 0) {
-        SetFieldValue("CURRENT_SUB", CFieldValue::Long(0));
+        pNode->SetFieldValue("CURRENT_SUB", CFieldValue::Long(0));
     }
+}
+
+}  // namespace
+
+void CProjectNode::SetCurrentSub(int nSubId, bool bRecursive)
+{
+    std::optional<bool> bCheckboxOn;
+    MarkCurrentSub(this, nSubId, bRecursive, bCheckboxOn);
 }
 
 CProject* CProjectNode::GetProject()
@@ -778,11 +791,11 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
             }
         }
         if (bRemoveAssignments) {
-            if (DeleteSwitch(g_deleteSwitches.bRecipientOn, &CAppConfig::IsRecipientOn))
+            if (CachedSwitch(g_deleteSwitches.bRecipientOn, &CAppConfig::IsRecipientOn))
                 pFile->RemoveAllRecipients();
-            if (DeleteSwitch(g_deleteSwitches.bBillingOn, &CAppConfig::IsBillingOn))
+            if (CachedSwitch(g_deleteSwitches.bBillingOn, &CAppConfig::IsBillingOn))
                 pFile->SetPayment(0.0, std::string());
-            if (DeleteSwitch(g_deleteSwitches.bChecklistOn, &CAppConfig::IsChecklistOn))
+            if (CachedSwitch(g_deleteSwitches.bChecklistOn, &CAppConfig::IsChecklistOn))
                 AccessTableQuietly(false, [&] {
                     pFile->SetChecklistItemId(std::string());
                     return true;
