@@ -104,7 +104,7 @@ std::string FolderPart(std::string_view path)
 
 bool IsZipFileName(std::string_view path)
 {
-    return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".ZIP");
+    return EndsWithNoCase(path, ".ZIP");
 }
 
 std::int64_t GetFileByteLength(std::string_view path)
