@@ -109,6 +109,21 @@ std::string QualifiedName(xmlNodePtr node)
     return name;
 }
 
+// The first attribute of an element with that qualified name, or null.
+xmlAttrPtr FindAttribute(xmlNodePtr element, std::string_view name)
+{
+    for (xmlAttrPtr a = element->properties; a; a = a->next)
+        if (QualifiedName(reinterpret_cast<xmlNodePtr>(a)) == name)
+            return a;
+    return nullptr;
+}
+
+void DeleteAttribute(xmlAttrPtr attr)
+{
+    xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(attr));
+    xmlFreeProp(attr);
+}
+
 // Removes every child of a node and frees them.
 void FreeChildren(xmlNodePtr node)
 {
@@ -205,15 +220,9 @@ CXmlNode Attach(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before)
     if (child->type == XML_ATTRIBUTE_NODE) {
         if (parent->type != XML_ELEMENT_NODE || before)
             return {};
-        const std::string name = QualifiedName(child);
         xmlUnlinkNode(child);
-        for (xmlAttrPtr a = parent->properties; a; a = a->next) {
-            if (QualifiedName(reinterpret_cast<xmlNodePtr>(a)) == name) {
-                xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(a));
-                xmlFreeProp(a);
-                break;
-            }
-        }
+        if (xmlAttrPtr old = FindAttribute(parent, QualifiedName(child)))
+            DeleteAttribute(old);
         LinkAttribute(parent, reinterpret_cast<xmlAttrPtr>(child));
         // A namespaced attribute may point at a declaration outside this tree.
         if (child->ns)
@@ -616,10 +625,10 @@ std::vector<CXmlNode> CXmlNode::Attributes() const
 
 std::optional<std::string> CXmlNode::GetAttribute(std::string_view name) const
 {
-    for (const CXmlNode& a : Attributes())
-        if (a.GetName() == name)
-            return a.GetText();
-    return std::nullopt;
+    xmlAttrPtr attr = IsElement() ? FindAttribute(m_node, name) : nullptr;
+    if (!attr)
+        return std::nullopt;
+    return CXmlNode(reinterpret_cast<xmlNodePtr>(attr)).GetText();
 }
 
 CXmlNode CXmlNode::SetAttribute(std::string_view name, std::string_view value)
@@ -627,12 +636,10 @@ CXmlNode CXmlNode::SetAttribute(std::string_view name, std::string_view value)
     if (!IsElement() || !IsNameValid(name))
         return {};
     const std::string v(value);
-    for (xmlAttrPtr a = m_node->properties; a; a = a->next) {
-        if (QualifiedName(reinterpret_cast<xmlNodePtr>(a)) == name) {
-            CXmlNode attr(reinterpret_cast<xmlNodePtr>(a));
-            attr.SetText(v);
-            return attr;
-        }
+    if (xmlAttrPtr existing = FindAttribute(m_node, name)) {
+        CXmlNode attr(reinterpret_cast<xmlNodePtr>(existing));
+        attr.SetText(v);
+        return attr;
     }
     // A new attribute keeps its name as given (a prefix included), like the DOM.
     xmlAttrPtr attr = xmlNewProp(m_node, X(std::string(name)), X(v));
@@ -641,16 +648,11 @@ CXmlNode CXmlNode::SetAttribute(std::string_view name, std::string_view value)
 
 bool CXmlNode::RemoveAttribute(std::string_view name)
 {
-    if (!IsElement())
+    xmlAttrPtr attr = IsElement() ? FindAttribute(m_node, name) : nullptr;
+    if (!attr)
         return false;
-    for (xmlAttrPtr a = m_node->properties; a; a = a->next) {
-        if (QualifiedName(reinterpret_cast<xmlNodePtr>(a)) == name) {
-            xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(a));
-            xmlFreeProp(a);
-            return true;
-        }
-    }
-    return false;
+    DeleteAttribute(attr);
+    return true;
 }
 
 CXmlNode CXmlNode::AppendChild(CXmlNode child)
