@@ -33,8 +33,7 @@ std::string Padded(std::string_view text)
 std::string EndTrimmed(std::string text, std::string_view separator)
 {
     if (!separator.empty()) {
-        while (text.size() >= separator.size() &&
-               std::string_view(text).substr(text.size() - separator.size()) == separator)
+        while (std::string_view(text).ends_with(separator))
             text.erase(text.size() - separator.size());
     }
     return TrimRight(text);
