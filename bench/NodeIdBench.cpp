@@ -2,6 +2,7 @@
 // insertion of its row, as new nodes are made. The time for 64,000 ids should
 // grow about linearly from the time for 8,000 (at most 12 times).
 
+#include "AppFolder.h"
 #include "NodeIdAllocator.h"
 #include "Recordsets.h"
 
@@ -9,28 +10,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadSchema()
-{
-    std::ifstream in(VARNEL_SCHEMA_FILE, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in)
-        throw std::runtime_error("cannot read " VARNEL_SCHEMA_FILE);
-    return text.str();
-}
-
 void AllocateNodeIds(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    const std::string schema = ReadSchema();
+    const std::string schema = AppFolderSchemaSql();
     for (auto _ : state) {
         state.PauseTiming();
         std::string folder = (fs::temp_directory_path() / "varnel-bench-XXXXXX").string();

@@ -3,6 +3,7 @@
 // file with its file row and every folder with its folder row.
 
 #include "AppDatabase.h"
+#include "AppFolder.h"
 #include "Database.h"
 #include "ProjectManager.h"
 
@@ -10,8 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -22,16 +21,6 @@ constexpr int kProjects = 50;
 constexpr int kFoldersPerProject = 10;
 constexpr int kFilesPerFolder = 99;
 constexpr int kNodes = kProjects + kProjects * kFoldersPerProject * (1 + kFilesPerFolder);
-
-std::string ReadText(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in)
-        throw std::runtime_error(std::string("cannot read ") + path);
-    return text.str();
-}
 
 // Projects get ids 1..50; folder f of project p id 100 + (p*10+f)*100, its
 // files the 99 ids after it.
@@ -73,8 +62,8 @@ void LoadWorkArea(benchmark::State& state)
     {
         CDatabase db;
         db.Open(fs::path(folder) / "DASTREL_2000.mdb", true);
-        db.ExecuteScript(ReadText(VARNEL_SCHEMA_FILE));
-        db.ExecuteScript(ReadText(VARNEL_SEED_FILE));
+        db.ExecuteScript(AppFolderSchemaSql());
+        db.ExecuteScript(AppFolderSeedSql());
         FillWorkArea(db);
         SetDocDatabase(&db);
         for (auto _ : state) {
