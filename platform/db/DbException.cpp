@@ -8,7 +8,7 @@ CDbException::CDbException(const std::string& description, int nErrorCode)
 }
 
 CDbException::CDbException(const std::string& description, int nErrorCode, bool bErrorInfo)
-    : std::runtime_error(description), m_strDescription(description), m_nErrorCode(nErrorCode), m_bErrorInfo(bErrorInfo)
+    : std::runtime_error(description), m_nErrorCode(nErrorCode), m_bErrorInfo(bErrorInfo)
 {
 }
 

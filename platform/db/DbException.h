@@ -16,13 +16,12 @@ public:
 
     // True when the error came from the engine (text and code below are the engine's).
     bool HasErrorInfo() const { return m_bErrorInfo; }
-    const std::string& GetDescription() const { return m_strDescription; }
+    std::string GetDescription() const { return what(); }
     // The engine's extended result code, or the status code of a misuse.
     int GetErrorCode() const { return m_nErrorCode; }
 
 private:
     CDbException(const std::string& description, int nErrorCode, bool bErrorInfo);
-    std::string m_strDescription;
     int m_nErrorCode = 0;
     bool m_bErrorInfo = false;
 };
