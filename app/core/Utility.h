@@ -73,8 +73,8 @@ bool MatchFileNamePattern(std::string fileName, const std::string& pattern, bool
 
 // --- version, registry, web site, zip ------------------------------------
 
-// The application version text ("2.4.1.0"). For now the build's version; the
-// login library's GetVarnelAppVer gives the same text.
+// The application version text ("2.4.1.0"): the build's version, the same text
+// the login library's GetVarnelAppVer gives.
 std::string GetAppVersion();
 
 // Compares the first three dotted parts: 0 equal, 1 a newer in its first or

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kAppVersion[] = "2.4.1.0";
+constexpr char kAppVersion[] = VARNEL_VERSION_TEXT;
 
 // Copies a column into a fixed field; NULL leaves the field empty.
 template <std::size_t N>
