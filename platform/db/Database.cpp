@@ -75,15 +75,11 @@ CDbValue CDbValue::FromColumn(SQLite::Statement& statement, int nIndex)
     }
 }
 
-namespace {
-
-void BindAll(SQLite::Statement& statement, const CDbParams& params)
+void BindParams(SQLite::Statement& statement, const CDbParams& params)
 {
     for (size_t i = 0; i < params.size(); ++i)
         params[i].Bind(statement, static_cast<int>(i) + 1);
 }
-
-}  // namespace
 
 std::string QuoteIdentifier(const std::string& name)
 {
@@ -147,7 +143,7 @@ int CDatabase::Execute(const std::string& sql, const CDbParams& params)
     SQLite::Database& db = GetConnection();
     try {
         SQLite::Statement statement(db, sql);
-        BindAll(statement, params);
+        BindParams(statement, params);
         return statement.exec();
     } catch (const SQLite::Exception& e) {
         throw CDbException::FromSQLite(e);
@@ -170,7 +166,7 @@ std::vector<CDbRow> CDatabase::Query(const std::string& sql, const CDbParams& pa
     std::vector<CDbRow> rows;
     try {
         SQLite::Statement statement(db, sql);
-        BindAll(statement, params);
+        BindParams(statement, params);
         const int nColumns = statement.getColumnCount();
         while (statement.executeStep()) {
             CDbRow row;
@@ -190,7 +186,7 @@ long long CDatabase::QueryInt(const std::string& sql, const CDbParams& params, l
     SQLite::Database& db = GetConnection();
     try {
         SQLite::Statement statement(db, sql);
-        BindAll(statement, params);
+        BindParams(statement, params);
         if (!statement.executeStep() || statement.getColumn(0).isNull())
             return nDefault;
         return statement.getColumn(0).getInt64();

@@ -50,6 +50,9 @@ private:
 using CDbParams = std::vector<CDbValue>;
 using CDbRow = std::vector<CDbValue>;
 
+// Binds the values to a statement's `?` placeholders in order.
+void BindParams(SQLite::Statement& statement, const CDbParams& params);
+
 class CDatabase {
 public:
     // Waits this long for another process's lock before a statement fails as busy.

@@ -194,8 +194,7 @@ void CRecordset::Open()
         SQLite::Database& db = m_pDatabase->GetConnection();
         {
             SQLite::Statement keys(db, sql);
-            for (size_t i = 0; i < m_filterParams.size(); ++i)
-                m_filterParams[i].Bind(keys, static_cast<int>(i) + 1);
+            BindParams(keys, m_filterParams);
             while (keys.executeStep())
                 m_keyset.push_back(keys.getColumn(0).getInt64());
         }
