@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "StringUtil.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
@@ -89,22 +90,15 @@ bool CRegistry::GetDword(std::string_view keyName, std::string_view valueName, s
     const auto raw = CIniFile(m_file).GetRawValue(keyName, valueName);
     if (!raw || IsQuoted(*raw) || !IsDword(*raw))
         return false;
-    const std::string digits = raw->substr(kDwordPrefix.size());
+    // One to eight hexadecimal digits, nothing else.
+    const std::string_view digits = std::string_view(*raw).substr(kDwordPrefix.size());
     if (digits.empty() || digits.size() > 8)
         return false;
     std::uint32_t result = 0;
-    for (const char c : digits) {
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
-        result = (result << 4) | digit;
-    }
+    const char* end = digits.data() + digits.size();
+    const auto [stop, ec] = std::from_chars(digits.data(), end, result, 16);
+    if (ec != std::errc() || stop != end)
+        return false;
     value = result;
     return true;
 }
