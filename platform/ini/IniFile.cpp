@@ -2,9 +2,8 @@
 
 #include "AtomicFile.h"
 #include "StringUtil.h"
+#include "WholeFile.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,12 +36,9 @@ bool HasLineBreak(std::string_view s)
 CIniText Load(const fs::path& path)
 {
     CIniText text;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string all;
+    if (!ReadWholeFile(path, all))
         return text;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
     if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text.bom = all.substr(0, 3);
         all.erase(0, 3);

@@ -2,12 +2,12 @@
 
 #include "SafePath.h"
 #include "StringUtil.h"
+#include "WholeFile.h"
 
 #include <zip.h>
 
 #include <array>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -35,17 +35,6 @@ uint32_t CrcUpdate(uint32_t reg, const unsigned char* data, size_t length)
     for (size_t i = 0; i < length; ++i)
         reg = (reg >> 8) ^ table[(reg ^ data[i]) & 0xFF];
     return reg;
-}
-
-bool ReadWhole(const fs::path& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
 }
 
 // "  Key = <digits> KB" or "  Key = <digits>"; false when the line has another shape.
@@ -106,7 +95,7 @@ CKpzResult CKpzAssembler::Assemble(const std::map<std::string, fs::path>& files,
     CKpzResult r;
     const fs::path* headerPath = FindNoCase(files, headerName);
     std::string text;
-    if (headerPath == nullptr || !ReadWhole(*headerPath, text))
+    if (headerPath == nullptr || !ReadWholeFile(*headerPath, text))
         return Fail(r, "HEADER_ERROR", "header " + headerName + " cannot be read");
 
     // Every line ends in CR LF, the last one too; a bare CR or LF is a fault of the writer.
@@ -168,7 +157,7 @@ CKpzResult CKpzAssembler::Assemble(const std::map<std::string, fs::path>& files,
         const std::string name = SegmentName(r.zipName, i);
         const fs::path* segPath = FindNoCase(files, name);
         std::string raw;
-        if (segPath == nullptr || !ReadWhole(*segPath, raw))
+        if (segPath == nullptr || !ReadWholeFile(*segPath, raw))
             return Fail(r, "MISSING_SEGMENT", "segment " + name + " did not arrive");
         uint64_t dataBytes = 0;
         for (size_t at = 0, block = 1; at < raw.size(); at += 104, ++block) {

@@ -2,6 +2,7 @@
 
 #include "SafePath.h"
 #include "StringUtil.h"
+#include "WholeFile.h"
 
 #include <httplib.h>
 
@@ -133,12 +134,12 @@ const std::string* Item(const Items& items, const std::string& key)
     return nullptr;
 }
 
+// The file's text; empty when it is missing.
 std::string ReadText(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
