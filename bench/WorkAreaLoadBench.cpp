@@ -5,7 +5,7 @@
 #include "AppDatabase.h"
 #include "AppFolder.h"
 #include "Database.h"
-#include "ProjectManager.h"
+#include "workarea/ProjectManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "Node.h"
-#include "ProjectManager.h"
+#include "workarea/ProjectManager.h"
 #include "Prompter.h"
 #include "Recordsets.h"
 #include "StringUtil.h"

@@ -1,6 +1,6 @@
 // Project reference numbers: a new one from the service, and the registration
 // of a Work Area project (verify its reference, then upload its profile).
-#include "NodeInterfaces.h"
+#include "workarea/NodeInterfaces.h"
 #include "Prompter.h"
 #include "ReplyReaders.h"
 #include "SafePath.h"

@@ -1,6 +1,6 @@
 // Checklists: matching file names, completeness, loading, removal, the three
 // XML forms and the import of the export form.
-#include "Checklist.h"
+#include "workarea/Checklist.h"
 #include "ProjectDocTestFixture.h"
 
 #include "Golden.h"
@@ -201,7 +201,7 @@ TEST_F(ChecklistTest, FullFormOfTheChecklistFile)
     LoadAndAssign();
     CXmlNode element;
     ASSERT_TRUE(m_checklist.WriteXml(m_xml, element, CHECKLIST_XML_FULL));
-    EXPECT_TRUE(MatchesGolden(Serialise(element), SourcePath("app/core/tests/golden/ChecklistFull.xml")));
+    EXPECT_TRUE(MatchesGolden(Serialise(element), SourcePath("app/core/workarea/tests/golden/ChecklistFull.xml")));
 }
 
 TEST_F(ChecklistTest, ShortFormOfTheManifest)
@@ -209,7 +209,7 @@ TEST_F(ChecklistTest, ShortFormOfTheManifest)
     LoadAndAssign();
     CXmlNode element;
     ASSERT_TRUE(m_checklist.WriteXml(m_xml, element, 1));
-    EXPECT_TRUE(MatchesGolden(Serialise(element), SourcePath("app/core/tests/golden/ChecklistShort.xml")));
+    EXPECT_TRUE(MatchesGolden(Serialise(element), SourcePath("app/core/workarea/tests/golden/ChecklistShort.xml")));
 
     // An item whose description cannot be read builds no element.
     Db().Execute("DROP TABLE ZU_Checklist_Item");
@@ -224,7 +224,7 @@ TEST_F(ChecklistTest, ExportFormAndItsImport)
     LoadAndAssign();
     CXmlNode element;
     ASSERT_TRUE(m_checklist.WriteExportXml(m_xml, element));
-    EXPECT_TRUE(MatchesGolden(Serialise(element), SourcePath("app/core/tests/golden/ChecklistExport.xml")));
+    EXPECT_TRUE(MatchesGolden(Serialise(element), SourcePath("app/core/workarea/tests/golden/ChecklistExport.xml")));
 
     // Read back below the same folder: the files are found by their paths.
     CChecklist imported;

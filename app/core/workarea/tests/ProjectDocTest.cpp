@@ -484,7 +484,7 @@ TEST_F(ExportTest, ElementAndDataCopyReadBackIntoAnotherFolder)
     CXmlNode element;
     ASSERT_TRUE(m_pFile->WriteExportXml(m_export.Path().string(), m_xml.Root(), element));
     EXPECT_EQ(element.Parent(), m_xml.Root());
-    EXPECT_TRUE(MatchesGolden(m_xml.SaveToString(), SourcePath("app/core/tests/golden/ProjectDocExport.xml")));
+    EXPECT_TRUE(MatchesGolden(m_xml.SaveToString(), SourcePath("app/core/workarea/tests/golden/ProjectDocExport.xml")));
     EXPECT_EQ(ReadFile(m_export / "W12.dat"), "the plan");
 
     // Imported as a new file of Forms, with another node id.
