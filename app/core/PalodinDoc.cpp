@@ -5,6 +5,9 @@
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "Node.h"
+#include "templates/TemplateArea.h"
+#include "templates/TemplGroup.h"
+#include "workarea/ProjectDoc.h"
 #include "workarea/ProjectManager.h"
 #include "Prompter.h"
 #include "Recordsets.h"
@@ -46,9 +49,10 @@ private:
 
 CPalodinDoc::CPalodinDoc(CAppConfig& config) : m_config(config)
 {
+    m_pTemplateArea = new CTemplateArea(this);
     m_pWorkArea = new CProjectManager(this, 0, "Work Area");
     m_pSubmittedArea = new CNode(0, "Submitted Area", false);
-    m_pTemplGroupRoot = new CNode(0, "Template Group Area", false);
+    m_pTemplGroupRoot = new CTemplGroupRoot(this, 0, "Template Group Area");
 
     const std::string root = config.m_strAppPath + "/" + m_strDataRoot;
     m_strWorkFolder = root + "/work";
@@ -64,6 +68,7 @@ CPalodinDoc::~CPalodinDoc()
     if (m_bOpen)
         OnCloseDocument();
     delete m_pWorkArea;
+    delete m_pTemplateArea;
     delete m_pSubmittedArea;
     delete m_pTemplGroupRoot;
 }
@@ -136,15 +141,62 @@ void CPalodinDoc::UpdateAllViews(int nHint, CNode* pNode)
     emit ViewUpdate(nHint, pNode);
 }
 
+namespace {
+
+// Deletes every child of a root; the root stays.
+void ClearChildren(CNode* pRoot)
+{
+    delete pRoot->m_pFirstChild;
+    pRoot->m_pFirstChild = nullptr;
+}
+
+} // namespace
+
 bool CPalodinDoc::LoadAreas()
 {
-    // Each root loads its children once its area's node classes exist; the
-    // template trees are rebuilt by the template area's holder.
-    m_pWorkArea->LoadChildren();
+    // The reload after a synchronisation or an import replaces what each root
+    // holds; the work tree's clipboard would point at the nodes that go.
+    auto* pWorkArea = static_cast<CProjectManager*>(m_pWorkArea);
+    pWorkArea->m_clipboardNodes.clear();
+    pWorkArea->m_nClipboardState = 0;
+    ClearChildren(pWorkArea);
+    pWorkArea->LoadChildren();
+    ClearChildren(m_pSubmittedArea);
     m_pSubmittedArea->LoadChildren();
+    m_pTemplateArea->ClearTrees();
+    m_pTemplateArea->LoadTrees();
     UpdateAllViews(HINT_TEMPLATES_REBUILT, nullptr);
-    m_pTemplGroupRoot->LoadChildren();
-    return true;
+    ClearChildren(m_pTemplGroupRoot);
+    return m_pTemplGroupRoot->Refresh();
+}
+
+bool CPalodinDoc::DeleteTableRows(const std::string& strTable, int nMode)
+{
+    static const char* const kConditions[] = {"", " WHERE SYNC_STATUS=0", " WHERE SYNC_STATUS<>0"};
+    if (nMode < 0 || nMode > 2)
+        return false;
+    return AccessTableQuietly(false, [&] {
+        // The name is looked up among the database's own tables and the stored
+        // spelling is quoted: no caller's text becomes SQL.
+        const std::vector<CDbRow> rows =
+            DocDatabase().Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                                "ESCAPE '\\' AND name=? COLLATE NOCASE",
+                                {strTable});
+        if (rows.size() != 1)
+            return false;
+        DocDatabase().Execute("DELETE FROM " + QuoteIdentifier(rows.front()[0].AsText()) + kConditions[nMode]);
+        return true;
+    });
+}
+
+void CPalodinDoc::OpenFile(const std::string& strFilePath, const std::string& strProfilePath, bool bOpenWith)
+{
+    OpenFileForViewing(strFilePath, strProfilePath, bOpenWith);
+}
+
+bool CPalodinDoc::FetchTemplateForm(CTemplateForm* pForm)
+{
+    return m_templateFormDownloader && pForm != nullptr && m_templateFormDownloader(pForm);
 }
 
 bool CPalodinDoc::CheckUserAccount(const std::string& strUserName)

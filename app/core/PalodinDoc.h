@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ class CAppConfig;
 class CMainFrameInterface;
 class CNode;
 class CTemplateArea;
+class CTemplateForm;
+class CTemplGroupRoot;
+
+// Places one template form's file from the service into its place in the
+// template folder: the server exchange's download of the form, which installs
+// itself; tests install their own. False when the file is not in place (the
+// downloader has shown why).
+using TemplateFormDownloader = std::function<bool(CTemplateForm* pForm)>;
 
 // Update hints, in fixed ranges per area: 1025-1123 all views, 1124-1223 the
 // Work Area, 1224-1323 the Submitted Area, 1324-1423 the properties pane,
@@ -82,6 +91,9 @@ public:
     // Tells every view that something changed (no sender: all views hear it).
     void UpdateAllViews(int nHint, CNode* pNode = nullptr);
 
+    // Reads the area trees again from the tables: the Work Area, the Submitted
+    // Area, the template trees (then hint 1425) and the template groups. Each tree
+    // is emptied first, so a reload never doubles a node.
     bool LoadAreas();
     // TRUE when ZU_UserAccount is empty or lists the name (without regard to case).
     bool CheckUserAccount(const std::string& strUserName);
@@ -121,17 +133,37 @@ public:
     // database (at most 100 characters).
     static std::string GetOsUserName();
 
+    // The configuration the document was made with.
+    CAppConfig& GetConfig() const { return m_config; }
+
+    // Empties a table for the synchronisation: mode 0 every row, 1 the rows in
+    // use (SYNC_STATUS=0), 2 the staged rows (SYNC_STATUS<>0). Only a table of
+    // the database's own schema is touched; any other name or mode runs nothing.
+    // False, without a message, when nothing ran or the statement failed.
+    bool DeleteTableRows(const std::string& strTable, int nMode);
+    // Opens an existing file for viewing (with the project's profile file when
+    // given): with bOpenWith through the desktop, otherwise with the viewer of
+    // its extension or the desktop's program for its type. A missing file opens
+    // nothing.
+    void OpenFile(const std::string& strFilePath, const std::string& strProfilePath, bool bOpenWith);
+
+    // The download of template forms (see TemplateFormDownloader); an empty
+    // function removes it.
+    void SetTemplateFormDownloader(TemplateFormDownloader downloader) { m_templateFormDownloader = std::move(downloader); }
+    // Asks the installed downloader to put the form's file in place; false when
+    // none is installed or it failed.
+    bool FetchTemplateForm(CTemplateForm* pForm);
+
     CDatabase m_database;
     bool m_bSyncReminder = true;
     std::string m_strLoginUserId;
     bool m_bLoggedIn = false;
     std::time_t m_timeLogin = 0;
     // The area roots; each area's root takes its own class as the area is built.
-    // The template area's holder arrives with the template area (none until then).
     CTemplateArea* m_pTemplateArea = nullptr;
     CNode* m_pWorkArea = nullptr;
     CNode* m_pSubmittedArea = nullptr;
-    CNode* m_pTemplGroupRoot = nullptr;
+    CTemplGroupRoot* m_pTemplGroupRoot = nullptr;
     bool m_bOutstanding = false;
     bool m_bRunOutstanding = true;
     int m_nActiveArea = 0;
@@ -150,6 +182,7 @@ signals:
 private:
     CAppConfig& m_config;
     CMainFrameInterface* m_pFrame = nullptr;
+    TemplateFormDownloader m_templateFormDownloader;
     std::vector<QPointer<QObject>> m_views;
     bool m_bOpen = false;
 };

@@ -5,6 +5,7 @@
 #include "Node.h"
 #include "PalodinDoc.h"
 #include "ShellTestSupport.h"
+#include "templates/TemplGroup.h"
 
 #include <QTimer>
 

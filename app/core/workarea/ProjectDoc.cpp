@@ -11,6 +11,8 @@
 #include "StringUtil.h"
 #include "Utility.h"
 #include "XmlUtility.h"
+#include "templates/TemplateArea.h"
+#include "templates/TemplateForm.h"
 
 #include <QProcess>
 #include <QString>
@@ -18,7 +20,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -86,52 +87,20 @@ double ParseAmount(const std::string& text)
     return result.ec == std::errc() ? dAmount : 0.0;
 }
 
-// The revision of the first form named strFormName in a template tree, searched
-// as the template area holds it: at each level the folders (in their order)
-// come before the forms, and a folder is searched through before the next one.
-bool FindTemplateFormUri(CDatabase& db, bool bPublish, int nParentId, const std::string& strFormName, int& nUri,
-                         std::set<int>& visited)
+// TRUE when the tree holds a form of that name (the first one, depth first in
+// child order) whose revision is nUri.
+bool TemplateTreeHasRevision(CTemplate* pRoot, const std::string& strFormName, int nUri)
 {
-    if (!visited.insert(nParentId).second)
-        return false;  // a row that names its own ancestor as parent
-    CTemplateareaDaoRecordset rs(&db);
-    rs.m_bPublish = bPublish;
-    rs.SetFilter("Parent_NodeId=? and Status=?", nParentId, "A");
-    rs.m_strSort = "SORT_ORDER,Name";
-    rs.Open();
-    std::vector<int> folders;
-    std::vector<int> forms;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        const std::string type = Trim(rs.m_NODE_TYPE);
-        if (EqualsNoCase(type, "FD"))
-            folders.push_back(rs.m_NODE_ID);
-        else if (EqualsNoCase(type, "FL"))
-            forms.push_back(rs.m_NODE_ID);
-    }
-    rs.Close();
-    for (int nFolderId : folders)
-        if (FindTemplateFormUri(db, bPublish, nFolderId, strFormName, nUri, visited))
-            return true;
-    for (int nFormId : forms) {
-        CTemplateFormDaoRecordset form(&db);
-        form.SetFilter("Form_NODEID=?", nFormId);
-        form.Open();
-        if (!form.IsEOF() && EqualsNoCase(form.m_FORM_NAME, strFormName)) {
-            nUri = form.m_URI;
-            return true;
-        }
-    }
-    return false;
+    if (pRoot == nullptr)
+        return false;
+    const CTemplateForm* pForm = pRoot->FindFormByName(strFormName);
+    return pForm != nullptr && pForm->GetUri(false) == nUri;
 }
 
-// TRUE when the tree holds a form of that name whose revision is nUri.
-bool TemplateTreeHasRevision(bool bPublish, const std::string& strFormName, int nUri)
+CTemplateArea* GetTemplateArea()
 {
-    return AccessTable(bPublish ? "ZU_TemplateArea_Publish" : "ZU_TemplateArea", false, [&] {
-        std::set<int> visited;
-        int nFound = 0;
-        return FindTemplateFormUri(DocDatabase(), bPublish, 0, strFormName, nFound, visited) && nFound == nUri;
-    });
+    CPalodinDoc* pDoc = GetWorkDocument();
+    return pDoc != nullptr ? pDoc->m_pTemplateArea : nullptr;
 }
 
 } // namespace
@@ -494,10 +463,12 @@ bool CProjectDoc::IsTemplateCurrent()
     const std::string strFormName = GetOrgFileName();
     if (strFormName.empty())
         return true;
+    const CTemplateArea* pArea = GetTemplateArea();
+    if (pArea == nullptr)
+        return false;
     const int nUri = GetOrgUri();
-    if (TemplateTreeHasRevision(false, strFormName, nUri))
-        return true;
-    return GetWorkConfig().IsFormPublishOn() && TemplateTreeHasRevision(true, strFormName, nUri);
+    return TemplateTreeHasRevision(pArea->m_pTemplateRoot, strFormName, nUri) ||
+           TemplateTreeHasRevision(pArea->m_pPublishRoot, strFormName, nUri);
 }
 
 bool CProjectDoc::IsTemplatePublished()
@@ -505,7 +476,8 @@ bool CProjectDoc::IsTemplatePublished()
     const std::string strFormName = GetOrgFileName();
     if (strFormName.empty())
         return true;
-    return TemplateTreeHasRevision(false, strFormName, GetOrgUri());
+    const CTemplateArea* pArea = GetTemplateArea();
+    return pArea != nullptr && TemplateTreeHasRevision(pArea->m_pTemplateRoot, strFormName, GetOrgUri());
 }
 
 void CProjectDoc::Open(bool bOpenWith)

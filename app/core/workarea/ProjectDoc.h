@@ -85,8 +85,9 @@ public:
     // ---- checks -------------------------------------------------------------
     // An active ZU_FILETYPE row for the extension (signing extensions ".ent" cut).
     bool IsValidFileType();
-    // No template, or the template form of that name in the published tree or
-    // the tree still to be published has the file's revision.
+    // No template, or the first template form of that name in the document's
+    // published tree, or in its tree still to be published when that exists,
+    // has the file's revision (the form's own, not its local copy's).
     bool IsTemplateCurrent();
     // The same on the published tree alone.
     bool IsTemplatePublished();

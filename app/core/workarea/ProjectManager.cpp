@@ -8,8 +8,10 @@
 #include "Recordsets.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "templates/TemplateArea.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -158,15 +160,51 @@ CProjectNode* CProjectManager::UndeleteNode(const std::string& strName, int nNod
 
 void CProjectManager::RefreshUpToDateFlags()
 {
+    CPalodinDoc* pDoc = GetWorkDocument();
+    if (pDoc == nullptr || pDoc->m_pTemplateArea == nullptr)
+        return;
+    // One look-up of the template forms and one read of the files' template
+    // columns serve every file: a look-up per file would cost files times forms.
+    const CTemplateFormIndex index(*pDoc->m_pTemplateArea);
+    if (!index.IsValid())
+        return;
     CWorkFileList files;
     GetFiles(files, true, WORK_FILES_ALL);
-    for (CProjectDoc* pFile : files) {
-        const bool bOld = pFile->IsUpToDate();
-        const bool bCurrent = pFile->IsTemplateCurrent();
-        pFile->SetUpToDate(bCurrent);
-        if (bOld != bCurrent)
-            UpdateWorkViews(HINT_WORK_NODE_CHANGED, pFile);
-    }
+
+    struct CFileRow {
+        long long nRowId = 0;
+        std::string strFormName;
+        int nUri = 0;
+        bool bUpToDate = false;
+    };
+    std::vector<CProjectDoc*> changed;
+    const bool bStored = AccessTable("ZU_WORKFILE", false, [&] {
+        CDatabase& db = DocDatabase();
+        std::unordered_map<int, CFileRow> rows;
+        for (const CDbRow& row : db.Query("SELECT rowid, NODE_ID, ORG_FILENAME, ORG_URI, UPTODATE FROM ZU_WORKFILE "
+                                          "ORDER BY rowid"))
+            rows.try_emplace(static_cast<int>(row[1].AsInteger()),
+                             CFileRow{row[0].AsInteger(), row[2].AsText(), static_cast<int>(row[3].AsInteger()),
+                                      row[4].AsInteger() != 0});
+        // The new flags are stored together; the views hear of them after the commit.
+        CTransaction transaction(db);
+        for (CProjectDoc* pFile : files) {
+            auto it = rows.find(pFile->m_nNodeId);
+            const bool bOld = it != rows.end() && it->second.bUpToDate;
+            const bool bCurrent = it == rows.end() || index.IsCurrent(it->second.strFormName, it->second.nUri, false);
+            if (bOld == bCurrent)
+                continue;
+            if (it != rows.end())
+                db.Execute("UPDATE ZU_WORKFILE SET UPTODATE=? WHERE rowid=?", {bCurrent, it->second.nRowId});
+            changed.push_back(pFile);
+        }
+        transaction.Commit();
+        return true;
+    });
+    if (!bStored)
+        return;
+    for (CProjectDoc* pFile : changed)
+        UpdateWorkViews(HINT_WORK_NODE_CHANGED, pFile);
 }
 
 bool CProjectManager::SignOrExtractFiles(const CWorkFileList& files, bool bSign, bool bRemoveSigned)

@@ -6,6 +6,7 @@
 #include "Golden.h"
 #include "Utility.h"
 #include "XmlUtility.h"
+#include "templates/TemplateArea.h"
 
 #include <QUrl>
 
@@ -360,7 +361,10 @@ TEST_F(ProjectDocTest, TemplateCurrencyAgainstBothTemplateTrees)
         {"OLD1", 1, false, false, false},
     };
     for (const auto& c : cases) {
+        // The checks search the template trees as the document last loaded them.
         SetSwitch("FormPublish_On", c.publishOn);
+        m_pDoc->m_pTemplateArea->ClearTrees();
+        m_pDoc->m_pTemplateArea->LoadTrees();
         pFile->SetOrgFileName(c.formName);
         pFile->SetOrgUri(c.uri);
         EXPECT_EQ(pFile->IsTemplateCurrent(), c.current) << c.formName << " " << c.uri;
