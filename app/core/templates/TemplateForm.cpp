@@ -46,9 +46,12 @@ bool RemoveLocalFormFile(const std::string& strTemplateFolder, const std::string
     const fs::file_status status = fs::symlink_status(strPath, ec);
     if (!fs::exists(status))
         return true;
-    // Nothing but a form's own file inside the template folder is deleted.
-    if (fs::is_directory(status) || !IsUnderRoot(strTemplateFolder, strPath))
+    // Nothing outside the template folder is touched, and a folder standing in
+    // the form's place is not the form's file: it stays.
+    if (!IsUnderRoot(strTemplateFolder, strPath))
         return true;
+    if (fs::is_directory(status))
+        return false;
     if (fs::is_regular_file(status)) {
         struct stat st {};
         if (::stat(strPath.c_str(), &st) == 0)

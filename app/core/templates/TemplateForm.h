@@ -66,6 +66,7 @@ public:
 };
 
 // Deletes a local form file (a read-only one too) at a path inside the
-// template folder; true when it is gone or was never there. A folder, or a path
-// that leads outside the template folder, is left alone (true).
+// template folder; true when it is gone or was never there, and for a path that
+// leads outside the template folder, which is left alone. False when it stays
+// (a folder in its place stays too).
 bool RemoveLocalFormFile(const std::string& strTemplateFolder, const std::string& strPath);
