@@ -3,10 +3,12 @@
 #include "TemplateTestSupport.h"
 
 #include "workarea/ProjectDoc.h"
+#include "workarea/ProjectManager.h"
 #include "Utility.h"
 
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -313,6 +315,106 @@ TEST_F(TemplateTreeTest, FolderAttributesAndItsFixedFolderDefinition)
     EXPECT_EQ(pOne->GetFolderName(), "");
     EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{"E8075 - Error accessing table: ZU_FOLDER",
                                                             "E8075 - Error accessing table: ZU_TemplateFolder"}));
+}
+
+}  // namespace
+
+namespace {
+
+class TemplateCheckTest : public TemplateTest {
+protected:
+    // Published: Forms[Deep[PLAN r7] Plan-2 r1] plan r9, Old (inactive) r1;
+    // to be published: NEXT r4, plan r8.
+    void AddTrees()
+    {
+        SetSwitch("FormPublish_On", true);
+        AddFolder(1, 0, "Forms", "forms");
+        AddFolder(2, 1, "Deep", "deep");
+        AddForm(3, 2, "Deep plan", "PLAN", "p1.xfdl", 7);
+        AddForm(4, 1, "Plan two", "Plan-2", "p2.xfdl", 1);
+        AddForm(5, 0, "Top plan", "plan", "p3.xfdl", 9);
+        AddForm(6, 0, "Old", "OLD", "old.xfdl", 1);
+        Exec("UPDATE ZU_TemplateArea SET STATUS='D' WHERE NODE_ID=6");
+        AddForm(11, 0, "Next", "NEXT", "next.xfdl", 4, 99999, true);
+        AddForm(12, 0, "Next plan", "plan", "np.xfdl", 8, 99999, true);
+        Reload();
+    }
+};
+
+TEST_F(TemplateCheckTest, TheFormIndexAnswersAsTheSearchOfEachTree)
+{
+    AddTrees();
+    const CTemplateFormIndex index(Area());
+    ASSERT_TRUE(index.IsValid());
+    const struct {
+        const char* name;
+        int uri;
+        bool published;
+        bool current;
+    } cases[] = {
+        {"", 0, true, true},        {"Plan", 7, true, true},    {"plan", 9, false, false},
+        {"PLAN", 8, false, true},   {"plan-2", 1, true, true},  {"NEXT", 4, false, true},
+        {"next", 3, false, false},  {"OLD", 1, false, false},   {"nothing", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(index.IsCurrent(c.name, c.uri, true), c.published) << c.name << " " << c.uri;
+        EXPECT_EQ(index.IsCurrent(c.name, c.uri, false), c.current) << c.name << " " << c.uri;
+        // The same answers from the search of the loaded trees.
+        const CTemplateForm* pPublished = Root().FindFormByName(c.name);
+        const CTemplateForm* pNext = Area().m_pPublishRoot->FindFormByName(c.name);
+        const bool bPublished = pPublished != nullptr && pPublished->GetUri(false) == c.uri;
+        const bool bNext = pNext != nullptr && pNext->GetUri(false) == c.uri;
+        if (*c.name != '\0') {
+            EXPECT_EQ(bPublished, c.published) << c.name;
+            EXPECT_EQ(bPublished || bNext, c.current) << c.name;
+        }
+    }
+}
+
+TEST_F(TemplateCheckTest, RefreshingTheWorkFilesFlagsFollowsTheTrees)
+{
+    AddTrees();
+    Exec("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (1, 0, 'P1', 'PJ'), "
+         "(2, 1, 'a.xfdl', 'FL'), (3, 1, 'b.xfdl', 'FL'), (4, 1, 'c.xfdl', 'FL'), (5, 1, 'd.xfdl', 'FL'), "
+         "(6, 1, 'e.xfdl', 'FL')");
+    // a: current in the published tree; b: current only in the tree to be
+    // published; c: outdated; d: no template; e: no file row.
+    Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME, ORG_FILENAME, ORG_URI, UPTODATE) VALUES "
+         "(2, 'a.xfdl', 'plan', 7, 0), (3, 'b.xfdl', 'PLAN', 8, 0), (4, 'c.xfdl', 'Plan-2', 0, 1), "
+         "(5, 'd.xfdl', '', 0, 0)");
+    m_pDoc->LoadAreas();
+    auto* pWorkArea = static_cast<CProjectManager*>(m_pDoc->m_pWorkArea);
+    m_hints.clear();
+    pWorkArea->RefreshUpToDateFlags();
+    const auto rows = Db().Query("SELECT NODE_ID, UPTODATE FROM ZU_WORKFILE ORDER BY NODE_ID");
+    std::string flags;
+    for (const CDbRow& row : rows)
+        flags += std::to_string(row[0].AsInteger()) + ":" + std::to_string(row[1].AsInteger()) + " ";
+    EXPECT_EQ(flags, "2:1 3:1 4:0 5:1 ");
+    std::vector<int> changed;
+    for (const auto& [nHint, pNode] : m_hints) {
+        EXPECT_EQ(nHint, HINT_WORK_NODE_CHANGED);
+        changed.push_back(pNode->m_nNodeId);
+    }
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<int>{2, 3, 4, 5, 6}));
+    // Each file's own check gives the same answers.
+    for (int id : {2, 3, 4, 5})
+        EXPECT_EQ(static_cast<CProjectDoc*>(pWorkArea->FindNode(id))->IsTemplateCurrent(),
+                  Count("SELECT UPTODATE FROM ZU_WORKFILE WHERE NODE_ID=?", {id}) != 0)
+            << id;
+
+    // A second refresh changes nothing (the file without a row reads as not up
+    // to date each time); a template table that cannot be read changes no flag.
+    m_hints.clear();
+    pWorkArea->RefreshUpToDateFlags();
+    EXPECT_EQ(m_hints, (std::vector<std::pair<int, CNode*>>{{HINT_WORK_NODE_CHANGED, pWorkArea->FindNode(6)}}));
+    m_hints.clear();
+    Exec("DROP TABLE ZU_Form");
+    pWorkArea->RefreshUpToDateFlags();
+    EXPECT_TRUE(m_hints.empty());
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE UPTODATE=1"), 3);
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_Form"});
 }
 
 }  // namespace
