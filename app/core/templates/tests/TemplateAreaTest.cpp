@@ -127,8 +127,9 @@ TEST_P(TemplateAreaTest, ClearDownloadedTemplatesCommittedEmptiesWhatWasDownload
     for (const fs::path& file : LocalFiles())
         EXPECT_FALSE(fs::exists(file)) << file;
     EXPECT_EQ(Root().m_pFirstChild, nullptr);
-    if (s.bPublish)
+    if (s.bPublish) {
         EXPECT_EQ(Area().m_pPublishRoot->m_pFirstChild, nullptr);
+    }
     EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
