@@ -5,6 +5,7 @@
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "Node.h"
+#include "submitted/SubmissionManager.h"
 #include "workarea/ProjectManager.h"
 #include "Prompter.h"
 #include "Recordsets.h"
@@ -47,7 +48,7 @@ private:
 CPalodinDoc::CPalodinDoc(CAppConfig& config) : m_config(config)
 {
     m_pWorkArea = new CProjectManager(this, 0, "Work Area");
-    m_pSubmittedArea = new CNode(0, "Submitted Area", false);
+    m_pSubmittedArea = new CSubmissionManager(this, 0, "Submitted Area");
     m_pTemplGroupRoot = new CNode(0, "Template Group Area", false);
 
     const std::string root = config.m_strAppPath + "/" + m_strDataRoot;
@@ -107,6 +108,8 @@ bool CPalodinDoc::OnNewDocument()
     }
 
     LoadAreas();
+    // A deletion the last session did not finish is put back or completed.
+    static_cast<CSubmissionManager*>(m_pSubmittedArea)->RecoverHeldData();
     // What the last session deleted can no longer be restored.
     static_cast<CProjectManager*>(m_pWorkArea)->PurgeDeletedNodes();
     return true;
@@ -138,10 +141,10 @@ void CPalodinDoc::UpdateAllViews(int nHint, CNode* pNode)
 
 bool CPalodinDoc::LoadAreas()
 {
-    // Each root loads its children once its area's node classes exist; the
-    // template trees are rebuilt by the template area's holder.
-    m_pWorkArea->LoadChildren();
-    m_pSubmittedArea->LoadChildren();
+    // Each root drops what it held and loads its area again; the template
+    // trees are rebuilt by the template area's holder.
+    static_cast<CProjectManager*>(m_pWorkArea)->Refresh();
+    static_cast<CSubmissionManager*>(m_pSubmittedArea)->Refresh();
     UpdateAllViews(HINT_TEMPLATES_REBUILT, nullptr);
     m_pTemplGroupRoot->LoadChildren();
     return true;
