@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -266,19 +265,18 @@ bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile)
     // leaves it too.
     std::vector<CSubmissionDoc*> loners;
     {
-        std::map<std::pair<CSubmissionFolder*, int>, bool> groups;
+        std::set<std::pair<CSubmissionFolder*, int>> groups;
         for (CSubmissionNode* pNode : nodes)
             if (pNode->IsFile() && static_cast<CSubmissionDoc*>(pNode)->m_nDependId != 0)
-                groups.emplace(std::make_pair(pNode->GetFixedFolder(), static_cast<CSubmissionDoc*>(pNode)->m_nDependId),
-                               true);
-        for (const auto& [key, unused] : groups) {
-            if (key.first == nullptr)
+                groups.emplace(pNode->GetFixedFolder(), static_cast<CSubmissionDoc*>(pNode)->m_nDependId);
+        for (const auto& [pFixed, nDependId] : groups) {
+            if (pFixed == nullptr)
                 continue;
             CSubmitFileList files;
-            key.first->GetFiles(files);
+            pFixed->GetFiles(files);
             std::vector<CSubmissionDoc*> survivors;
             for (CSubmissionDoc* pFile : files)
-                if (pFile->m_nDependId == key.second && !inSubtree.contains(pFile))
+                if (pFile->m_nDependId == nDependId && !inSubtree.contains(pFile))
                     survivors.push_back(pFile);
             if (survivors.size() == 1)
                 loners.push_back(survivors.front());
