@@ -73,9 +73,9 @@ protected:
     std::vector<int> Hints(int nHint) const
     {
         std::vector<int> ids;
-        for (const auto& [hint, pNode] : m_hints)
+        for (const auto& [hint, nId] : m_hints)
             if (hint == nHint)
-                ids.push_back(pNode->m_nNodeId);
+                ids.push_back(nId);
         return ids;
     }
 
@@ -266,8 +266,9 @@ TEST_F(SubmittedDeleteTest, DeleteNodeTakesTheEmptiedProjectWhileProjectsAreOn)
         // The reference goes with a project no area keeps; the profile stays either way.
         EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='P1'"),
                   c.bProjectGoes && !c.bTwin ? 0 : 1);
-        if (c.bProjectGoes && c.bTwin)
+        if (c.bProjectGoes && c.bTwin) {
             EXPECT_EQ(Count("SELECT SUBMIT_NODE_ID FROM ZU_ProjectRef WHERE PROJECT_REF='P1'"), 0);
+        }
         EXPECT_TRUE(fs::exists(ProfileFolder() / "P1/MasterProfile.XML"));
         EXPECT_EQ(Marks(), (std::map<int, int>{{6, 77}}));
         ExpectAreasAgree();

@@ -27,13 +27,15 @@ protected:
         WorkAreaTest::TearDown();
     }
 
-    // Opens the document and records the hints it sends from then on.
+    // Opens the document and records the hints it sends from then on, with
+    // the id of the node each names (the node may be gone by the time the
+    // test looks).
     void OpenDocWithHints()
     {
         OpenDoc();
         m_hints.clear();
         QObject::connect(m_pDoc.get(), &CPalodinDoc::ViewUpdate,
-                         [this](int nHint, CNode* pNode) { m_hints.emplace_back(nHint, pNode); });
+                         [this](int nHint, CNode* pNode) { m_hints.emplace_back(nHint, pNode ? pNode->m_nNodeId : -1); });
     }
 
     CSubmissionManager& SubRoot() { return *static_cast<CSubmissionManager*>(m_pDoc->m_pSubmittedArea); }
@@ -157,5 +159,5 @@ protected:
                      {id});
     }
 
-    std::vector<std::pair<int, CNode*>> m_hints;
+    std::vector<std::pair<int, int>> m_hints;  // hint, node id
 };
