@@ -39,7 +39,7 @@ protected:
         Exec("INSERT INTO ZU_FileDepend (DEPEND_ID, NODE_ID, AREA) VALUES (4, 5, 0), (4, 6, 0)");
         Exec("INSERT INTO ZU_BILL (NODE_ID, TYPE, PAYMENT_AMOUNT, PAYMENT_MODE_CODE) VALUES (5, 0, 12.5, 'CASH')");
         Exec("UPDATE ZU_WORKFILE SET ORG_FILENAME='BP1', ORG_FORM_TYPE='XFDL', ORG_LAST_UPDATE='2004-03-05 14:07:09', "
-             "ORG_URI=7, REMARKS='first issue' WHERE NODE_ID=5");
+             "ORG_URI=7, REMARKS='first edition' WHERE NODE_ID=5");
         Exec("UPDATE ZU_WorkFolder SET ORIGINAL_NAME='Stage B (service)', ORIGINAL_NODEID=44, \"FROM\"=1, CHECKABLE=1, "
              "CHECKLIST_ID=7 WHERE NODE_ID=3");
         Exec("INSERT INTO ZU_Checklist (CHECKLIST_ID, DESCRIPTION, SYNC_STATUS) VALUES (7, 'Building plan checklist', 0)");
@@ -119,7 +119,7 @@ TEST_F(SubmittedCopyTest, MarkedFilesOfTheSubmissionAreFrozenWithTheirRows)
     EXPECT_TRUE(pStage->IsCheckable());
     auto* pPlan = static_cast<CSubmissionDoc*>(pStage->FindChild("plan.dwg"));
     EXPECT_EQ(pPlan->m_strFileName, "plan.dwg");
-    EXPECT_EQ(pPlan->m_strRemarks, "first issue");
+    EXPECT_EQ(pPlan->m_strRemarks, "first edition");
     CRecipientList recipients;
     pPlan->GetRecipients(recipients);
     ASSERT_EQ(recipients.size(), 1u);
