@@ -5,6 +5,7 @@
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "Node.h"
+#include "submitted/SubmissionManager.h"
 #include "templates/TemplateArea.h"
 #include "templates/TemplGroup.h"
 #include "workarea/ProjectDoc.h"
@@ -51,7 +52,7 @@ CPalodinDoc::CPalodinDoc(CAppConfig& config) : m_config(config)
 {
     m_pTemplateArea = new CTemplateArea(this);
     m_pWorkArea = new CProjectManager(this, 0, "Work Area");
-    m_pSubmittedArea = new CNode(0, "Submitted Area", false);
+    m_pSubmittedArea = new CSubmissionManager(this, 0, "Submitted Area");
     m_pTemplGroupRoot = new CTemplGroupRoot(this, 0, "Template Group Area");
 
     const std::string root = config.m_strAppPath + "/" + m_strDataRoot;
@@ -112,6 +113,8 @@ bool CPalodinDoc::OnNewDocument()
     }
 
     LoadAreas();
+    // A deletion the last session did not finish is put back or completed.
+    static_cast<CSubmissionManager*>(m_pSubmittedArea)->RecoverHeldData();
     // What the last session deleted can no longer be restored.
     static_cast<CProjectManager*>(m_pWorkArea)->PurgeDeletedNodes();
     return true;
@@ -154,15 +157,10 @@ void ClearChildren(CNode* pRoot)
 
 bool CPalodinDoc::LoadAreas()
 {
-    // The reload after a synchronisation or an import replaces what each root
-    // holds; the work tree's clipboard would point at the nodes that go.
-    auto* pWorkArea = static_cast<CProjectManager*>(m_pWorkArea);
-    pWorkArea->m_clipboardNodes.clear();
-    pWorkArea->m_nClipboardState = 0;
-    ClearChildren(pWorkArea);
-    pWorkArea->LoadChildren();
-    ClearChildren(m_pSubmittedArea);
-    m_pSubmittedArea->LoadChildren();
+    // Each root drops what it held (children and clipboard) and loads its area
+    // again, so a reload after a synchronisation or an import doubles nothing.
+    static_cast<CProjectManager*>(m_pWorkArea)->Refresh();
+    static_cast<CSubmissionManager*>(m_pSubmittedArea)->Refresh();
     m_pTemplateArea->ClearTrees();
     m_pTemplateArea->LoadTrees();
     UpdateAllViews(HINT_TEMPLATES_REBUILT, nullptr);

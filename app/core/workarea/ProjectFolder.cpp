@@ -700,8 +700,10 @@ int CProjectFolder::WriteSummaryXml(CXmlDocument& doc)
 
 // ---- outstanding submissions ----------------------------------------------------
 
-bool CProjectFolder::ClearCurrentSub(bool bRemoveSubmitted)
+bool CProjectFolder::ClearCurrentSub(int nSubId, bool bRemoveSubmitted)
 {
+    if (nSubId <= 0)
+        return true;
     const bool bRemoveEmptyFixed = bRemoveSubmitted && GetWorkConfig().IsRemoveEmptySubmitFolderOn();
     CNode* pChild = m_pFirstChild;
     while (pChild != nullptr) {
@@ -709,17 +711,18 @@ bool CProjectFolder::ClearCurrentSub(bool bRemoveSubmitted)
         auto* pNode = static_cast<CProjectNode*>(pChild);
         if (!pNode->IsFile()) {
             auto* pFolder = static_cast<CProjectFolder*>(pNode);
-            pFolder->ClearCurrentSub(bRemoveSubmitted);
+            pFolder->ClearCurrentSub(nSubId, bRemoveSubmitted);
             if (bRemoveSubmitted && pFolder->m_pFirstChild == nullptr && (!pFolder->m_bFixed || bRemoveEmptyFixed))
                 DeleteChild(pFolder, false, true, true, false, true, true, true, true);
-        } else if (pNode->GetCurrentSub() >= 1) {
+        } else if (pNode->GetCurrentSub() == nSubId) {
             pNode->SetCurrentSub(0, false);
             if (bRemoveSubmitted)
                 DeleteChild(pNode, false, true, true, false, true, true, true, true);
         }
         pChild = pNext;
     }
-    SetCurrentSub(0, false);
+    if (GetCurrentSub() == nSubId)
+        SetCurrentSub(0, false);
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 class CChecklist;
+class CSubmissionFolder;
+struct CSubmittedCopy;
 
 // Filters of CProjectFolder::GetFiles.
 enum : int {
@@ -126,13 +128,22 @@ public:
     bool WriteChecklistXml(const std::string& strFilePath);
 
     // Outstanding submissions.
-    // Clears the marks of the subtree and of the folder; with bRemoveSubmitted the
-    // marked files and the folders left empty are deleted for good.
-    bool ClearCurrentSub(bool bRemoveSubmitted);
+    // Clears the marks of submission nSubId in the subtree and on the folder
+    // (another submission's marks stay); with bRemoveSubmitted the files it
+    // unmarked and the folders left empty are deleted for good.
+    bool ClearCurrentSub(int nSubId, bool bRemoveSubmitted);
     // True when a file of the subtree is marked.
     bool HasCurrentSubFiles();
     // Appends the topmost nodes of the subtree marked with the submission node's id.
     void GetSubmissionFolders(const CNode* pSubmission, CWorkNodeList& list);
+    // Freezes the folder into a new submitted folder below pTarget, with the
+    // part of its subtree that holds files marked for the submission at or
+    // above pTarget: each such file as a read-only copy (written under a
+    // temporary name, then renamed) with its rows. Runs inside the caller's
+    // transaction and records in `made` what it made, so that a caller that
+    // rolls back can remove it (UndoSubmittedCopy). True also when nothing is
+    // marked; false, its message shown, at the first disk step or row that fails.
+    bool CopyToSubmittedArea(CSubmissionFolder* pTarget, CSubmittedCopy& made);
 
     bool m_bFixed = false;
 };

@@ -41,6 +41,11 @@ CProjectManager::~CProjectManager()
 
 bool CProjectManager::Refresh()
 {
+    // A reload replaces what was loaded before; nothing may stay twice.
+    m_clipboardNodes.clear();
+    m_nClipboardState = 0;
+    delete m_pFirstChild;
+    m_pFirstChild = nullptr;
     LoadChildren();
     return true;
 }

@@ -16,7 +16,7 @@ public:
     // Empties the clipboard (owning nothing); the tree goes with the base.
     ~CProjectManager() override;
 
-    // Loads the whole tree below the root; true.
+    // Drops the children and the clipboard, then loads the whole tree below the root; true.
     bool Refresh();
     // The first free node id of ZU_WORKAREA (rows marked deleted count as used);
     // 0 when none is free or the table cannot be read.

@@ -287,7 +287,7 @@ TEST_F(WorkAreaEditTest, OutstandingSubmissionMarks)
     EXPECT_EQ(Rows(6), 0);
 
     // Clearing the marks without removal frees the file again.
-    Folder(3)->ClearCurrentSub(false);
+    Folder(3)->ClearCurrentSub(900, false);
     EXPECT_EQ(File(5)->GetCurrentSub(), 0);
     EXPECT_EQ(Folder(3)->GetCurrentSub(), 0);
     EXPECT_TRUE(IsWritable(WorkFolder() / "P1/Stage B/plan.dwg"));
@@ -342,7 +342,7 @@ TEST_F(WorkAreaEditTest, FreezeRemovesTheSubmittedFilesAndTheEmptiedSubfolders)
     for (int id : {5, 8, 35})
         Freeze(id);
     Folder(3)->SetCurrentSub(900, false);
-    ASSERT_TRUE(Folder(3)->ClearCurrentSub(true));
+    ASSERT_TRUE(Folder(3)->ClearCurrentSub(900, true));
     // The marked files went for good; Sub was emptied and goes, the fixed one stays.
     EXPECT_EQ(ChildNames(Folder(3)), (std::vector<std::string>{"Fixed inside", "Site plan"}));
     for (int id : {5, 7, 8, 35})

@@ -1,0 +1,6 @@
+#include "Correspondence.h"
+
+CCorrespondence::CCorrespondence()
+{
+    m_nSubType = SUBMISSION_TYPE_CORRESPONDENCE;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The root of the Submitted Area ("Submitted Area", node id 0, no row): the
+// document's submit folder. It loads the area, allocates the node ids of
+// ZU_SUBMITAREA, finds and removes the outstanding submission, puts back or
+// deletes the data that an interrupted deletion left in the holding folder,
+// and remembers what the submitted tree's Copy command put on the clipboard.
+
+#include "SubmissionFolder.h"
+
+#include <string>
+#include <vector>
+
+class CPalodinDoc;
+class CSubmission;
+
+class CSubmissionManager : public CSubmissionFolder {
+public:
+    // The document is not kept (the nodes reach it through GetWorkDocument).
+    CSubmissionManager(CPalodinDoc* pDoc, int nNodeId, std::string strName);
+    ~CSubmissionManager() override = default;
+
+    // Drops the children and the clipboard, then loads the whole area; true.
+    bool Refresh();
+    // The first free node id of ZU_SUBMITAREA; 0 when none is free or the
+    // table cannot be read (without a message).
+    static int GetNextNodeId();
+    // The first submission by node id whose STATUS is not "SUCCESS" (without
+    // regard to case) and that has a node; nullptr when none.
+    CSubmission* FindPendingSubmission();
+    // The submission of that node id whose name is strReference (without
+    // regard to case); nullptr otherwise.
+    CSubmission* FindSubmissionNode(int nNodeId, const std::string& strReference);
+    // Removes the submission with everything below it, and with Project_On its
+    // project when nothing else is left in it, as one deletion (the Work Area
+    // marks of an outstanding submission are cleared with it). Hint 1226 for
+    // the submission, then for the project. False, with nothing changed, when
+    // the data cannot be held or a table fails.
+    bool DeleteNode(CSubmission* pSubmission);
+    // At start: held data whose node still exists goes back to its place, the
+    // rest is deleted (with the work files of a committed deletion made writable).
+    void RecoverHeldData();
+
+    // The submitted tree's clipboard: the ids of the nodes its Copy command
+    // took, and whether the clipboard holds them.
+    std::vector<int> m_clipboardNodes;
+    bool m_bClipboardCopy = false;
+};
