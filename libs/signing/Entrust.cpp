@@ -14,29 +14,6 @@ namespace {
 
 std::function<bool(std::string_view)> g_faultHook;
 
-struct CodeText {
-    int code;
-    const char* text;
-};
-
-const CodeText kCodeTexts[] = {
-    {ENT_BAD_PASSWORD, "The password or PIN is not correct."},
-    {ENT_PROFILE_UNREADABLE, "The profile cannot be read."},
-    {ENT_PROFILE_NO_KEY, "The profile holds no signing key with its certificate."},
-    {ENT_TOKEN_MODULE, "The smart-card module cannot be loaded."},
-    {ENT_TOKEN_ABSENT, "The smart-card token cannot be found."},
-    {ENT_TOKEN_NO_KEY, "The smart-card token holds no signing key with its certificate."},
-    {ENT_LOGIN_UNUSABLE, "The login can no longer be used. Please log in again."},
-    {ENT_ARCHIVE_WRITE, "The signed file cannot be written."},
-    {ENT_SIGN_FAILED, "The files cannot be signed with this login."},
-    {ENT_ARCHIVE_FORMAT, "The file is not a readable signed file."},
-    {ENT_SIGNATURE_BAD, "A signature of the file does not match its content."},
-    {ENT_SIGNER_UNTRUSTED,
-     "The signer's certificate has expired, is not yet valid, or is not issued by a trusted authority."},
-    {ENT_NO_TRUST_ANCHORS, "No trusted authorities are configured: signatures cannot be checked."},
-    {ENT_CONTENT_BAD, "The content of the signed file is not a zip of plain file names."},
-};
-
 // DER of the content types this toolkit knows, after the tag and length of the
 // OBJECT IDENTIFIER: PKCS #7 (1.2.840.113549.1.7.x) and S/MIME's authenticated
 // types (1.2.840.113549.1.9.16.1.x).
@@ -44,14 +21,6 @@ constexpr unsigned char kPkcs7Arc[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01,
 constexpr unsigned char kSmimeCtArc[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01};
 
 } // namespace
-
-const char* EntCodeText(int code)
-{
-    for (const CodeText& row : kCodeTexts)
-        if (row.code == code)
-            return row.text;
-    return "";
-}
 
 int EntContentType(const unsigned char* oid, std::size_t size)
 {

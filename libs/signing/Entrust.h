@@ -14,8 +14,10 @@
 //   Pkcs11Module  the absolute path of the token's PKCS#11 module; without it
 //                 there is no token.
 //
-// Its codes are negative (16-bit); the toolkit never answers with a warning or
-// with "call again".
+// Its codes (EntCodes.h) are negative (16-bit); the toolkit never answers with
+// a warning or with "call again".
+
+#include "EntCodes.h"
 
 #include <ctime>
 #include <functional>
@@ -33,27 +35,6 @@ inline constexpr const char* kEntIniTrustAnchors = "TrustAnchors";
 inline constexpr const char* kEntIniPkcs11Module = "Pkcs11Module";
 // A token's profile name: this prefix and the token's label (percent-encoded).
 inline constexpr std::string_view kEntTokenProfilePrefix = "pkcs11:token=";
-
-enum EntCode : int {
-    ENT_OK = 0,
-    ENT_BAD_PASSWORD = -2001,
-    ENT_PROFILE_UNREADABLE = -2002,
-    ENT_PROFILE_NO_KEY = -2003,
-    ENT_TOKEN_MODULE = -2004,
-    ENT_TOKEN_ABSENT = -2005,
-    ENT_TOKEN_NO_KEY = -2006,
-    ENT_LOGIN_UNUSABLE = -2007,
-    ENT_ARCHIVE_WRITE = -3001,
-    ENT_SIGN_FAILED = -3002,
-    ENT_ARCHIVE_FORMAT = -3003,
-    ENT_SIGNATURE_BAD = -3004,
-    ENT_SIGNER_UNTRUSTED = -3005,
-    ENT_NO_TRUST_ANCHORS = -3006,
-    ENT_CONTENT_BAD = -3007,
-};
-
-// The toolkit's text of one of its codes; "" for any other code.
-const char* EntCodeText(int code);
 
 // Non-zero when the file begins like a CMS structure of the kinds the toolkit
 // writes or refuses (signed, enveloped, ...); 0 for anything else.
