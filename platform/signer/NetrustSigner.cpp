@@ -175,7 +175,7 @@ bool CNetrustSigner::LogIn(CLogin& login, std::string& strResult)
     if (!IsWidgetApplication())
         return Fail(strResult, MessageText(kTextLoginPointer));
     {
-        CSignerLoginDlg dialog;
+        CSignerLoginDlg dialog(QApplication::activeWindow());
         if (RunDialog(dialog) != QDialog::Accepted) {
             dialog.TakePassword(login.password);
             strResult = std::string(kSignerErrorMark) + ": cancelled";
@@ -220,7 +220,7 @@ bool CNetrustSigner::SignFiles(const std::vector<std::string>& files, const std:
     std::unique_ptr<QProgressDialog> progress;
     if (files.size() > 1) {
         progress = std::make_unique<QProgressDialog>(QString::fromStdString(MessageText(kTextSigning)), QString(), 0,
-                                                     static_cast<int>(files.size()));
+                                                     static_cast<int>(files.size()), QApplication::activeWindow());
         progress->setWindowTitle(QStringLiteral("Netrust Digital Signer"));
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(500);
