@@ -1,5 +1,6 @@
 #include "AppFolder.h"
 
+#include "AtomicFile.h"
 #include "IniFile.h"
 #include "Registry.h"
 
@@ -24,6 +25,13 @@ const char* AppFolderSeedSql()
 }
 
 namespace {
+
+const char* const kNetrustIniText =
+    "; Settings of the certificate toolkit the Netrust Digital Signer uses.\n"
+    "; TrustAnchors: the PEM file of the authorities whose signers are trusted\n"
+    ";   (relative paths start in this folder); none is trusted until it is set.\n"
+    "; Pkcs11Module: the absolute path of the smart-card token's PKCS#11 module.\n"
+    "[Netrust]\n";
 
 bool Fail(std::string* error, const std::string& text)
 {
@@ -104,7 +112,7 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
     if (!options.binSource.empty()) {
         for (const fs::directory_entry& entry : fs::directory_iterator(options.binSource, ec)) {
             const fs::path name = entry.path().filename();
-            if (name == "Palodin.Ini")
+            if (name == "Palodin.Ini" || name == "Netrust.ini")
                 continue;
             fs::create_symlink(fs::absolute(entry.path()), bin / name, ec);
             if (ec)
@@ -117,6 +125,10 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
     CIniFile ini(bin / "Palodin.Ini");
     if (!ini.WriteString("Database", "Type", "Access_2000"))
         return Fail(error, "cannot write " + (bin / "Palodin.Ini").string());
+
+    // The signer's toolkit settings, with no authority trusted until one is configured.
+    if (!WriteFileAtomically(bin / "Netrust.ini", kNetrustIniText, error))
+        return false;
 
     if (!CreateAppDatabase(root / "Data" / "DASTREL_2000.mdb", options.serverAddress, error))
         return false;

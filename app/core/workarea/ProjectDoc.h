@@ -96,6 +96,14 @@ public:
     // projects are on.
     void Open(bool bOpenWith);
 
+    // Takes the original out of this signed file through the installed signer.
+    // With bRemoveSigned this node becomes the original's (the signed file is
+    // deleted); otherwise a new node for the original stands beside it. A work
+    // file of the original's name is replaced after asking (without asking
+    // with bOverwrite). True when the Work Area shows the original; on false
+    // the disk, the tables and the tree are as they were.
+    bool ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite);
+
     // ---- XML ----------------------------------------------------------------
     // The file's element of the submission manifest comes with the manifest writer.
     bool WriteSubmissionXml(CXmlDocument& doc, CXmlNode& element, CSubmission* pSubmission,
@@ -125,3 +133,8 @@ void OpenFileForViewing(const std::string& strFilePath, const std::string& strPr
 // a shell and without waiting. An empty function restores the real start.
 using ViewerStarter = std::function<bool(const std::string& strProgram, const std::vector<std::string>& args)>;
 void SetViewerStarter(ViewerStarter starter);
+
+// Seam for tests: asked before each disk move of ExtractOriginalFile; false
+// makes that move fail. An empty function lets every move go ahead.
+using ExtractMoveHook = std::function<bool(const std::string& strFrom, const std::string& strTo)>;
+void SetExtractMoveHook(ExtractMoveHook hook);

@@ -1,6 +1,10 @@
 #include "ProjectManager.h"
 
+#include "AppConfig.h"
+#include "CodeFile.h"
+#include "Database.h"
 #include "DbAccess.h"
+#include "DigitalSigner.h"
 #include "NodeIdAllocator.h"
 #include "PalodinDoc.h"
 #include "ProjectDoc.h"
@@ -9,6 +13,7 @@
 #include "StringUtil.h"
 #include "Utility.h"
 #include "templates/TemplateArea.h"
+#include "Zefsig32.h"
 
 #include <set>
 #include <unordered_map>
@@ -227,6 +232,8 @@ bool CProjectManager::SignOrExtractFiles(const CWorkFileList& files, bool bSign,
 
 bool CProjectManager::SignFiles(const CWorkFileList& files)
 {
+    if (files.empty())
+        return false;
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (CProjectDoc* pFile : files)
@@ -246,19 +253,92 @@ bool CProjectManager::SignFiles(const CWorkFileList& files)
     for (std::size_t i = 0; i < files.size(); ++i) {
         SetFileReadOnly(paths[i], false);
         const auto* pFolder = static_cast<const CProjectFolder*>(files[i]->m_pParent);
-        if (pFolder != nullptr && pFolder->FileExists(files[i]->m_strFileName + ".ent") &&
-            ShowMessage("Signed file already exists, do you want to overwrite?", MB_OKCANCEL | MB_ICONQUESTION) !=
-                IDOK)
+        CProjectDoc* pOld = pFolder != nullptr ? pFolder->FindFile(files[i]->m_strFileName + ".ent") : nullptr;
+        if (pOld == nullptr)
+            continue;
+        if (ShowMessage("Signed file already exists, do you want to overwrite?", MB_OKCANCEL | MB_ICONQUESTION) !=
+            IDOK)
             return false;
+        // The signed copy of an outstanding submission is not replaced on disk.
+        if (pOld->GetCurrentSub() != 0) {
+            ShowMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
+                                  pOld->m_strName.c_str()),
+                        MB_OK);
+            return false;
+        }
     }
 
-    // No signer component is installed with the suite yet.
-    ShowMessage("Please install the Netrust Digital Signer to proceed.", MB_OK);
-    return false;
+    std::unique_ptr<CDigitalSigner> pSigner = CreateDigitalSigner(GetSignerBinFolder());
+    if (!pSigner) {
+        ShowMessage(SIGNER_NOT_INSTALLED_TEXT, MB_OK);
+        return false;
+    }
+    std::vector<std::string> signedPaths;
+    signedPaths.reserve(paths.size());
+    for (const std::string& path : paths)
+        signedPaths.push_back(path + ".ent");
+    std::string strResult;
+    const bool bSigned = pSigner->SignFiles(paths, signedPaths, 1, strResult);
+    pSigner.reset();
+    // The signer has shown what went wrong.
+    if (!bSigned || IsSignerErrorText(strResult))
+        return false;
+
+    bool bAll = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        CProjectDoc* pFile = files[i];
+        SetFileReadOnly(paths[i], false);
+        // Only a signed archive takes the file's place: otherwise the file
+        // keeps its name and rows.
+        if (zefAfxIsEntFile(signedPaths[i].c_str()) == 0) {
+            bAll = false;
+            continue;
+        }
+        auto* pFolder = static_cast<CProjectFolder*>(pFile->m_pParent);
+        if (CProjectDoc* pOld = pFolder->FindFile(pFile->m_strFileName + ".ent"); pOld != nullptr && pOld != pFile) {
+            // Its file on disk is the new signed file already, unless its name
+            // differs in case: then the older file goes from the disk too.
+            const bool bOtherFile = pOld->m_strFileName != pFile->m_strFileName + ".ent";
+            if (!pFolder->DeleteChild(pOld, false, true, bOtherFile, false, true, true, true, true)) {
+                bAll = false;
+                continue;
+            }
+        }
+        // Both rows change together, or neither does.
+        const std::string strOldName = pFile->m_strName;
+        const std::string strOldFileName = pFile->m_strFileName;
+        pFile->m_strName = pFile->m_strFileName + ".ent";
+        pFile->m_strFileName = pFile->m_strName;
+        bool bSaved = false;
+        try {
+            CTransaction transaction(DocDatabase());
+            bSaved = pFile->SaveRecord(false) && pFile->SaveFileRecord(false);
+            if (bSaved)
+                transaction.Commit();
+        } catch (const std::exception&) {
+            bSaved = false;
+        }
+        if (!bSaved) {
+            pFile->m_strName = strOldName;
+            pFile->m_strFileName = strOldFileName;
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::remove(paths[i], ec);
+        UpdateWorkViews(HINT_WORK_NODE_CHANGED, pFile);
+    }
+    return bAll;
 }
 
-bool CProjectManager::ExtractOriginalFile(CProjectDoc*, bool)
+bool CProjectManager::ExtractOriginalFile(CProjectDoc* pFile, bool bRemoveSigned)
 {
-    // Extracting the original of a signed file needs the signer too.
-    return false;
+    return pFile != nullptr && pFile->ExtractOriginalFile(bRemoveSigned, false);
+}
+
+std::string GetSignerBinFolder()
+{
+    // The document's own configuration names the folder it was opened in.
+    const CPalodinDoc* pDoc = GetWorkDocument();
+    const std::string& strAppPath = pDoc != nullptr ? pDoc->GetConfig().m_strAppPath : GetWorkConfig().m_strAppPath;
+    return strAppPath + "/" + APP_BIN_FOLDER;
 }

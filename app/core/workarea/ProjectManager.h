@@ -9,6 +9,11 @@
 
 #include <string>
 
+// Shown when no signer is installed in BIN.
+inline constexpr char SIGNER_NOT_INSTALLED_TEXT[] = "Please install the Netrust Digital Signer to proceed.";
+// The BIN folder the signer is loaded from: <application path>/BIN.
+std::string GetSignerBinFolder();
+
 class CProjectManager : public CProjectFolder {
 public:
     // The document is not used (the nodes reach it through GetWorkDocument).
@@ -33,9 +38,13 @@ public:
     void RefreshUpToDateFlags();
     // Signs the files (bSign) or extracts the original of each in turn.
     bool SignOrExtractFiles(const CWorkFileList& files, bool bSign, bool bRemoveSigned);
-    // Checks the files for conflicts and signed copies, then needs the signer;
-    // while none is installed it says so and gives false.
+    // Signs the files through the installed signer, each into "<path>.ent"
+    // beside it; a signed file then takes the original's place in the tree and
+    // the tables (both rows in one transaction) and the original is deleted. A
+    // file whose "<path>.ent" is not a signed archive keeps its name and rows,
+    // and the result is false.
     bool SignFiles(const CWorkFileList& files);
+    // The work file's ExtractOriginalFile, never overwriting without asking.
     bool ExtractOriginalFile(CProjectDoc* pFile, bool bRemoveSigned);
 
     // The work tree's internal clipboard: 0 nothing, 1 copied, 2 cut.

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -24,15 +26,24 @@ TEST(Exports, OnlyTheNamedExportsAreVisible)
 {
     std::string output;
     ASSERT_EQ(RunCommand({"nm", "-D", "--defined-only", "-C", LibraryPath().string()}, &output), 0) << output;
-    for (const char* name : {" SplitFileKpz", " AssembleFileKpz", " DoZip", " DoUnZip", " DoUnZipEx",
-                             "CRC32::CRC32()", "CRC32::CreateCRCValue(unsigned char*, int, int, unsigned char*)",
-                             "CRC32::operator=(CRC32 const&)", "BinData::BinData()", "BinData::IsEmpty()",
-                             "BinData::ClrBufferPtr()", "BinData::operator[](unsigned int) const",
-                             "BinData::operator unsigned char*() const", "BinData::GetLength() const"})
-        EXPECT_NE(output.find(name), std::string::npos) << name;
-    for (const char* hidden : {"GetErrorMessage", "UnzipEntries", "zefAfxCheckFile", "ErrorMessageTable",
-                               "ZipStatusCallback", "CopyToFixed", "zip_open"})
-        EXPECT_EQ(output.find(hidden), std::string::npos) << hidden;
+    // Every defined symbol, by name: the C exports and the two classes' members.
+    std::set<std::string> names;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t type = line.find(' ');
+        if (type != std::string::npos && line.size() > type + 3)
+            names.insert(line.substr(type + 3));
+    }
+    const std::set<std::string> expected = {
+        "SplitFileKpz", "AssembleFileKpz", "DoZip", "DoUnZip", "DoUnZipEx", "NewLogin", "NetrustLogOff",
+        "zefAfxIsEntFile", "SignFiles", "UnsignVerifyFiles", "UnsignVerifyFilesEx",
+        "CRC32::CRC32()", "CRC32::buildCRCTable()", "CRC32::CreateCRCValue(unsigned char*, int, int, unsigned char*)",
+        "CRC32::operator=(CRC32 const&)", "BinData::BinData()", "BinData::IsEmpty()", "BinData::ClrBufferPtr()",
+        "BinData::GetLength() const", "BinData::GetAllocatedLength() const", "BinData::operator[](unsigned int) const",
+        "BinData::operator unsigned char*() const", "BinData::operator short*() const",
+        "BinData::operator unsigned short*() const", "BinData::operator int*() const",
+        "BinData::operator unsigned int*() const"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(Exports, SplitAndAssembleThroughTheOpenedLibrary)

@@ -41,6 +41,11 @@ TEST(AppFolder, FreshFolderHasDatabaseIniFoldersAndRegistry)
 
     CIniFile ini(app.IniFile());
     EXPECT_EQ(ini.GetString("database", "type", ""), "Access_2000");
+    // The signer's settings trust no authority yet.
+    CIniFile netrust(app.Bin() / "Netrust.ini");
+    EXPECT_TRUE(netrust.HasSection("Netrust"));
+    EXPECT_FALSE(netrust.GetRawValue("Netrust", "TrustAnchors").has_value());
+    EXPECT_EQ(Mode(app.Bin() / "Netrust.ini"), 0600u);
 
     CRegistry registry(app.RegistryFile());
     std::string path;
