@@ -6,6 +6,7 @@
 #include "WholeFile.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
@@ -136,6 +137,26 @@ struct CParseErrors {
 };
 
 std::once_flag g_parserInit;
+
+// The longest text a node may hold: libxml2's own limit, which it does not
+// apply to every text of a document read from memory.
+constexpr std::size_t kMaxText = XML_MAX_TEXT_LENGTH;
+
+bool TextsWithinLimit(xmlNodePtr node)
+{
+    for (; node != nullptr; node = node->next) {
+        if (node->content != nullptr && xmlStrlen(node->content) > static_cast<int>(kMaxText))
+            return false;
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next)
+                if (!TextsWithinLimit(a->children))
+                    return false;
+        }
+        if (node->children != nullptr && node->type != XML_ENTITY_REF_NODE && !TextsWithinLimit(node->children))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -325,6 +346,11 @@ CForm* CForm::Read(const std::string& path, std::string& error)
     if (xmlDocGetRootElement(doc) == nullptr) {
         xmlFreeDoc(doc);
         error = "the file has no root element";
+        return nullptr;
+    }
+    if (!TextsWithinLimit(doc->children)) {
+        xmlFreeDoc(doc);
+        error = "a text of the form is longer than " + std::to_string(kMaxText) + " bytes";
         return nullptr;
     }
     return new CForm(doc);
