@@ -100,6 +100,41 @@ void InsertAfterIndented(xmlNodePtr ref, xmlNodePtr node)
     }
 }
 
+// The blanks that stand before a node on its line ("\n" and the indent), or "".
+std::string IndentOf(xmlNodePtr node)
+{
+    if (node == nullptr || node->prev == nullptr || node->prev->type != XML_TEXT_NODE || !IsBlank(node->prev->content))
+        return {};
+    const std::string text = C(node->prev->content);
+    const std::size_t line = text.rfind('\n');
+    return line == std::string::npos ? std::string() : text.substr(line);
+}
+
+// Makes the first child of an empty element, on a line of its own one step
+// further in than the element, when the element stands on a line of its own.
+void AppendFirstIndented(xmlNodePtr parent, xmlNodePtr node)
+{
+    const std::string outer = IndentOf(parent);
+    if (outer.empty()) {
+        LinkLast(parent, node);
+        return;
+    }
+    const std::string grand = IndentOf(parent->parent);
+    const std::size_t step = !grand.empty() && outer.size() > grand.size() ? outer.size() - grand.size() : 3;
+    const std::string inner = outer + std::string(step, ' ');
+    xmlNodePtr before = xmlNewDocText(parent->doc, X(inner.c_str()));
+    xmlNodePtr after = xmlNewDocText(parent->doc, X(outer.c_str()));
+    if (before == nullptr || after == nullptr) {
+        xmlFreeNode(before);
+        xmlFreeNode(after);
+        LinkLast(parent, node);
+        return;
+    }
+    LinkLast(parent, before);
+    LinkLast(parent, node);
+    LinkLast(parent, after);
+}
+
 void Unlink(xmlNodePtr node)
 {
     if (node->prev != nullptr)
@@ -714,6 +749,8 @@ xmlNodePtr CForm::Create(xmlNodePtr node, int position, const char* type, const 
                 lastElement = c;
         if (lastElement != nullptr)
             InsertAfterIndented(lastElement, element);
+        else if (parent->children == nullptr)
+            AppendFirstIndented(parent, element);
         else
             LinkLast(parent, element);
     } else {
