@@ -79,8 +79,10 @@ CValidationChecksDlg::CValidationChecksDlg(const std::string& report, bool warni
     m_pReport = new QPlainTextEdit(this);
     m_pReport->setObjectName(QString::number(IDC_REPORT));
     m_pReport->setReadOnly(true);
+    // A multi-line edit with a vertical scroll bar only: long lines wrap.
     m_pReport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_pReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pReport->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pReport->setGeometry(DialogRect(font(), 7, 7, 236, 182));
     // Tab stops every eight average characters, as a multi-line edit sets them.
     m_pReport->setTabStopDistance(QFontMetrics(m_pReport->font()).averageCharWidth() * 8.0);
