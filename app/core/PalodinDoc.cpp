@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppDatabase.h"
 #include "DbAccess.h"
+#include "Formaris.h"
 #include "FrameInterface.h"
 #include "Node.h"
 #include "workarea/ProjectManager.h"
@@ -362,4 +363,9 @@ std::string CPalodinDoc::GetOsUserName()
     if (name.size() > kMaxUserName)
         name.resize(kMaxUserName);
     return name;
+}
+
+bool CPalodinDoc::ValidateForms(std::vector<std::string>* paths)
+{
+    return PEFormValidate(paths) == 0;
 }
