@@ -190,8 +190,10 @@ TEST_F(Merge, RoleGroupsCodesAndMembers)
                        "<field sid=\"Member_Tel_No_qp20\"><value/></field>"
                        "<field sid=\"MemberRole_Professional_No_QP20\"><value/></field>"
                        "<field sid=\"Project_Site_Description10\">");
-    // The coordinator's role group holds an empty code too, which adds nothing.
+    // Both role groups hold an empty code too, which adds nothing: no member,
+    // no empty entries in the list.
     AddRoleGroup("PCO", "");
+    AddRoleGroup("QP", "");
     const std::string path = AddWorkFile("Groups.xfd", text);
     ASSERT_EQ(Run(path), 0);
     EXPECT_EQ(Literal(path, "PAGE2.Member_Tel_No_QP20.value"), "61234567");
@@ -203,6 +205,7 @@ TEST_F(Merge, RoleGroupsCodesAndMembers)
     EXPECT_EQ(Literal(path, "PAGE2.Member_Address_PCO10.value"), "8 North Road\r\nPLAZA MALL");
     EXPECT_EQ(Literal(path, "PAGE1.Project_Title10.value"), "Extension of Warehouse at Main Road");
     EXPECT_EQ(Literal(path, "PAGE1.Project_Title20.value"), "Title");
+    EXPECT_EQ(Cells(path), (std::vector<std::string>{"CELL1001 Lee Mei Ling", "CELL1000 Tan Ah Kow"}));
 }
 
 TEST_F(Merge, ProfileWithoutCoordinatorMergesAnEmptyOne)
