@@ -108,11 +108,21 @@ void CValidationChecksDlg::OnSave()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The question before a file is replaced goes through the prompter, with
+    // the name the report will really get.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters({QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")});
     if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    QString fileName = dialog.selectedFiles().constFirst();
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".txt");
+    if (QFileInfo::exists(fileName) &&
+        ShowMessage(QFileInfo(fileName).fileName().toStdString() + " already exists.\nDo you want to replace it?",
+                    MB_YESNO | MB_ICONWARNING, "Save As") != IDYES)
+        return;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    const bool saved = SaveValidationReport(m_strReport, dialog.selectedFiles().constFirst());
+    const bool saved = SaveValidationReport(m_strReport, fileName);
     QApplication::restoreOverrideCursor();
     if (!saved)
         ShowMessage("Error creating error log file!", MB_OK | MB_ICONERROR);

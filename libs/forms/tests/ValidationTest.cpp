@@ -348,4 +348,23 @@ TEST_F(Validation, SaveAddsTxtOnlyWithoutAnExtension)
     EXPECT_EQ(ReadFile(m_tmp / "report.txt"), ReadFile(m_tmp / "report.log"));
     EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{"Error creating error log file!",
                                                             "Error creating error log file!"}));
+
+    // A file that is there is replaced only when the user agrees.
+    WriteFile(m_tmp / "report.txt", "old");
+    for (const int answer : {IDNO, IDYES}) {
+        m_prompter.Clear();
+        m_prompter.Answer(answer);
+        std::vector<std::string> paths = {bad};
+        m_runner.Then([&](QDialog& dialog) {
+            m_runner.Then([&](QDialog& files) {
+                static_cast<QFileDialog&>(files).selectFile(QString::fromStdString((m_tmp / "report").string()));
+                return static_cast<int>(QDialog::Accepted);
+            });
+            dialog.findChild<QPushButton*>("4003")->click();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        PEFormValidate(&paths);
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"report.txt already exists.\nDo you want to replace it?"});
+        EXPECT_EQ(ReadFile(m_tmp / "report.txt") == "old", answer == IDNO);
+    }
 }

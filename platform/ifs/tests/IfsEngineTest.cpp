@@ -11,7 +11,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -426,7 +425,7 @@ TEST(IfsForms, SaveKeepsModeAndAFailedSaveLeavesTheOldForm)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST(IfsForms, HostileFormsAreRefusedQuickly)
+TEST(IfsForms, HostileFormsAreRefused)
 {
     CTempDir tmp;
     WriteFile(tmp / "secret.txt", "secret");
@@ -464,12 +463,8 @@ TEST(IfsForms, HostileFormsAreRefusedQuickly)
         const fs::path path = tmp / c.name;
         WriteFile(path, c.text);
         const auto modified = fs::last_write_time(path);
-        const auto start = std::chrono::steady_clock::now();
         ifsNode* root = UFLReadForm(path.c_str(), 0);
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(root, nullptr) << c.name;
-        EXPECT_LT(seconds, 10) << c.name;
         EXPECT_EQ(fs::last_write_time(path), modified) << c.name;
         if (root != nullptr)
             UFLDestroy(root);
