@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppDatabase.h"
 #include "DbAccess.h"
+#include "Formaris.h"
 #include "FrameInterface.h"
 #include "Node.h"
 #include "submitted/SubmissionManager.h"
@@ -412,4 +413,9 @@ std::string CPalodinDoc::GetOsUserName()
     if (name.size() > kMaxUserName)
         name.resize(kMaxUserName);
     return name;
+}
+
+bool CPalodinDoc::ValidateForms(std::vector<std::string>* paths)
+{
+    return PEFormValidate(paths) == 0;
 }

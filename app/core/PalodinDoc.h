@@ -131,6 +131,11 @@ public:
     bool RegisterProject(const std::string& strProjectRef, const std::string& strNodeName);
     bool RequestApplicationVersion(bool& bCompatible, bool& bUpgrade);
 
+    // Lets the forms component validate the forms before they are signed: TRUE
+    // when nothing was found or the user chose to go on. The component empties
+    // the list.
+    bool ValidateForms(std::vector<std::string>* paths);
+
     // The logon name of the user running the program, from the system's user
     // database (at most 100 characters).
     static std::string GetOsUserName();
