@@ -67,8 +67,6 @@ public:
     // Closes the database.
     void OnCloseDocument();
     bool IsOpen() const { return m_bOpen; }
-    // The configuration the document was opened with.
-    const CAppConfig& GetConfig() const { return m_config; }
 
     // The main frame the document completes and reaches the wait popup through.
     void SetMainFrame(CMainFrameInterface* pFrame) { m_pFrame = pFrame; }
