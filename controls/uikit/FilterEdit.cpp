@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -252,6 +253,7 @@ void CFilterEdit::focusOutEvent(QFocusEvent* event)
 CFilterTextEdit::CFilterTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(document(), &QTextDocument::contentsChange, this, &CFilterTextEdit::OnContentsChange);
+    connect(this, &QPlainTextEdit::textChanged, this, &CFilterTextEdit::OnTextChanged);
 }
 
 void CFilterTextEdit::SetAllowedChars(const char* chars)
@@ -273,17 +275,24 @@ int CFilterTextEdit::UnselectedCount() const
 
 void CFilterTextEdit::OnContentsChange(int position, int, int added)
 {
-    // Text beyond the limit is not taken, as the single-line field does.
-    if (m_bTrimming || m_nLimit < 0 || added <= 0)
+    m_nLastChangeEnd = position + added;
+}
+
+void CFilterTextEdit::OnTextChanged()
+{
+    // Text beyond the limit is not taken, as the single-line field does: the
+    // end of what came in last is cut.
+    if (m_bTrimming || m_nLimit < 0)
         return;
     const int length = document()->characterCount() - 1;
     if (length <= m_nLimit)
         return;
-    const int excess = std::min(length - m_nLimit, added);
+    const int end = std::clamp(m_nLastChangeEnd, 0, length);
+    const int start = std::max(0, end - (length - m_nLimit));
     m_bTrimming = true;
     QTextCursor cursor(document());
-    cursor.setPosition(position + added - excess);
-    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_bTrimming = false;
 }
@@ -298,7 +307,7 @@ void CFilterTextEdit::keyPressEvent(QKeyEvent* event)
     const QTextCursor cursor = textCursor();
     switch (m_rules.BeforeChar(ch, toPlainText(), cursor.selectionStart(), cursor.selectionEnd(), UnselectedCount())) {
     case CFilterRules::EAction::Advance:
-        focusNextChild();
+        MoveFocusOn();
         return;
     case CFilterRules::EAction::Refuse:
         MessageBeep(0xFFFFFFFF);
@@ -318,7 +327,13 @@ void CFilterTextEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     if (m_rules.m_nAdvanceLength != -1 && UnselectedCount() >= m_rules.m_nAdvanceLength)
-        focusNextChild();
+        MoveFocusOn();
+}
+
+void CFilterTextEdit::MoveFocusOn()
+{
+    // A multi-line field keeps Tab for itself; the dialog's order decides.
+    QAbstractScrollArea::focusNextPrevChild(true);
 }
 
 void CFilterTextEdit::inputMethodEvent(QInputMethodEvent* event)

@@ -122,8 +122,11 @@ protected:
 private:
     int UnselectedCount() const;
     void OnContentsChange(int position, int removed, int added);
+    void OnTextChanged();
+    void MoveFocusOn();
 
     CFilterRules m_rules;
     int m_nLimit = -1;
+    int m_nLastChangeEnd = 0;
     bool m_bTrimming = false;
 };
