@@ -58,10 +58,8 @@ public:
                 model->setData(index, combo->currentText());
             return;
         }
-        if (auto* edit = qobject_cast<CInPlaceEdit*>(editor)) {
-            if (!edit->IsEscaped())
-                model->setData(index, edit->text());
-        }
+        if (auto* edit = qobject_cast<CInPlaceEdit*>(editor))
+            model->setData(index, edit->text());
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
@@ -105,20 +103,6 @@ CInPlaceEdit::CInPlaceEdit(CEditableListCtrl* pList, int nRow, int nColumn, cons
     connect(this, &QLineEdit::textEdited, this, &CInPlaceEdit::OnTextChanged);
 }
 
-void CInPlaceEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_bESC = true;
-        m_pList->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_pList->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
 void CInPlaceEdit::OnTextChanged(const QString& text)
 {
     const int wanted = QFontMetrics(font()).horizontalAdvance(text) + 5;
@@ -148,20 +132,6 @@ void CInPlaceCombo::hidePopup()
 {
     QComboBox::hidePopup();
     m_pList->setFocus(Qt::OtherFocusReason);
-}
-
-void CInPlaceCombo::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_bESC = true;
-        m_pList->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        m_pList->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    QComboBox::keyPressEvent(event);
 }
 
 bool CInPlaceCombo::eventFilter(QObject* watched, QEvent* event)
@@ -210,6 +180,11 @@ QWidget* CEditableListCtrl::OpenEditor(int nRow, int nColumn, bool bCombo)
     QWidget* editor = m_pEditor;
     if (editor != nullptr)
         editor->setFocus(Qt::OtherFocusReason);
+    // The view selects an edit's text; the caret goes to the start instead.
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->deselect();
+        edit->setCursorPosition(0);
+    }
     return editor;
 }
 

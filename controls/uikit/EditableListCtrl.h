@@ -4,7 +4,9 @@
 // the page's column-kind function marks, a combo of the page's choices
 // (CInPlaceCombo, id 4661) over the cell. Losing the focus (Enter, a click
 // elsewhere, choosing from the combo) stores the text; Esc leaves the cell as
-// it was. Delete in the list removes the marked row at once.
+// it was. Delete in the list removes the marked row at once. The editors are
+// the list's item-delegate editors: the delegate stores on Enter and on the
+// loss of the focus, and reverts on Esc.
 
 #include "ListCtrl.h"
 
@@ -22,10 +24,6 @@ public:
 
     int GetRow() const { return m_nRow; }
     int GetColumn() const { return m_nColumn; }
-    bool IsEscaped() const { return m_bESC; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Widens the edit to its text, up to the list's right edge.
@@ -35,7 +33,6 @@ private:
     int m_nRow;
     int m_nColumn;
     QString m_strInitText;
-    bool m_bESC = false;
 };
 
 class CInPlaceCombo : public QComboBox {
@@ -51,7 +48,6 @@ public:
     void hidePopup() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

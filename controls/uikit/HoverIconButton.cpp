@@ -174,6 +174,14 @@ void CHoverIconButton::changeEvent(QEvent* event)
     }
 }
 
+bool CHoverIconButton::event(QEvent* event)
+{
+    // The window of the button was deactivated.
+    if (event->type() == QEvent::WindowDeactivate)
+        CancelHover();
+    return QPushButton::event(event);
+}
+
 void CHoverIconButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
