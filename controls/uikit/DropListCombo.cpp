@@ -211,7 +211,9 @@ void CComboDropList::PlaceWindow(QRect rect)
     setGeometry(rect);
     if (!isVisible())
         show();
-    raise();
+    // A pop-up is shown on top; a child list goes over the page's controls.
+    if (m_bChildMode)
+        raise();
     const QRect client = ClientRect();
     const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pScrollBar);
     m_pScrollBar->setGeometry(client.x() + client.width() - width, client.y(), width, client.height());
