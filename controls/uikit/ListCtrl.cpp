@@ -2,11 +2,22 @@
 
 #include <QHeaderView>
 
+#include <memory>
+
 namespace {
 
-// Where a row keeps its owner's value and its nested table.
-constexpr int DataRole = Qt::UserRole;
-constexpr int TableRole = Qt::UserRole + 1;
+// A row with its owner's value and its nested table.
+class CListItem final : public QTreeWidgetItem {
+public:
+    CListItem() : QTreeWidgetItem(UserType) {}
+    std::uint32_t m_nData = 0;
+    std::unique_ptr<CRecordTable> m_pTable;
+};
+
+CListItem* AsListItem(QTreeWidgetItem* item)
+{
+    return item != nullptr && item->type() == QTreeWidgetItem::UserType ? static_cast<CListItem*>(item) : nullptr;
+}
 
 Qt::Alignment AlignmentOf(int nFormat)
 {
@@ -102,11 +113,10 @@ int CListCtrl::InsertItem(int nItem, const QString& text)
     const int count = topLevelItemCount();
     if (nItem < 0 || nItem > count)
         nItem = count;
-    auto* item = new QTreeWidgetItem;
+    auto* item = new CListItem;
     for (int c = 0; c < columnCount(); ++c)
         item->setTextAlignment(c, AlignmentOf(GetColumnFormat(c)));
     item->setText(0, text);
-    item->setData(0, DataRole, 0u);
     insertTopLevelItem(nItem, item);
     return nItem;
 }
@@ -145,44 +155,41 @@ QString CListCtrl::GetItemText(int nItem, int nSubItem) const
 
 bool CListCtrl::SetItemData(int nItem, std::uint32_t data)
 {
-    QTreeWidgetItem* item = Item(nItem);
+    CListItem* item = AsListItem(Item(nItem));
     if (item == nullptr)
         return false;
-    item->setData(0, DataRole, data);
+    item->m_nData = data;
     return true;
 }
 
 std::uint32_t CListCtrl::GetItemData(int nItem) const
 {
-    const QTreeWidgetItem* item = Item(nItem);
-    return item != nullptr ? item->data(0, DataRole).toUInt() : 0;
+    const CListItem* item = AsListItem(Item(nItem));
+    return item != nullptr ? item->m_nData : 0;
 }
 
 bool CListCtrl::SetItemTable(int nItem, const CRecordTable* pTable)
 {
-    QTreeWidgetItem* item = Item(nItem);
+    CListItem* item = AsListItem(Item(nItem));
     if (item == nullptr)
         return false;
-    item->setData(0, TableRole, pTable != nullptr ? QVariant::fromValue(*pTable) : QVariant());
+    item->m_pTable = pTable != nullptr ? std::make_unique<CRecordTable>(*pTable) : nullptr;
     return true;
 }
 
 bool CListCtrl::GetItemTable(int nItem, CRecordTable& table) const
 {
-    const QTreeWidgetItem* item = Item(nItem);
-    if (item == nullptr)
+    const CListItem* item = AsListItem(Item(nItem));
+    if (item == nullptr || !item->m_pTable)
         return false;
-    const QVariant value = item->data(0, TableRole);
-    if (!value.canConvert<CRecordTable>() || !value.isValid())
-        return false;
-    table = value.value<CRecordTable>();
+    table = *item->m_pTable;
     return true;
 }
 
 bool CListCtrl::HasItemTable(int nItem) const
 {
-    const QTreeWidgetItem* item = Item(nItem);
-    return item != nullptr && item->data(0, TableRole).isValid();
+    const CListItem* item = AsListItem(Item(nItem));
+    return item != nullptr && item->m_pTable != nullptr;
 }
 
 int CListCtrl::GetNextSelectedItem(int nAfter) const

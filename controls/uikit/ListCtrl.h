@@ -26,7 +26,7 @@ public:
 
     int GetItemCount() const { return topLevelItemCount(); }
     // Inserts a row (at the end for an index past it) with the text in column
-    // 0; its index, -1 when it could not be made.
+    // 0; its index. Rows carry their value and table only when made here.
     virtual int InsertItem(int nItem, const QString& text);
     bool DeleteItem(int nItem);
     bool DeleteAllItems();

@@ -6,8 +6,6 @@
 
 #include "XmlDocument.h"
 
-#include <QMetaType>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,8 +78,6 @@ private:
     int m_nSortColumn = -1;
     bool m_bAscending = true;
 };
-
-Q_DECLARE_METATYPE(CRecordTable)
 
 // A dialog or page that keeps XML data. Both operations leave the document and
 // the node to the caller and answer an error text, empty on success.
