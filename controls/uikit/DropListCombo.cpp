@@ -219,7 +219,8 @@ void CComboDropList::PlaceWindow(QRect rect)
     m_pScrollBar->setGeometry(client.x() + client.width() - width, client.y(), width, client.height());
     m_nVisibleRows = m_nItemHeight > 0 ? std::max(client.height(), 0) / m_nItemHeight : 0;
     m_pScrollBar->setRange(0, std::max(0, Count() - m_nVisibleRows));
-    m_pScrollBar->setPageStep(std::max(1, m_nVisibleRows));
+    // A page is one row less than the list shows, as the paging keys move.
+    m_pScrollBar->setPageStep(std::max(1, m_nVisibleRows - 1));
     m_pScrollBar->update();
     m_nCurrent = m_pCombo->GetCurSel();
     MakeCurrentVisible();

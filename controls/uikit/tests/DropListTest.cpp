@@ -174,6 +174,12 @@ TEST(DropListCombo, KeysMoveTheSelectionAndCloseTheList)
     Key(&w.List(), Qt::Key_Home);
     EXPECT_EQ(w.combo->GetCurSel(), 0);
     EXPECT_EQ(w.List().GetTopIndex(), 0);
+    // The scroll bar pages as the keys do and leaves the selection alone.
+    w.List().GetScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w.List().GetTopIndex(), w.List().GetVisibleRows() - 1);
+    w.List().GetScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(w.List().GetTopIndex(), 25 - w.List().GetVisibleRows());
+    EXPECT_EQ(w.combo->GetCurSel(), 0);
     Key(&w.List(), Qt::Key_Up);
     EXPECT_EQ(w.combo->GetCurSel(), 0);
 
