@@ -24,6 +24,7 @@ const std::vector<std::string> RoadNames = {
 
 QRect Screen()
 {
+    EnsureApplication();
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
@@ -204,7 +205,8 @@ TEST(DropListCombo, KeysMoveTheSelectionAndCloseTheList)
 TEST(DropListCombo, TypeAheadFindsInAnyCaseShowsACaretAndForgets)
 {
     CComboWindow w(QPoint(100, 100));
-    w.List().SetSearchTimeout(150);
+    // Long enough that a slow run does not forget in between.
+    w.List().SetSearchTimeout(60000);
     w.combo->showPopup();
     ASSERT_TRUE(w.List().IsDropped());
 
@@ -232,18 +234,24 @@ TEST(DropListCombo, TypeAheadFindsInAnyCaseShowsACaretAndForgets)
     EXPECT_EQ(w.combo->GetCurSel(), 4);
 
     // After the pause the typed text is forgotten.
+    w.List().SetSearchTimeout(100);
+    QTest::keyClicks(&w.List(), QStringLiteral("a"));
+    EXPECT_EQ(w.combo->GetCurSel(), 4);
     EXPECT_TRUE(ProcessEventsUntil([&] { return w.List().GetTypedText().empty(); }, 3000));
+    w.List().SetSearchTimeout(60000);
     QTest::keyClicks(&w.List(), QStringLiteral("m"));
     EXPECT_EQ(w.combo->GetCurSel(), 15);
     EXPECT_EQ(w.List().GetTypedText(), "M");
 
     // The keys that close the list are not typed text.
     QTest::keyClick(&w.List(), Qt::Key_Return);
+    EXPECT_FALSE(w.List().IsDropped());
     EXPECT_EQ(w.List().GetTypedText(), "M");
     EXPECT_EQ(w.combo->GetCurSel(), 15);
 
     // A single letter with no match forgets what was typed.
-    EXPECT_TRUE(ProcessEventsUntil([&] { return w.List().GetTypedText().empty(); }, 3000));
+    QTest::keyClick(w.combo, Qt::Key_Backspace);
+    EXPECT_EQ(w.List().GetTypedText(), "");
     QTest::keyClicks(w.combo, QStringLiteral("x"));
     EXPECT_EQ(w.List().GetTypedText(), "");
     EXPECT_EQ(w.combo->GetCurSel(), 15);

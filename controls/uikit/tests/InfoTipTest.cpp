@@ -30,6 +30,7 @@ struct COwner {
 
 QRect Screen()
 {
+    EnsureApplication();
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
