@@ -1,0 +1,112 @@
+#include "ToolTipDialog.h"
+
+#include "DialogRunner.h"
+#include "UikitModule.h"
+#include "XLVSdk.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+void LockForViewOnly(QWidget* control, int id)
+{
+    const CViewOnlyPolicy& policy = GetViewOnlyPolicy();
+    if (policy.logLine)
+        policy.logLine(control->metaObject()->className());
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setReadOnly(true);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        plain->setReadOnly(true);
+    else if (auto* rich = qobject_cast<QTextEdit*>(control))
+        rich->setReadOnly(true);
+    else if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr ||
+             qobject_cast<QDateTimeEdit*>(control) != nullptr)
+        control->setEnabled(false);
+    // The Cancel button of the main dialog stays usable; the road list and the
+    // role list are locked although lists are not.
+    if (id == IDC_UIKIT_CANCEL)
+        control->setEnabled(true);
+    else if (id == 1059 || id == 1060)
+        control->setEnabled(false);
+}
+
+}  // namespace
+
+void AddToolTipsAndLock(QWidget* pWnd)
+{
+    if (pWnd == nullptr)
+        return;
+    const bool viewOnly = IsViewOnlyMode();
+    for (QObject* child : pWnd->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr)
+            continue;
+        const int id = GetDlgCtrlID(control);
+        if (id < 1)
+            continue;
+        if (viewOnly)
+            LockForViewOnly(control, id);
+        const std::string text = GetRCString(static_cast<unsigned>(id));
+        if (!text.empty())
+            control->setToolTip(QString::fromStdString(text));
+    }
+}
+
+CToolTipDialog::CToolTipDialog(int nIDTemplate, QWidget* parent) : QDialog(parent), CDialogCore(this)
+{
+    SetDlgCtrlID(this, nIDTemplate);
+}
+
+CToolTipDialog::~CToolTipDialog()
+{
+    OnDestroy();
+}
+
+bool CToolTipDialog::OnInitDialog()
+{
+    const bool result = CDialogCore::OnInitDialog();
+    m_bToolTips = true;
+    AddTools(this);
+    m_bRegistered = CMouseMsgHook::RegisterClient(this) == HOOK_OK;
+    return result;
+}
+
+void CToolTipDialog::AddTools(QWidget* pWnd)
+{
+    AddToolTipsAndLock(pWnd);
+}
+
+void CToolTipDialog::RelayEvent(QObject*, QEvent*)
+{
+    // Qt shows the tooltips itself.
+}
+
+QWidget* CToolTipDialog::GetHwnd() const
+{
+    return const_cast<CToolTipDialog*>(this);
+}
+
+int CToolTipDialog::DoModal()
+{
+    return RunDialog(*this);
+}
+
+void CToolTipDialog::showEvent(QShowEvent* event)
+{
+    EnsureInitialised();
+    QDialog::showEvent(event);
+}
+
+void CToolTipDialog::OnDestroy()
+{
+    m_bToolTips = false;
+    if (m_bRegistered) {
+        CMouseMsgHook::UnregisterClient(this);
+        m_bRegistered = false;
+    }
+}

@@ -1,0 +1,110 @@
+// Pictures of the test dialog with every control, saved when
+// VARNEL_SCREENSHOTS names a folder: plain, with an info tip, with the drop
+// list open, and in view-only mode.
+#include "DropListCombo.h"
+#include "FilterEdit.h"
+#include "InfoTipWnd.h"
+#include "UikitModule.h"
+#include "UikitTestSupport.h"
+#include "WidgetPicture.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const std::vector<std::string> Roads = {"ADAM ROAD",        "ALBERT STREET",   "ANG MO KIO AVE 1", "BEACH ROAD",
+                                        "BENCOOLEN STREET", "BUKIT TIMAH ROAD", "CAIRNHILL ROAD",  "DUNEARN ROAD",
+                                        "EAST COAST ROAD",  "FARRER ROAD",     "GEYLANG ROAD",     "HAVELOCK ROAD",
+                                        "JALAN BESAR",      "KALLANG ROAD",    "MARINA BOULEVARD", "ORCHARD ROAD"};
+
+// The dialog with the windows that stand over it (the info tip, the pop-up
+// list), as the user sees them.
+bool SaveComposite(QWidget& dialog, const std::vector<QWidget*>& popups, const std::string& name)
+{
+    QRect area = dialog.frameGeometry();
+    for (QWidget* popup : popups)
+        area = area.united(popup->geometry());
+    QPixmap canvas(area.size());
+    canvas.fill(QColor(90, 110, 130));
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(dialog.geometry().topLeft() - area.topLeft(), dialog.grab());
+        for (QWidget* popup : popups)
+            painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
+    }
+    QLabel picture;
+    picture.setPixmap(canvas);
+    picture.resize(canvas.size());
+    return SaveWidgetPicture(picture, name);
+}
+
+struct CPictureFixture {
+    CPictureFixture() : roads(MakeRoadRows(Roads)), source(&roads)
+    {
+        EnsureApplication();
+        RegisterTestStrings();
+        dialog = std::make_unique<CUikitTestDialog>(&source);
+        dialog->move(60, 120);
+    }
+    CQueryArray roads;
+    CVariantRowSet source;
+    std::unique_ptr<CUikitTestDialog> dialog;
+};
+
+TEST(Pictures, TestDialogPlain)
+{
+    CPictureFixture f;
+    ASSERT_TRUE(ShowActive(*f.dialog));
+    f.dialog->m_pName->setText(QStringLiteral("TAN AH KOW"));
+    f.dialog->m_pLevel->setText(QStringLiteral("05"));
+    f.dialog->m_pUnit->setText(QStringLiteral("12"));
+    f.dialog->m_pSite->setPlainText(QStringLiteral("Two blocks of flats beside the park"));
+    f.dialog->m_pName->setFocus();
+    SaveWidgetPicture(*f.dialog, "uikit-dialog-plain");
+}
+
+TEST(Pictures, TestDialogWithInfoTip)
+{
+    CPictureFixture f;
+    ASSERT_TRUE(ShowActive(*f.dialog));
+    f.dialog->m_pPostal->setFocus();
+    QTest::keyClicks(f.dialog->m_pPostal, QStringLiteral("1234"));
+    f.dialog->m_pName->setFocus(Qt::TabFocusReason);
+    CInfoTipWnd* tip = GetInfoTip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->GetText(), QStringLiteral(" Invalid postal code "));
+    SaveComposite(*f.dialog, {tip}, "uikit-dialog-infotip");
+}
+
+TEST(Pictures, TestDialogWithDropListOpen)
+{
+    CPictureFixture f;
+    ASSERT_TRUE(ShowActive(*f.dialog));
+    f.dialog->m_pRoad->setFocus();
+    f.dialog->m_pRoad->showPopup();
+    CComboDropList& list = f.dialog->m_pRoad->GetDropList();
+    ASSERT_TRUE(list.IsDropped());
+    QTest::keyClicks(&list, QStringLiteral("ka"));
+    EXPECT_EQ(f.dialog->m_pRoad->currentText(), QStringLiteral("KALLANG ROAD"));
+    SaveComposite(*f.dialog, {&list}, "uikit-dialog-droplist");
+}
+
+TEST(Pictures, TestDialogViewOnly)
+{
+    CPictureFixture f;
+    SetViewOnlyPolicy(CViewOnlyPolicy{true, nullptr});
+    ASSERT_TRUE(ShowActive(*f.dialog));
+    f.dialog->m_pName->setText(QStringLiteral("TAN AH KOW"));
+    SaveWidgetPicture(*f.dialog, "uikit-dialog-viewonly");
+    EXPECT_TRUE(f.dialog->m_pName->isReadOnly());
+    SetViewOnlyPolicy(CViewOnlyPolicy());
+}
+
+}  // namespace
