@@ -7,6 +7,7 @@
 #include "StringUtil.h"
 #include "WriteAll.h"
 #include "Zefsig32.h"
+#include "ZipLevel.h"
 
 #include <zip.h>
 
@@ -469,11 +470,16 @@ extern "C" int DoZip(const char* fileList, char* zipFile, int failIfExists, char
             return fail(code == ZE_LOGIC ? ZE_OPEN : code);
         }
         zip_error_fini(&error);
-        if (zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             const int code = ZipCodeFromError(zip_error_code_zip(zip_get_error(za)));
             zip_source_free(source);
             zip_discard(za);
             return fail(code);
+        }
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kZipDeflateLevel) != 0) {
+            zip_discard(za);
+            return fail(ZE_LOGIC);
         }
         ZipStatusCallback(kStatusFileAdded, 0, 0, 0, zipPath.c_str(), file.c_str(), 0);
     }

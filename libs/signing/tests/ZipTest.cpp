@@ -80,6 +80,31 @@ TEST(Zip, ZipPassesUnzipTestAndRoundTrips)
     EXPECT_EQ(ReadFile(tmp / "out" / "notes.txt"), "notes\n");
 }
 
+// Every entry is deflated at zip(1)'s default level, as `unzip -Zv` reads it
+// from the entry's flags: "normal", not the "maximum" of level 9.
+TEST(Zip, EntriesAreDeflatedAtTheZipToolsDefaultLevel)
+{
+    CTempDir tmp;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + "\n";
+    WriteFile(tmp / "a.txt", text);
+    WriteFile(tmp / "b.doc", std::string(30000, 'b'));
+    const auto [rc, error] = Zip((tmp / "a.txt").string() + "|" + (tmp / "b.doc").string(), tmp / "level.zip");
+    ASSERT_EQ(rc, 0) << error;
+    std::string details;
+    ASSERT_EQ(RunCommand({"unzip", "-Zv", (tmp / "level.zip").string()}, &details), 0);
+    std::size_t normal = 0;
+    std::size_t other = 0;
+    for (std::size_t at = details.find("compression sub-type (deflation):"); at != std::string::npos;
+         at = details.find("compression sub-type (deflation):", at + 1)) {
+        const std::string line = details.substr(at, details.find('\n', at) - at);
+        (line.find("normal") != std::string::npos ? normal : other) += 1;
+    }
+    EXPECT_EQ(normal, 2u) << details;
+    EXPECT_EQ(other, 0u) << details;
+}
+
 TEST(Zip, ZipFailures)
 {
     CTempDir tmp;
