@@ -7,6 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,4 +62,38 @@ TEST(AppFolder, RefusesAFolderThatHoldsFiles)
     options.registryFile = tmp / "reg.ini";
     EXPECT_FALSE(CreateAppFolder(tmp / "app", options, &error));
     EXPECT_EQ(ReadFile(tmp / "app/keep.txt"), "mine");
+}
+
+// Every program and library of the staged BIN folder finds the suite's
+// libraries beside itself and nowhere else: its run path is exactly $ORIGIN.
+// Anything more (the build's folders, an empty entry that stands for the
+// current folder) would let a library planted where the user starts a program
+// be loaded in place of ours.
+TEST(AppFolder, StagedBinariesRunPathIsTheirOwnFolderOnly)
+{
+    const char* stage = std::getenv("VARNEL_STAGE_BIN");
+    ASSERT_NE(stage, nullptr);
+    int nBinaries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(stage)) {
+        if (!entry.is_regular_file() || entry.is_symlink())
+            continue;
+        std::string magic = ReadFile(entry.path()).substr(0, 4);
+        if (magic != "\x7f" "ELF")
+            continue;
+        ++nBinaries;
+        std::string dynamic;
+        ASSERT_EQ(RunCommand({"readelf", "-d", "-W", entry.path().string()}, &dynamic), 0) << entry.path();
+        std::vector<std::string> paths;
+        std::istringstream lines(dynamic);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("(RUNPATH)") == std::string::npos && line.find("(RPATH)") == std::string::npos)
+                continue;
+            const std::size_t open = line.find('[');
+            const std::size_t close = line.rfind(']');
+            ASSERT_TRUE(open != std::string::npos && close > open) << line;
+            paths.push_back(line.substr(open + 1, close - open - 1));
+        }
+        EXPECT_EQ(paths, std::vector<std::string>{"$ORIGIN"}) << entry.path();
+    }
+    EXPECT_GE(nBinaries, 3);
 }
