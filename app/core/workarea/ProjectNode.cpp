@@ -575,7 +575,12 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
                 pExisting->m_strName = m_strName;
                 pExisting->m_strFileName = pThis->m_strFileName;
                 pExisting->m_strRemarks = pThis->m_strRemarks;
-                if (!pExisting->SaveRecord(false) || !pExisting->SaveFileRecord(false)) {
+                if (!pExisting->SaveRecord(false)) {
+                    step.Fail();
+                    return nullptr;
+                }
+                if (!pExisting->SaveFileRecord(false)) {
+                    ShowTableAccessError("ZU_WORKFILE");
                     step.Fail();
                     return nullptr;
                 }
@@ -620,7 +625,12 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
         pCopy->m_bSelected = false;
         InsertInStep(step, pTarget, pCopy);
         // A node without its rows would hand its id out again.
-        if (!pCopy->SaveRecord(true) || !pCopy->SaveFileRecord(true)) {
+        if (!pCopy->SaveRecord(true)) {
+            step.Fail();
+            return nullptr;
+        }
+        if (!pCopy->SaveFileRecord(true)) {
+            ShowTableAccessError("ZU_WORKFILE");
             step.Fail();
             return nullptr;
         }
