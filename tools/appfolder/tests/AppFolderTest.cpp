@@ -97,3 +97,92 @@ TEST(AppFolder, StagedBinariesRunPathIsTheirOwnFolderOnly)
     }
     EXPECT_GE(nBinaries, 3);
 }
+
+TEST(AppFolder, CommandLineIsParsedStrictly)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string app, bin, server, registry;
+    } cases[] = {
+        {{"/a"}, true, "/a", "", "", ""},
+        {{"/a", "/stage/BIN", "--server", "http://127.0.0.1:1", "--registry", "/r.ini"}, true, "/a", "/stage/BIN",
+         "http://127.0.0.1:1", "/r.ini"},
+        {{"--", "-odd"}, true, "-odd", "", "", ""},
+        {{"--help"}, false},
+        {{"-h", "/a"}, false},
+        {{"/a", "--verbose"}, false},
+        {{"--server"}, false},
+        {{"/a", "--registry"}, false},
+        {{"/a", "--registry", ""}, false},
+        {{}, false},
+        {{"/a", "/b", "/c"}, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::path app;
+        CAppFolderOptions options;
+        std::string error;
+        const bool ok = ParseMakeAppFolderArgs(c.args, app, options, &error);
+        EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "(none)" : c.args.front()) << ": " << error;
+        if (!ok || !c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(app, c.app);
+        EXPECT_EQ(options.binSource, c.bin);
+        EXPECT_EQ(options.serverAddress, c.server);
+        EXPECT_EQ(options.registryFile, c.registry);
+    }
+
+    // The program itself: an unknown option writes nothing, in the folder it
+    // was started from nor in the registry file.
+    CTempDir tmp;
+    const fs::path old = fs::current_path();
+    fs::current_path(tmp.Path());
+    const char* stage = std::getenv("VARNEL_STAGE_BIN");
+    ASSERT_NE(stage, nullptr);
+    const std::string registry = (tmp / "reg.ini").string();
+    setenv("VARNEL_REGISTRY", registry.c_str(), 1);
+    std::string output;
+    const int rc = RunCommand({(fs::path(stage) / "varnel-mkappfolder").string(), "--help"}, &output);
+    unsetenv("VARNEL_REGISTRY");
+    fs::current_path(old);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(output.find("usage: varnel-mkappfolder"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
+TEST(AppFolder, RefusesATargetOthersCouldHavePreparedAndFailsOnAModeItCannotSet)
+{
+    CTempDir tmp;
+    CAppFolderOptions options;
+    options.registryFile = tmp / "reg.ini";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        const char* reason;
+    } cases[] = {
+        {"writable by all", 0777, ::geteuid(), "may be written by other users"},
+        {"writable by the group", 0770, ::geteuid(), "may be written by other users"},
+        {"another user's", 0700, 65534, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        const fs::path app = tmp / c.name;
+        fs::create_directory(app);
+        ::chmod(app.c_str(), c.mode);
+        if (c.owner != ::geteuid() && ::chown(app.c_str(), c.owner, static_cast<gid_t>(-1)) != 0)
+            continue;  // not root: another owner cannot be made here
+        std::string error;
+        EXPECT_FALSE(CreateAppFolder(app, options, &error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(fs::is_empty(app)) << c.name;
+        EXPECT_FALSE(fs::exists(options.registryFile)) << c.name;
+    }
+    // An empty folder of the user's own, closed to others, is taken.
+    fs::create_directory(tmp / "mine");
+    ::chmod((tmp / "mine").c_str(), 0755);
+    std::string error;
+    EXPECT_TRUE(CreateAppFolder(tmp / "mine", options, &error)) << error;
+    EXPECT_EQ(Mode(tmp / "mine"), 0700u);
+}
