@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <regex>
 #include <unistd.h>
 
@@ -318,4 +320,51 @@ TEST(Zip, StatusLogLine)
     EXPECT_EQ(line.rfind("test.log :- " + (tmp / "f.zip").string() + " 2:" + (tmp / "f.txt").string() + " date:", 0), 0u)
         << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+// The log lies in whatever folder is current: what stands there under its
+// name is written only when it is a plain file of the user's own.
+TEST(Zip, StatusLogIsWrittenOnlyToAFileOfTheUsersOwn)
+{
+    CTempDir tmp;
+    CCurrentFolder here(tmp.Path());
+    WriteFile(tmp / "elsewhere.txt", "not the log");
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool written;
+    } cases[] = {
+        {"none yet", [] {}, true},
+        {"own file, open to others", [&] {
+             WriteFile(tmp / "test.log", "old line");
+             ::chmod((tmp / "test.log").c_str(), 0666);
+         }, true},
+        {"link", [&] { fs::create_symlink(tmp / "elsewhere.txt", tmp / "test.log"); }, false},
+        {"another user's file", [&] {
+             WriteFile(tmp / "test.log", "their line");
+             ::chmod((tmp / "test.log").c_str(), 0666);
+             ASSERT_EQ(::chown((tmp / "test.log").c_str(), 65534, 65534), 0);
+         }, false},
+        {"hard link to another file", [&] { fs::create_hard_link(tmp / "elsewhere.txt", tmp / "test.log"); }, false},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo((tmp / "test.log").c_str(), 0600), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(tmp / "test.log");
+        if (::geteuid() != 0 && std::string(c.name) == "another user's file")
+            continue;
+        c.prepare();
+        const std::string before = fs::is_regular_file(tmp / "test.log") ? ReadFile(tmp / "test.log") : "";
+        EXPECT_EQ(ZipStatusCallback(0, 0, 0, 0, "first", "second", 0), 1);
+        EXPECT_EQ(ReadFile(tmp / "elsewhere.txt"), "not the log");
+        if (c.written) {
+            EXPECT_EQ(ReadFile(tmp / "test.log").rfind("test.log :- first 2:second", 0), 0u);
+            struct stat st {};
+            ASSERT_EQ(::stat((tmp / "test.log").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else if (fs::is_regular_file(fs::symlink_status(tmp / "test.log"))) {
+            EXPECT_EQ(ReadFile(tmp / "test.log"), before);
+        }
+    }
 }
