@@ -103,8 +103,9 @@ TEST_F(StartupTest, PathThatDoesNotFitOrIsEmptyEndsWithE8071)
         ASSERT_TRUE(m_lvsdk.Loaded());
         std::string lvPath;
         EXPECT_EQ(m_lvsdk.GetPath(lvPath) == 0, c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(lvPath, path);
+        }
     }
 }
 

@@ -109,14 +109,14 @@ TEST(AppFolder, CommandLineIsParsedStrictly)
         {{"/a", "/stage/BIN", "--server", "http://127.0.0.1:1", "--registry", "/r.ini"}, true, "/a", "/stage/BIN",
          "http://127.0.0.1:1", "/r.ini"},
         {{"--", "-odd"}, true, "-odd", "", "", ""},
-        {{"--help"}, false},
-        {{"-h", "/a"}, false},
-        {{"/a", "--verbose"}, false},
-        {{"--server"}, false},
-        {{"/a", "--registry"}, false},
-        {{"/a", "--registry", ""}, false},
-        {{}, false},
-        {{"/a", "/b", "/c"}, false},
+        {{"--help"}, false, "", "", "", ""},
+        {{"-h", "/a"}, false, "", "", "", ""},
+        {{"/a", "--verbose"}, false, "", "", "", ""},
+        {{"--server"}, false, "", "", "", ""},
+        {{"/a", "--registry"}, false, "", "", "", ""},
+        {{"/a", "--registry", ""}, false, "", "", "", ""},
+        {{}, false, "", "", "", ""},
+        {{"/a", "/b", "/c"}, false, "", "", "", ""},
     };
     for (const Case& c : cases) {
         std::filesystem::path app;

@@ -232,10 +232,11 @@ TEST_F(WorkAreaStepTest, NamesFromRowsThatAreNoPathComponentTouchNothing)
         WriteFile(TempFolder() / "41.del", "parked");
         const auto parked = DiskState();
         m_prompter.Clear();
-        if (std::string(c.what) == "NAME")
+        if (std::string(c.what) == "NAME") {
             EXPECT_EQ(Root().UndeleteNode(c.value, 40, 3, "SF"), nullptr);
-        if (std::string(c.what) == "FILENAME")
+        } else {
             EXPECT_EQ(Root().UndeleteNode("f", 41, 3, "FL"), nullptr);
+        }
         EXPECT_EQ(DiskState(), parked);
         EXPECT_EQ(Node(41), nullptr);
         Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID IN (40, 41)");
