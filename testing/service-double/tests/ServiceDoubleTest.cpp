@@ -580,10 +580,13 @@ bool AnswersBeforeTheBody(int port, const std::string& head, int waitMs, std::st
     ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
     pollfd p {fd, POLLIN, 0};
     const bool answered = ::poll(&p, 1, waitMs) == 1;
-    if (answered) {
+    // The whole reply: the server closes the connection after it.
+    for (bool more = answered; more;) {
         char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        reply.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+        if (n > 0)
+            reply.append(buffer, static_cast<size_t>(n));
+        more = n > 0 && ::poll(&p, 1, waitMs) == 1;
     }
     ::close(fd);
     return answered;
