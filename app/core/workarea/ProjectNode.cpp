@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -829,11 +830,13 @@ struct CDeleteFlags {
 
 // One delete: the nodes of the subtree are collected first, children before
 // their parent, and each is then deleted on its own: its rows change in one
-// transaction that is committed together with its disk step, and every message
-// is shown after that commit (or rollback). A node that is refused or fails
+// step that goes with its disk step, and every message is shown after the
+// commit (or rollback) of what came before it. A node that is refused or fails
 // stays, with its disk object and rows as they were, and so does every folder
-// above it; what was deleted before stays deleted. The switches are read once
-// for the whole walk.
+// above it; what was deleted before stays deleted. The steps are committed in
+// batches (a project of many thousand files would otherwise spend its time in
+// commits); a batch whose commit fails puts every node of it back, on disk,
+// in the rows and in the tree. The switches are read once for the whole walk.
 class CDeleteWalk {
 public:
     explicit CDeleteWalk(const CDeleteFlags& flags) : m_flags(flags)
@@ -854,6 +857,7 @@ public:
         for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
             Collect(static_cast<CProjectNode*>(pChild), order);
         Run(order);
+        m_batch.Flush();
         return pNode->m_pFirstChild == nullptr;
     }
 
@@ -897,12 +901,23 @@ private:
     // True when the last node of the order went.
     bool Run(const std::vector<CWalkEntry>& order)
     {
-        bool bGone = false;
         for (const CWalkEntry& entry : order) {
             // A folder one of whose children stayed stays too.
-            bGone = !(entry.bChildrenWalked && entry.pNode->m_pFirstChild != nullptr) && DeleteOne(entry.pNode);
+            if (!(entry.bChildrenWalked && HasChildLeft(entry.pNode)))
+                DeleteOne(entry.pNode);
         }
-        return bGone;
+        const CProjectNode* pLast = order.empty() ? nullptr : order.back().pNode;
+        m_batch.Flush();
+        return pLast != nullptr && m_gone.contains(pLast);
+    }
+
+    // A child still in the tree that has not gone with the batch.
+    bool HasChildLeft(const CProjectNode* pNode) const
+    {
+        for (const CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+            if (!m_gone.contains(static_cast<const CProjectNode*>(pChild)))
+                return true;
+        return false;
     }
 
     bool DeleteOne(CProjectNode* pChild)
@@ -934,8 +949,14 @@ private:
         }
         if (!bDone)
             return false;
-        UpdateWorkViews(HINT_WORK_NODE_REMOVING, pChild);
-        pChild->m_pParent->RemoveChild(pChild);
+        // The node leaves the tree with its batch's commit (children first,
+        // as they were collected), or stays when that commit fails.
+        m_gone.insert(pChild);
+        m_batch.OnUndo([this, pChild] { m_gone.erase(pChild); });
+        m_batch.AfterCommit([pChild] {
+            UpdateWorkViews(HINT_WORK_NODE_REMOVING, pChild);
+            pChild->m_pParent->RemoveChild(pChild);
+        });
         return true;
     }
 
@@ -987,7 +1008,7 @@ private:
             }
         }
 
-        CWorkStep step;
+        CWorkStep step(&m_batch);
         // The rows: mark, then park.
         if (flags.bRemoveAssignments) {
             bool bRemoved = true;
@@ -1034,7 +1055,7 @@ private:
         std::string strPath;
         if (m_flags.bOnDisk && (strPath = pFolder->GetDiskPath()).empty())
             return false;
-        CWorkStep step;
+        CWorkStep step(&m_batch);
         if (m_flags.bDeleteRecord && !pFolder->DeleteRecord(false))
             return step.Fail();
         if (m_flags.bMarkDeleted && !pFolder->DeleteRecord(true))
@@ -1067,7 +1088,7 @@ private:
         const std::string strPath = pProject->GetDiskPath();
         if (strPath.empty())
             return false;
-        CWorkStep step;
+        CWorkStep step(&m_batch);
         CProjectRefRecord record;
         if (pProject->GetRecord(record)) {
             record.m_nWorkNodeId = 0;
@@ -1092,6 +1113,8 @@ private:
     }
 
     CDeleteFlags m_flags;
+    CWorkBatch m_batch;
+    std::unordered_set<const CProjectNode*> m_gone;
     bool m_bRecipientOn = false;
     bool m_bBillingOn = false;
     bool m_bChecklistOn = false;

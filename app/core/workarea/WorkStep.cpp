@@ -39,8 +39,87 @@ void CHeldMessages::Release()
     m_messages.clear();
 }
 
-CWorkStep::CWorkStep()
+CWorkBatch::CWorkBatch(std::size_t nStepsPerCommit)
+    : m_pPrevious(&GetPrompter()), m_nStepsPerCommit(nStepsPerCommit > 0 ? nStepsPerCommit : 1)
 {
+    SetPrompter(this);
+}
+
+CWorkBatch::~CWorkBatch()
+{
+    Flush();
+    SetPrompter(m_pPrevious);
+}
+
+int CWorkBatch::Show(const std::string& text, unsigned type, const std::string& caption)
+{
+    Flush();
+    return m_pPrevious->Show(text, type, caption);
+}
+
+void CWorkBatch::Begin()
+{
+    if (m_pTransaction)
+        return;
+    try {
+        m_pTransaction = std::make_unique<CTransaction>(DocDatabase());
+    } catch (const std::exception&) {
+        // No database or busy: each step stands on its own.
+    }
+}
+
+void CWorkBatch::StepDone()
+{
+    if (++m_nSteps >= m_nStepsPerCommit)
+        Flush();
+}
+
+void CWorkBatch::AfterCommit(std::function<void()> action)
+{
+    m_afterCommit.push_back(std::move(action));
+}
+
+void CWorkBatch::OnUndo(std::function<void()> undo)
+{
+    m_undo.push_back(std::move(undo));
+}
+
+bool CWorkBatch::Flush()
+{
+    m_nSteps = 0;
+    if (!m_pTransaction) {
+        // Steps without a transaction of the batch committed on their own.
+        for (const auto& action : m_afterCommit)
+            action();
+        m_afterCommit.clear();
+        m_undo.clear();
+        return true;
+    }
+    bool bCommitted = true;
+    try {
+        m_pTransaction->Commit();
+    } catch (const std::exception&) {
+        bCommitted = false;
+    }
+    m_pTransaction.reset();  // rolls back when the commit failed
+    if (bCommitted) {
+        for (const auto& action : m_afterCommit)
+            action();
+    } else {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+            (*it)();
+    }
+    m_afterCommit.clear();
+    m_undo.clear();
+    if (!bCommitted)
+        m_pPrevious->Show("E8075 - Error accessing table: ZU_WORKAREA", MB_OK, std::string());
+    return bCommitted;
+}
+
+CWorkStep::CWorkStep(CWorkBatch* pBatch) : m_pBatch(pBatch)
+{
+    if (m_pBatch != nullptr)
+        m_pBatch->Begin();
     try {
         m_pTransaction = std::make_unique<CTransaction>(DocDatabase());
     } catch (const std::exception&) {
@@ -77,6 +156,17 @@ bool CWorkStep::Commit()
     }
     m_bEnded = true;
     m_pTransaction.reset();
+    if (m_pBatch != nullptr && m_pBatch->m_pTransaction) {
+        for (auto& undo : m_undo)
+            m_pBatch->OnUndo(std::move(undo));
+        for (auto& action : m_afterCommit)
+            m_pBatch->AfterCommit(std::move(action));
+        m_undo.clear();
+        m_afterCommit.clear();
+        m_messages.Release();
+        m_pBatch->StepDone();
+        return true;
+    }
     for (const auto& action : m_afterCommit)
         action();
     m_messages.Release();

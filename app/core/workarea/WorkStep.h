@@ -40,9 +40,51 @@ private:
     bool m_bReleased = false;
 };
 
+class CWorkStep;
+
+// Several steps committed together, for a walk over many nodes (a delete):
+// each step is a savepoint of the batch's transaction, and what a step hands
+// over (the undo of its disk steps, what follows its commit, the nodes that
+// leave the tree) waits for the batch's commit. The batch commits every so
+// many steps, at its end, and before any message is shown (it stands in as the
+// prompter meanwhile), so that no message is ever up while the database is
+// locked. A commit that fails undoes every step of the batch: disk, rows and
+// tree stay in step; the batches before it stay done.
+class CWorkBatch final : public CPrompter {
+public:
+    explicit CWorkBatch(std::size_t nStepsPerCommit = 256);
+    ~CWorkBatch() override;
+    CWorkBatch(const CWorkBatch&) = delete;
+    CWorkBatch& operator=(const CWorkBatch&) = delete;
+
+    int Show(const std::string& text, unsigned type, const std::string& caption) override;
+
+    // Commits what the steps so far handed over; false (E8075 shown, every
+    // such step undone) when the commit fails.
+    bool Flush();
+    // Runs once the step that asks is committed with the batch; dropped when
+    // the batch's commit fails.
+    void AfterCommit(std::function<void()> action);
+    // Runs when the batch's commit fails (the undo of a step already released).
+    void OnUndo(std::function<void()> undo);
+
+private:
+    friend class CWorkStep;
+    void Begin();
+    void StepDone();
+
+    CPrompter* m_pPrevious = nullptr;
+    std::unique_ptr<CTransaction> m_pTransaction;
+    std::vector<std::function<void()>> m_undo;
+    std::vector<std::function<void()>> m_afterCommit;
+    std::size_t m_nStepsPerCommit;
+    std::size_t m_nSteps = 0;
+};
+
 class CWorkStep {
 public:
-    CWorkStep();
+    // With a batch the step is a savepoint of the batch's transaction.
+    explicit CWorkStep(CWorkBatch* pBatch = nullptr);
     // Without a commit: rolled back and undone.
     ~CWorkStep();
     CWorkStep(const CWorkStep&) = delete;
@@ -55,7 +97,8 @@ public:
 
     // Commits the rows and runs the after-commit actions, then shows the held
     // messages. A commit that fails shows E8075 with ZU_WORKAREA and undoes
-    // the step: false.
+    // the step: false. In a batch the undo and the after-commit actions go
+    // to the batch, whose commit decides.
     bool Commit();
     // Rolls back, undoes, shows the held messages; always false, so that a
     // caller can `return step.Fail();`.
@@ -64,6 +107,7 @@ public:
 private:
     void Undo();
 
+    CWorkBatch* m_pBatch = nullptr;
     CHeldMessages m_messages;
     std::unique_ptr<CTransaction> m_pTransaction;
     std::vector<std::function<void()>> m_undo;

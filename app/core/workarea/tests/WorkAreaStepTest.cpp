@@ -260,38 +260,44 @@ TEST_F(WorkAreaStepTest, NamesFromRowsThatAreNoPathComponentTouchNothing)
 TEST_F(WorkAreaStepTest, ADeleteWhoseCommitFailsLeavesDiskAndRowsInStep)
 {
     // Stage B's subtree is deleted plainly (parked, marked), children first:
-    // a.txt, Sub, plan.dwg, site.pdf, Stage B. The third commit fails.
-    FailStatements("COMMIT", 3);
+    // a.txt, Sub, plan.dwg, site.pdf, Stage B. plan.dwg is part of a
+    // submission: its message is shown once what went before is committed.
+    // The commit after it fails.
+    File(5)->m_bSelected = true;
+    File(5)->SetCurrentSub(900, false);
+    FailStatements("COMMIT", 2);
     EXPECT_FALSE(Node(1)->DeleteChild(Folder(3), true, false, true, true, true, true, false, false));
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA"});
-    // Before the failure: gone and parked. The failed one: back in place.
-    // After it: gone. Stage B keeps the one that stayed.
+    EXPECT_EQ(m_prompter.Texts(),
+              (std::vector<std::string>{"E8522 - plan.dwg is readonly, unable to carry out any operation on it.",
+                                        "E8075 - Error accessing table: ZU_WORKAREA"}));
+    // Committed before the message: gone and parked. After it: back in place,
+    // in the tree and in the rows. Stage B keeps what stayed.
     EXPECT_EQ(Node(7), nullptr);
     ExpectInStep(8, "P1/Stage B/Sub/a.txt");
     ExpectInStep(5, "P1/Stage B/plan.dwg");
     ExpectInStep(6, "P1/Stage B/site.pdf");
-    EXPECT_NE(Node(5), nullptr);
-    EXPECT_EQ(Node(6), nullptr);
+    EXPECT_EQ(Node(8), nullptr);
+    EXPECT_NE(Node(6), nullptr);
     EXPECT_NE(Folder(3), nullptr);
+    EXPECT_EQ(ChildNames(Folder(3)), (std::vector<std::string>{"plan.dwg", "Site plan"}));
     EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=3"), 0);
-    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=5"), 1);
     EXPECT_FALSE(fs::exists(WorkFolder() / "P1/Stage B/Sub"));
     // Nothing set aside is left in the folders.
-    EXPECT_EQ(WorkFiles("P1/Stage B"), std::vector<std::string>{"plan.dwg"});
+    EXPECT_EQ(WorkFiles("P1/Stage B"), (std::vector<std::string>{"plan.dwg", "site.pdf"}));
 
-    // A restart loads what the disk holds, and Undelete brings back the rest.
+    // A restart loads what the disk holds.
     auto pReloaded = Reload();
-    ASSERT_NE(pReloaded->FindNode(5), nullptr);
-    EXPECT_EQ(pReloaded->FindNode(6), nullptr);
-    EXPECT_TRUE(fs::exists(static_cast<CProjectDoc*>(pReloaded->FindNode(5))->GetPath(true)));
-    ASSERT_NE(Root().UndeleteNode("Site plan", 6, 3, "FL"), nullptr);
-    EXPECT_EQ(ReadFile(WorkFolder() / "P1/Stage B/site.pdf"), "data of Site plan");
+    EXPECT_EQ(ChildNames(pReloaded->FindNode(3)), (std::vector<std::string>{"plan.dwg", "Site plan"}));
+    EXPECT_EQ(pReloaded->FindNode(7), nullptr);
 
     // A permanent delete whose commit fails keeps the file and every row.
+    File(5)->SetCurrentSub(0, false);
     File(5)->AddRecipient("R1", false);
     FailStatements("COMMIT");
     m_prompter.Clear();
     EXPECT_FALSE(Folder(3)->DeleteChild(File(5), true, true, true, false, true, true, true, true));
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA"});
+    EXPECT_NE(Node(5), nullptr);
     EXPECT_EQ(ReadFile(WorkFolder() / "P1/Stage B/plan.dwg"), "data of plan.dwg");
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=5"), 1);
     EXPECT_EQ(Recipients(5), std::vector<std::string>{"R1"});
