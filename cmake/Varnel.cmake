@@ -5,6 +5,11 @@ set(VARNEL_STAGE_DIR "${CMAKE_BINARY_DIR}/stage")
 set(VARNEL_BIN_DIR "${VARNEL_STAGE_DIR}/BIN")
 file(MAKE_DIRECTORY "${VARNEL_BIN_DIR}")
 
+# The run path of every staged and installed binary is exactly $ORIGIN: the
+# build's own run path would add the link folders and an empty entry, which
+# makes the loader search the folder a user starts the program from.
+set(VARNEL_STAGED_RPATH BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+
 set(VARNEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(VARNEL_WERROR)
   list(APPEND VARNEL_WARNINGS -Werror)
@@ -41,8 +46,7 @@ function(varnel_shared_library name)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${VARNEL_BIN_DIR}"
-    BUILD_RPATH "$ORIGIN"
-    INSTALL_RPATH "$ORIGIN")
+    ${VARNEL_STAGED_RPATH})
   # -Bsymbolic-functions binds the library's own calls to itself (two libraries may
   # export one name); exported data stays interposable so that a program linking
   # it sees the same status members as the library.
@@ -53,14 +57,13 @@ function(varnel_shared_library name)
   install(TARGETS ${name} LIBRARY DESTINATION BIN)
 endfunction()
 
-# A deliverable program: staged into BIN with RPATH=$ORIGIN.
+# A deliverable program: staged into BIN with its run path $ORIGIN.
 function(varnel_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${VARNEL_BIN_DIR}"
-    BUILD_RPATH "$ORIGIN"
-    INSTALL_RPATH "$ORIGIN")
+    ${VARNEL_STAGED_RPATH})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   varnel_warnings(${name})
   install(TARGETS ${name} RUNTIME DESTINATION BIN)

@@ -25,3 +25,18 @@ std::string ReadFile(const std::filesystem::path& path);
 // Runs a command given as an argument vector (no shell); returns its exit code
 // and, when `output` is given, what it wrote to standard output and error.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Lowers the largest file this process may write (RLIMIT_FSIZE) for its
+// lifetime, so that a write past `bytes` fails as on a full disk (EFBIG; the
+// signal such a write raises is ignored meanwhile).
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(unsigned long long bytes);
+    ~CFileSizeLimit();
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_oldSoft = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};

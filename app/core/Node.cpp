@@ -86,6 +86,14 @@ CNode* CNode::GetLastChild(bool bDocument) const
 
 bool CNode::RemoveChild(CNode* pChild)
 {
+    if (!DetachChild(pChild))
+        return false;
+    delete pChild;
+    return true;
+}
+
+bool CNode::DetachChild(CNode* pChild)
+{
     if (pChild == nullptr || pChild->m_pParent != this)
         return false;
     CNode* prev = nullptr;
@@ -101,7 +109,7 @@ bool CNode::RemoveChild(CNode* pChild)
     else
         m_pFirstChild = pChild->m_pNextSibling;
     pChild->m_pNextSibling = nullptr;
-    delete pChild;
+    pChild->m_pParent = nullptr;
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     CNode* GetLastChild(bool bDocument) const;
     // Unlinks and deletes a direct child (with its subtree); false when pChild is not one.
     bool RemoveChild(CNode* pChild);
+    // Unlinks a direct child without deleting it; the caller owns it then.
+    bool DetachChild(CNode* pChild);
     CNode* GetPrevSibling() const;
 
     // Depth-first, this node first.

@@ -24,7 +24,6 @@ constexpr char kE8650[] = "E8650 - Unable to continue with the current process. 
 constexpr char kE8651[] = "E8651 - A newer version of Varnel is available on server!\nPlease log on to Morvik Zus "
                           "website to download the latest version of Varnel. \nDo you want to download now?";
 
-constexpr std::size_t kMaxAppPath = 254;   // the registry value's 255-byte buffer
 constexpr std::size_t kMaxIniText = 99;     // the ini texts' 100-byte buffers
 constexpr char kNextSyncFormat[] = "%d-%b-%Y %H:%M:%S";
 
@@ -55,32 +54,11 @@ CPalodinApp* GetPalodinApp()
     return g_pApp;
 }
 
-int ReadServerInfoFromInstallation(char* pszBuffer)
-{
-    const std::string appPath = PeekAppPath();
-    if (pszBuffer == nullptr || appPath.empty())
-        return -1;
-    const std::string dbType =
-        CIniFile(appPath + "/" + APP_BIN_FOLDER + "/" + INI_FILE_NAME).GetString("Database", "Type", DB_TYPE_ACCESS_2000);
-    try {
-        CDatabase db;
-        db.Open(CPalodinDoc::GetDatabaseFile(appPath, dbType));
-        const std::vector<CDbRow> rows =
-            db.Query("SELECT ITEM_VALUE FROM ZU_System WHERE ITEM=? AND STATUS=?", {"UD_SERVER_INFO_WITHPROTOCOL", "A"});
-        if (rows.empty() || rows.front().empty())
-            return -1;
-        CopyToFixed(pszBuffer, 128, Trim(rows.front().front().AsText()));
-        return 0;
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
-
 CPalodinApp::CPalodinApp() : m_pConfig(new CAppConfig)
 {
     g_pApp = this;
-    // The login library reads the address the same way once it is loaded.
-    SetServerInfoReader(&ReadServerInfoFromInstallation);
+    // The service's address is read by the login library's reader, which the
+    // workspace installs; the core keeps no second one.
 }
 
 CPalodinApp::~CPalodinApp()
@@ -200,12 +178,14 @@ bool CPalodinApp::ReadAppPath()
         ShowMessage(kE8070);
         return false;
     }
+    // A value that did not fit its buffer, or an empty one, names no folder:
+    // going on with a cut or empty path would use another folder's files.
     std::string path;
-    if (!key.QueryString(VARNEL_REG_PATH, path)) {
+    if (!key.QueryString(VARNEL_REG_PATH, path) || path.empty() || path.size() > VARNEL_REG_PATH_MAX) {
         ShowMessage(kE8071);
         return false;
     }
-    m_pConfig->m_strAppPath = Cut(path, kMaxAppPath);
+    m_pConfig->m_strAppPath = path;
     return true;
 }
 

@@ -83,11 +83,5 @@ private:
 // The running application object (the last one built); nullptr when none.
 CPalodinApp* GetPalodinApp();
 
-// The service's address with its protocol, read from the installation's
-// database by the registry's "Path" and the ini file's database type, as the
-// login library does; for opening the service's web site before the document
-// exists. 0 and the address in the buffer (at least 128 bytes), else -1.
-int ReadServerInfoFromInstallation(char* pszBuffer);
-
 // Ini file names.
 inline constexpr char INI_FILE_NAME[] = "Palodin.Ini";

@@ -2,6 +2,7 @@
 
 #include "Registry.h"
 #include "StringUtil.h"
+#include "ZipLevel.h"
 
 #include <QDesktopServices>
 #include <QFileIconProvider>
@@ -227,8 +228,13 @@ bool WriteZip(const fs::path& target, const std::vector<CZipEntry>& entries)
             zip_discard(za);
             return false;
         }
-        if (zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             zip_source_free(src);
+            zip_discard(za);
+            return false;
+        }
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kZipDeflateLevel) != 0) {
             zip_discard(za);
             return false;
         }

@@ -8,19 +8,45 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
 constexpr char kActivate[] = "activate\n";
 
-// The per-user runtime folder when there is one, else the temporary folder.
-QString LockFolder()
+// A folder that is the user's own and that nobody else may enter.
+bool IsPrivateFolder(const QString& folder)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(folder);
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The user's runtime folder when it is private; else a folder of the user's
+// own under the cache folder, made (0700) when missing. Never the shared
+// temporary folder, where another user could take the names first. Empty
+// when there is no such folder.
+QString PrivateFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return runtime;
-    return QDir::tempPath();
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + "/.cache";
+    QDir().mkpath(cache);
+    const QString folder = cache + "/VARNEL-" + QString::number(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        ::chmod(path.constData(), 0700);
+    return IsPrivateFolder(folder) ? folder : QString();
 }
 
 } // namespace
@@ -40,12 +66,22 @@ CSingleInstance::~CSingleInstance()
 
 QString CSingleInstance::LockFilePath() const
 {
-    return QDir(LockFolder()).filePath(m_name + ".lock");
+    const QString folder = PrivateFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_name + ".lock");
+}
+
+QString CSingleInstance::SocketPath() const
+{
+    const QString folder = PrivateFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_name + ".socket");
 }
 
 bool CSingleInstance::Acquire()
 {
     if (m_pLock && m_pLock->isLocked())
+        return true;
+    // Without a private folder the program runs without the guard.
+    if (LockFilePath().isEmpty())
         return true;
     m_pLock = std::make_unique<QLockFile>(LockFilePath());
     // A lock left by a process that has ended is taken over (QLockFile checks the
@@ -60,8 +96,10 @@ bool CSingleInstance::Acquire()
 
 bool CSingleInstance::ActivateRunning()
 {
+    if (SocketPath().isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(m_name);
+    socket.connectToServer(SocketPath());
     if (!socket.waitForConnected(1000))
         return false;
     socket.write(kActivate);
@@ -80,12 +118,15 @@ bool CSingleInstance::Listen(std::function<void()> onActivate)
     }
     if (m_pServer->isListening())
         return true;
-    if (m_pServer->listen(m_name))
+    const QString socketPath = SocketPath();
+    if (socketPath.isEmpty())
+        return false;
+    if (m_pServer->listen(socketPath))
         return true;
     // A socket left behind by an instance that ended without closing it: we hold
     // the lock, so nobody else serves that name.
-    QLocalServer::removeServer(m_name);
-    return m_pServer->listen(m_name);
+    QLocalServer::removeServer(socketPath);
+    return m_pServer->listen(socketPath);
 }
 
 void CSingleInstance::OnNewConnection()

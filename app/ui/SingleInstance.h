@@ -24,8 +24,13 @@ public:
     // The name of the lock and of the socket: the program's name, the user's id and
     // a digest of the key (socket names are short).
     const QString& Name() const { return m_name; }
-    // The lock file: in the user's runtime folder, else the temporary folder.
+    // The lock file and the socket: in the user's runtime folder when it is a
+    // private one (the user's, mode 0700), else in "VARNEL-<uid>" under the
+    // user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made 0700. Never in
+    // the shared temporary folder. Empty when no private folder can be had;
+    // the program then runs without the guard.
     QString LockFilePath() const;
+    QString SocketPath() const;
 
     // True when this process now holds the lock (it is the first start).
     bool Acquire() override;

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QTimerEvent>
 
 bool CSplashWindow::s_bShowSplashWnd = false;
 CSplashWindow* CSplashWindow::s_pSplashWnd = nullptr;
@@ -63,6 +62,10 @@ CSplashWindow::CSplashWindow() : QWidget(nullptr, Qt::SplashScreen | Qt::Framele
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
+    // A coarse timer may tick a little before 750 ms; the window would then
+    // wait for the next tick and stay up for about twice its time.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CSplashWindow::OnTimer);
 }
 
 CSplashWindow::~CSplashWindow()
@@ -86,7 +89,7 @@ bool CSplashWindow::Create(QWidget* pParent)
         move(pScreen->availableGeometry().center() - rect().center());
     show();
     m_nShownAt = Now();
-    m_timer.start(kShowMs, this);
+    m_timer.start(kShowMs);
     return true;
 }
 
@@ -106,15 +109,6 @@ void CSplashWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     m_dib.RealizePalette(painter);
     m_dib.Draw(painter, 0, 0);
-}
-
-void CSplashWindow::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_timer.timerId()) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    OnTimer();
 }
 
 void CSplashWindow::OnTimer()

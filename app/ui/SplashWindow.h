@@ -5,7 +5,7 @@
 
 #include "DibImage.h"
 
-#include <QBasicTimer>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -33,17 +33,19 @@ public:
     void HideSplash();
     // A tick of the window's timer: closes the window once its time is up.
     void OnTimer();
+    // The window's timer: a precise one, so that its first tick does not
+    // come early and leave the window up for a second period.
+    const QTimer& Timer() const { return m_timer; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     CSplashWindow();
     ~CSplashWindow() override;
 
     CDibImage m_dib;
-    QBasicTimer m_timer;
+    QTimer m_timer;
     qint64 m_nShownAt = 0;
     QPointer<QWidget> m_pParent;
 

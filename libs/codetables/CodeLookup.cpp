@@ -53,15 +53,19 @@ std::uint32_t LoadColumnToCombo(CAppDB& db, QComboBox* pCombo, CQueryArray* pArr
     }
     const int nRows = static_cast<int>(pArray->GetRowUpperBound()) + 1;
     for (int row = 0; row < nRows; ++row) {
-        if (nColumn >= pArray->GetColumnCount()) {
-            ShowMessage(std::string(FieldValuePrefix) + (nColumn == 0 ? texts.column0 : texts.column1), MB_OK);
-            return APPDB_LOAD_FAILED;
-        }
+        // The second loader reads the code (column 0) before the text it adds
+        // (column 1): a row whose code cannot be read adds nothing.
         std::string text;
-        if (!QueryValueToText(pArray->GetCell(nColumn, row), text)) {
-            // An empty database value has no text: the engine's kind of failure.
-            ShowMessage(FieldValueError, MB_OK);
-            return APPDB_LOAD_FAILED;
+        for (int column = 0; column <= nColumn; ++column) {
+            if (column >= pArray->GetColumnCount()) {
+                ShowMessage(std::string(FieldValuePrefix) + (column == 0 ? texts.column0 : texts.column1), MB_OK);
+                return APPDB_LOAD_FAILED;
+            }
+            if (!QueryValueToText(pArray->GetCell(column, row), text)) {
+                // An empty database value has no text: the engine's kind of failure.
+                ShowMessage(FieldValueError, MB_OK);
+                return APPDB_LOAD_FAILED;
+            }
         }
         pCombo->addItem(QString::fromStdString(text));
     }

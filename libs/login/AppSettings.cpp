@@ -14,8 +14,9 @@ bool ReadApplicationPath(std::string& path)
     if (!key.Open(VARNEL_REG_KEY))
         return false;
     std::string value;
-    // The value had to fit a buffer of 255 bytes; a longer one could not be read.
-    if (!key.QueryString(VARNEL_REG_PATH, value) || value.empty() || value.size() > kAppPathMax)
+    // The value had to fit a buffer of 255 bytes with its terminating zero; a
+    // longer one could not be read. The program reads it by the same rule.
+    if (!key.QueryString(VARNEL_REG_PATH, value) || value.empty() || value.size() > VARNEL_REG_PATH_MAX)
         return false;
     path = value;
     return true;

@@ -6,7 +6,6 @@
 #include <string>
 
 // Buffer sizes of the original settings.
-inline constexpr std::size_t kAppPathMax = 255;       // bytes of "Path"
 inline constexpr std::size_t kDatabaseTypeMax = 99;   // characters of [Database] Type
 inline constexpr std::size_t kDatabaseNameMax = 30;   // characters of a database name used
 

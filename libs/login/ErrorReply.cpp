@@ -6,9 +6,14 @@
 
 CXmlNode FindChildElement(const CXmlNode& node, const std::string& name)
 {
-    for (CXmlNode child = node.FirstChild(); child; child = child.NextSibling())
+    for (CXmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+        // A document type carries the root element's name ("<!DOCTYPE zuroot>");
+        // it is never the element looked for.
+        if (child.GetType() == XmlNodeType::DocumentType)
+            continue;
         if (EqualsNoCase(child.GetName(), name))
             return child;
+    }
     return CXmlNode();
 }
 

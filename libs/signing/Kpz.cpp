@@ -349,6 +349,10 @@ extern "C" int AssembleFileKpz(char* headerPath, char* outputFolder, int replace
     // A header whose list disagrees with its own count has lost or gained a segment.
     if (kpz.segmentCount && *kpz.segmentCount != static_cast<long long>(kpz.segments.size()))
         return Fail(ZEF_ASSEMBLE_OPEN_KPZ_FAIL, errorText, header);
+    // A split size the split itself could not have written (it takes a
+    // positive int of KB) is no header of ours.
+    if (kpz.splitKb && (*kpz.splitKb < 1 || *kpz.splitKb > INT_MAX))
+        return Fail(ZEF_ASSEMBLE_OPEN_KPZ_FAIL, errorText, header);
 
     const std::string headerFolder = FolderOf(header);
     std::string folder = outputFolder != nullptr ? outputFolder : "";
@@ -358,7 +362,13 @@ extern "C" int AssembleFileKpz(char* headerPath, char* outputFolder, int replace
     const std::string outputName = headerName.substr(0, headerName.size() >= 4 ? headerName.size() - 4 : 0);
     const std::string outputPath = Join(folder, outputName);
 
-    const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Whatever stands at the output name (a link above all, which would carry
+    // the data out of the folder, or a second name of another file) is
+    // replaced, not written through, as the split and the unzip do.
+    struct stat old {};
+    if (::lstat(outputPath.c_str(), &old) == 0 && !S_ISDIR(old.st_mode) && ::unlink(outputPath.c_str()) != 0)
+        return Fail(ZEF_ASSEMBLE_CREATE_OUTPUT_FAIL, errorText, outputPath);
+    const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         return Fail(ZEF_ASSEMBLE_CREATE_OUTPUT_FAIL, errorText, outputPath);
     auto abandon = [&](int code, const std::string& argument) {

@@ -7,6 +7,7 @@
 #include "StringUtil.h"
 #include "WriteAll.h"
 #include "Zefsig32.h"
+#include "ZipLevel.h"
 
 #include <zip.h>
 
@@ -38,10 +39,16 @@ void WriteStatusLine(const char* text1, const char* text2, int ref)
                   text1 != nullptr ? text1 : "", text2 != nullptr ? text2 : "", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ref);
     // The log is a convenience: a folder that cannot take it changes nothing.
-    const int fd = ::open(kStatusLogName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // It lies in whatever folder is current, so a link standing there is not
+    // followed, a file of another user (or anything but a plain file) is
+    // left alone, and only then is the old line cut away.
+    const int fd = ::open(kStatusLogName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    WriteAll(fd, line.data(), line.size());
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+        ::fchmod(fd, 0600) == 0 && ::ftruncate(fd, 0) == 0)
+        WriteAll(fd, line.data(), line.size());
     ::close(fd);
 }
 
@@ -469,11 +476,16 @@ extern "C" int DoZip(const char* fileList, char* zipFile, int failIfExists, char
             return fail(code == ZE_LOGIC ? ZE_OPEN : code);
         }
         zip_error_fini(&error);
-        if (zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             const int code = ZipCodeFromError(zip_error_code_zip(zip_get_error(za)));
             zip_source_free(source);
             zip_discard(za);
             return fail(code);
+        }
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kZipDeflateLevel) != 0) {
+            zip_discard(za);
+            return fail(ZE_LOGIC);
         }
         ZipStatusCallback(kStatusFileAdded, 0, 0, 0, zipPath.c_str(), file.c_str(), 0);
     }

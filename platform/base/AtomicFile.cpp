@@ -3,6 +3,7 @@
 #include "WriteAll.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -55,5 +56,69 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
         return discard("cannot write");
     if (::rename(tmpl.c_str(), path.c_str()) != 0)
         return discard("cannot replace");
+    return true;
+}
+
+bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string* error)
+{
+    auto fail = [&](const std::string& what, const fs::path& file) {
+        if (error)
+            *error = what + " \"" + file.string() + "\": " + std::strerror(errno);
+        return false;
+    };
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail("cannot open", from);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int saved = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(in);
+        errno = saved;
+        return fail("cannot copy", from);
+    }
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + to.filename().string() + ".XXXXXX")).string();
+    const int out = ::mkstemp(tmpl.data()); // mode 0600
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return fail("cannot create a temporary file for", to);
+    }
+    auto discard = [&](const char* what) {
+        const int saved = errno;
+        ::close(in);
+        ::close(out);
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail(what, to);
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return discard("cannot read the source of");
+        if (n == 0)
+            break;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(n)))
+            return discard("cannot write");
+    }
+    if (::fsync(out) != 0)
+        return discard("cannot write");
+    ::close(in);
+    if (::close(out) != 0) {
+        const int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot write", to);
+    }
+    if (::rename(tmpl.c_str(), to.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot replace", to);
+    }
     return true;
 }

@@ -12,3 +12,11 @@
 // target cannot be resolved is an error. False, with a message in *error
 // naming the file and the cause, when a step fails.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
+// Copies the file `from` to `to` the same way: the bytes go to a temporary file
+// in `to`'s folder, which is renamed over `to` only when complete, so a failed
+// copy (a full disk) leaves an old `to` whole. The copy is the owner's only
+// (0600). A link standing at `to` is replaced, never followed; `from` must be a
+// regular file. False, with a message in *error, when a step fails.
+bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::string* error = nullptr);

@@ -141,6 +141,8 @@ SQLite::Database& CDatabase::GetConnection()
 int CDatabase::Execute(const std::string& sql, const CDbParams& params)
 {
     SQLite::Database& db = GetConnection();
+    if (m_faultHook)
+        m_faultHook(sql);
     try {
         SQLite::Statement statement(db, sql);
         BindParams(statement, params);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -91,9 +92,17 @@ public:
     // The connection (the recordsets prepare their statements on it).
     SQLite::Database& GetConnection();
 
+    // Seam for tests: called with the SQL of every statement that Execute runs
+    // (every write, and the begin, commit and rollback of a transaction) before
+    // it runs; a hook that throws CDbException makes that statement fail. An
+    // empty hook removes it.
+    using FaultHook = std::function<void(const std::string& sql)>;
+    void SetFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
+
 private:
     std::unique_ptr<SQLite::Database> m_pDb;
     std::filesystem::path m_path;
+    FaultHook m_faultHook;
 };
 
 // An identifier quoted for SQL text ("NAME", with inner quotes doubled).

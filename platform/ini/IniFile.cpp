@@ -4,18 +4,40 @@
 #include "StringUtil.h"
 #include "WholeFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The file as lines (without their line ends), with what is needed to write
-// it back as it was.
+// The file as lines, each with the line end it had ("\r\n", "\n", or none for
+// a last line without one), so that a write gives every other line back as
+// it was.
+struct CIniLine {
+    std::string text;
+    std::string eol;
+};
+
 struct CIniText {
     std::string bom;           // a UTF-8 byte-order mark, kept as found
-    std::string eol = "\n";    // the line end of the file's first line
-    std::vector<std::string> lines;
+    std::string eol = "\n";    // the line end of new lines: the file's first line's
+    std::vector<CIniLine> lines;
+
+    const std::string& operator[](std::size_t i) const { return lines[i].text; }
+    std::size_t size() const { return lines.size(); }
+    // A new line; the line before it gets an end first when it had none.
+    void Insert(std::size_t at, std::string line)
+    {
+        if (at > 0 && lines[at - 1].eol.empty())
+            lines[at - 1].eol = eol;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), CIniLine{std::move(line), eol});
+    }
+    void Append(std::string line) { Insert(lines.size(), std::move(line)); }
+    void Erase(std::size_t from, std::size_t to)
+    {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
+    }
 };
 
 std::string TrimBlanks(std::string_view s)
@@ -49,11 +71,18 @@ CIniText Load(const fs::path& path)
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
-        if (end == std::string::npos)
+        CIniLine line;
+        if (end == std::string::npos) {
+            line.text = all.substr(start);
             end = all.size();
-        std::string line = all.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        } else {
+            line.text = all.substr(start, end - start);
+            line.eol = "\n";
+        }
+        if (!line.eol.empty() && !line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.eol = "\r\n";
+        }
         text.lines.push_back(std::move(line));
         start = end + 1;
     }
@@ -63,9 +92,9 @@ CIniText Load(const fs::path& path)
 bool Save(const fs::path& path, const CIniText& text)
 {
     std::string out = text.bom;
-    for (const std::string& line : text.lines) {
-        out += line;
-        out += text.eol;
+    for (const CIniLine& line : text.lines) {
+        out += line.text;
+        out += line.eol;
     }
     return WriteFileAtomically(path, out);
 }
@@ -107,25 +136,30 @@ struct CSectionRange {
     std::size_t end;
 };
 
-std::optional<CSectionRange> FindSection(const CIniText& text, std::string_view section)
+// Names are compared with the blanks around them removed, on both sides, as
+// the Windows functions do.
+std::optional<CSectionRange> FindSection(const CIniText& text, std::string_view section, std::size_t from = 0)
 {
-    for (std::size_t i = 0; i < text.lines.size(); ++i) {
-        const auto name = SectionOf(text.lines[i]);
-        if (!name || !EqualsNoCase(*name, section))
+    const std::string wanted = TrimBlanks(section);
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const auto name = SectionOf(text[i]);
+        if (!name || !EqualsNoCase(*name, wanted))
             continue;
         std::size_t end = i + 1;
-        while (end < text.lines.size() && !SectionOf(text.lines[end]))
+        while (end < text.size() && !SectionOf(text[end]))
             ++end;
         return CSectionRange{i, end};
     }
     return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const CIniText& text, const CSectionRange& range, std::string_view key)
+std::optional<std::size_t> FindKey(const CIniText& text, const CSectionRange& range, std::string_view key,
+                                   std::size_t from = 0)
 {
-    for (std::size_t i = range.header + 1; i < range.end; ++i) {
-        const auto name = KeyOf(text.lines[i]);
-        if (name && EqualsNoCase(*name, key))
+    const std::string wanted = TrimBlanks(key);
+    for (std::size_t i = std::max(range.header + 1, from); i < range.end; ++i) {
+        const auto name = KeyOf(text[i]);
+        if (name && EqualsNoCase(*name, wanted))
             return i;
     }
     return std::nullopt;
@@ -155,7 +189,7 @@ std::optional<std::string> CIniFile::GetRawValue(std::string_view section, std::
     const auto line = FindKey(text, *range, key);
     if (!line)
         return std::nullopt;
-    return ValueOf(text.lines[*line]);
+    return ValueOf(text[*line]);
 }
 
 std::string CIniFile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const
@@ -186,47 +220,52 @@ bool CIniFile::WriteString(std::string_view section, std::string_view key, std::
 {
     if (!IsWritableSectionName(section) || !IsWritableKeyName(key) || HasLineBreak(value))
         return false;
+    const std::string sectionName = TrimBlanks(section);
+    const std::string keyName = TrimBlanks(key);
     CIniText text = Load(m_path);
-    const auto range = FindSection(text, section);
+    const auto range = FindSection(text, sectionName);
     if (!range) {
-        text.lines.push_back("[" + std::string(section) + "]");
-        text.lines.push_back(std::string(key) + "=" + std::string(value));
+        text.Append("[" + sectionName + "]");
+        text.Append(keyName + "=" + std::string(value));
         return Save(m_path, text);
     }
-    if (const auto line = FindKey(text, *range, key)) {
+    if (const auto line = FindKey(text, *range, keyName)) {
         // Keep the stored spelling of the key.
-        text.lines[*line] = *KeyOf(text.lines[*line]) + "=" + std::string(value);
+        text.lines[*line].text = *KeyOf(text[*line]) + "=" + std::string(value);
         return Save(m_path, text);
     }
     std::size_t at = range->end;
-    while (at > range->header + 1 && TrimBlanks(text.lines[at - 1]).empty())
+    while (at > range->header + 1 && TrimBlanks(text[at - 1]).empty())
         --at;
-    text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(key) + "=" + std::string(value));
+    text.Insert(at, keyName + "=" + std::string(value));
     return Save(m_path, text);
 }
 
 bool CIniFile::DeleteKey(std::string_view section, std::string_view key)
 {
+    // Every line of the key goes, in every section of that name: a duplicate
+    // left behind would answer in its place.
     CIniText text = Load(m_path);
-    const auto range = FindSection(text, section);
-    if (!range)
-        return true;
-    const auto line = FindKey(text, *range, key);
-    if (!line)
-        return true;
-    text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(*line));
-    return Save(m_path, text);
+    bool bChanged = false;
+    for (auto range = FindSection(text, section); range; range = FindSection(text, section, range->end)) {
+        while (const auto line = FindKey(text, *range, key)) {
+            text.Erase(*line, *line + 1);
+            --range->end;
+            bChanged = true;
+        }
+    }
+    return !bChanged || Save(m_path, text);
 }
 
 bool CIniFile::DeleteSection(std::string_view section)
 {
     CIniText text = Load(m_path);
-    const auto range = FindSection(text, section);
-    if (!range)
-        return true;
-    text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(range->header),
-                     text.lines.begin() + static_cast<std::ptrdiff_t>(range->end));
-    return Save(m_path, text);
+    bool bChanged = false;
+    while (const auto range = FindSection(text, section)) {
+        text.Erase(range->header, range->end);
+        bChanged = true;
+    }
+    return !bChanged || Save(m_path, text);
 }
 
 bool CIniFile::AddSection(std::string_view section)
@@ -236,6 +275,6 @@ bool CIniFile::AddSection(std::string_view section)
     CIniText text = Load(m_path);
     if (FindSection(text, section))
         return true;
-    text.lines.push_back("[" + std::string(section) + "]");
+    text.Append("[" + TrimBlanks(section) + "]");
     return Save(m_path, text);
 }

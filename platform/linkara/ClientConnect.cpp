@@ -1,5 +1,6 @@
 #include "ClientConnect.h"
 
+#include "Registry.h"
 #include "ReplyCheck.h"
 
 #include <curl/curl.h>
@@ -7,9 +8,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +33,39 @@ namespace {
 std::mutex g_callMutex;
 long g_connectMs = 15000;
 long g_idleMs = 60000;
+
+constexpr long long kMiB = 1024 * 1024;
+
+// The limits of one call; read from the registry at the first call unless a
+// test set them.
+struct CLimits {
+    long long replyBytes = 64 * kMiB;
+    long long downloadBytes = 4096 * kMiB;
+    long queryMs = 2 * 60 * 1000;
+    long transferMs = 10 * 60 * 1000;
+};
+CLimits g_limits;
+bool g_limitsRead = false;
+
+const CLimits& Limits()
+{
+    if (!g_limitsRead) {
+        g_limitsRead = true;
+        CRegKey key;
+        std::uint32_t value = 0;
+        if (key.Open(VARNEL_REG_KEY)) {
+            if (key.QueryDword("ReplyLimitMB", value) && value > 0)
+                g_limits.replyBytes = value * kMiB;
+            if (key.QueryDword("DownloadLimitMB", value) && value > 0)
+                g_limits.downloadBytes = value * kMiB;
+            if (key.QueryDword("QueryTimeLimit", value) && value > 0)
+                g_limits.queryMs = static_cast<long>(std::min<std::uint32_t>(value, 86400)) * 1000;
+            if (key.QueryDword("TransferTimeLimit", value) && value > 0)
+                g_limits.transferMs = static_cast<long>(std::min<std::uint32_t>(value, 86400)) * 1000;
+        }
+    }
+    return g_limits;
+}
 
 // The session cookie lives here, in memory, for the life of the process; it
 // is never written to a file.
@@ -55,16 +92,35 @@ std::string ToLower(std::string s)
     return s;
 }
 
-// The server as the user may see it: without any "user:password@" part.
+// The server as the user may see it: without any "user:password@" part. An
+// address that does not parse is cut after its last "@" (a password may hold
+// "/", "?" or "#"), so that no credential of it is ever shown.
 std::string ServerLabel(const std::string& server)
 {
-    const auto scheme = server.find("://");
-    const auto start = scheme == std::string::npos ? 0 : scheme + 3;
-    const auto end = server.find_first_of("/?#", start);
-    const auto at = server.rfind('@', end == std::string::npos ? server.size() : end);
-    if (at == std::string::npos || at < start)
+    if (CURLU* url = curl_url()) {
+        std::string label;
+        char* text = nullptr;
+        if (curl_url_set(url, CURLUPART_URL, server.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            curl_url_set(url, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+            curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+            curl_url_set(url, CURLUPART_OPTIONS, nullptr, 0) == CURLUE_OK &&
+            curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) {
+            label = text;
+            // curl adds a "/" to a bare host; the address is shown as given.
+            if (!label.empty() && label.back() == '/' && (server.empty() || server.back() != '/'))
+                label.pop_back();
+        }
+        curl_free(text);
+        curl_url_cleanup(url);
+        if (!label.empty())
+            return label;
+    }
+    const auto at = server.rfind('@');
+    if (at == std::string::npos)
         return server;
-    return server.substr(0, start) + server.substr(at + 1);
+    const auto scheme = server.find("://");
+    const std::string prefix = scheme != std::string::npos && scheme < at ? server.substr(0, scheme + 3) : "";
+    return prefix + server.substr(at + 1);
 }
 
 std::string JoinUrl(const std::string& server, const std::string& relative)
@@ -177,13 +233,26 @@ std::string DurationText(long ms)
     return std::to_string(s) + (s == 1 ? " second" : " seconds");
 }
 
+std::string SizeText(long long bytes)
+{
+    if (bytes % kMiB == 0)
+        return std::to_string(bytes / kMiB) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // What one transfer needs and what it found out, shared with the callbacks.
 struct CTransfer {
     bool plainHttp = false;
     bool refusedAddress = false;
     bool idleExpired = false;
+    bool deadlineExpired = false;
+    bool tooLarge = false;
     long idleMs = 60000;
+    long deadlineMs = 0;
+    long long maxBytes = 0;
+    long long received = 0;
     curl_off_t lastBytes = -1;
+    std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point lastMove;
 
     std::string* memory = nullptr;  // the body, for replies kept in memory
@@ -195,6 +264,11 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userp)
 {
     auto* t = static_cast<CTransfer*>(userp);
     const size_t n = size * count;
+    if (t->received + static_cast<long long>(n) > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->received += static_cast<long long>(n);
     if (t->file) {
         if (std::fwrite(data, 1, n, t->file) != n) {
             t->writeErrno = errno ? errno : EIO;
@@ -211,6 +285,12 @@ int WatchProgress(void* userp, curl_off_t, curl_off_t dlnow, curl_off_t, curl_of
 {
     auto* t = static_cast<CTransfer*>(userp);
     const auto now = std::chrono::steady_clock::now();
+    // A server that trickles a byte now and then never idles: the whole call
+    // has its own deadline.
+    if (now - t->start >= std::chrono::milliseconds(t->deadlineMs)) {
+        t->deadlineExpired = true;
+        return 1;
+    }
     const curl_off_t moved = dlnow + ulnow;
     if (moved != t->lastBytes) {
         t->lastBytes = moved;
@@ -366,14 +446,32 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, e.headers);
 
+    const CLimits& limits = Limits();
+    const bool transfer = req.method == EMethod::Upload || t.file != nullptr;
+    t.deadlineMs = transfer ? limits.transferMs : limits.queryMs;
+    t.maxBytes = t.file != nullptr ? limits.downloadBytes : limits.replyBytes;
+    // A body announced larger than the limit is refused before it comes.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, t.deadlineMs + 1000);
     t.idleMs = g_idleMs;
     t.lastBytes = -1;
-    t.lastMove = std::chrono::steady_clock::now();
+    t.start = t.lastMove = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
     if (t.refusedAddress) {
         SetPlainHttpRefused(label);
+        return EOutcome::Failed;
+    }
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        SetFailure("Unable to get a reply from server \"" + label + "\": the reply is larger than " +
+                   SizeText(t.maxBytes) + ".");
+        return EOutcome::Failed;
+    }
+    if (t.deadlineExpired || (rc == CURLE_OPERATION_TIMEDOUT && !t.idleExpired &&
+                              std::chrono::steady_clock::now() - t.start >= std::chrono::milliseconds(t.deadlineMs))) {
+        SetFailure("Unable to get a reply from server \"" + label + "\": the reply did not arrive within " +
+                   DurationText(t.deadlineMs) + ".");
         return EOutcome::Failed;
     }
     if (t.idleExpired) {
@@ -421,6 +519,26 @@ std::string RunInMemory(const std::string& server, const std::string& relative, 
     }
     SetAnswered(zuError);
     return body;
+}
+
+// Removes the part files of earlier downloads to the same target that no
+// running download holds any more (left by a process that was killed).
+void RemoveStaleParts(const std::filesystem::path& folder, const std::string& prefix)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -484,8 +602,14 @@ std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, cons
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string tempName = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
+    const std::string partPrefix = "." + target.filename().string() + ".part-";
+    RemoveStaleParts(folder, partPrefix);
+    std::string tempName = (folder / (partPrefix + "XXXXXX")).string();
     const int fd = mkostemp(tempName.data(), O_CLOEXEC);
+    // Locked while it is written: a part file nobody holds is a killed
+    // download's, and the next download to the target removes it.
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
     if (fd < 0) {
         const int err = errno;
         SetFailure("Unable to download from server \"" + label + "\": cannot create a file in \"" +
@@ -568,4 +692,15 @@ void CClientConnect::SetTimeouts(long nConnectMs, long nIdleMs)
     std::lock_guard lock(g_callMutex);
     g_connectMs = nConnectMs > 0 ? nConnectMs : 15000;
     g_idleMs = nIdleMs > 0 ? nIdleMs : 60000;
+}
+
+void CClientConnect::SetLimits(long long nReplyBytes, long long nDownloadBytes, long nQueryMs, long nTransferMs)
+{
+    std::lock_guard lock(g_callMutex);
+    const CLimits defaults;
+    g_limitsRead = true;
+    g_limits.replyBytes = nReplyBytes > 0 ? nReplyBytes : defaults.replyBytes;
+    g_limits.downloadBytes = nDownloadBytes > 0 ? nDownloadBytes : defaults.downloadBytes;
+    g_limits.queryMs = nQueryMs > 0 ? nQueryMs : defaults.queryMs;
+    g_limits.transferMs = nTransferMs > 0 ? nTransferMs : defaults.transferMs;
 }

@@ -55,6 +55,17 @@ public:
     // moves no byte (default 60000). Tests shorten them.
     static void SetTimeouts(long nConnectMs, long nIdleMs);
 
+    // The limits of one call, so that no server can hold the program or fill
+    // its memory or disk: the largest reply kept in memory (a query, form post
+    // or upload; default 64 MiB) and the largest download (default 4 GiB), and
+    // the time one whole call may take besides the time-outs above (default 2
+    // minutes for a query or form post, 10 minutes for an upload or
+    // download). A call past a limit fails with a message that says so. The
+    // defaults come from the installation's registry key when it holds them:
+    // DWORD values "ReplyLimitMB", "DownloadLimitMB", "QueryTimeLimit" and
+    // "TransferTimeLimit" (seconds). Tests set them here; 0 keeps the default.
+    static void SetLimits(long long nReplyBytes, long long nDownloadBytes, long nQueryMs, long nTransferMs);
+
     static int m_bStatus;
     static int m_bZUError;
     static std::string m_strErrorMessage;

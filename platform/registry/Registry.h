@@ -16,6 +16,7 @@
 // CRegistry reads and writes values by key and value name; CRegKey opens one
 // key as the program did and then reads and writes its values.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,11 @@
 inline constexpr char VARNEL_REG_KEY[] = "SOFTWARE\\VARNEL\\VERSION_2";
 inline constexpr char VARNEL_REG_PATH[] = "Path";                   // string: the application folder
 inline constexpr char VARNEL_REG_OUTOFDATEFLAG[] = "OUTOFDATEFLAG"; // DWORD: the forced-update flag
+// The longest "Path" the program reads: it was read into a buffer of 255 bytes
+// with its terminating zero. A longer value, or an empty one, is no path: the
+// program and the login library both refuse it rather than go on with
+// another folder.
+inline constexpr std::size_t VARNEL_REG_PATH_MAX = 254;
 
 // The whole store: values addressed by key and value name.
 class CRegistry {

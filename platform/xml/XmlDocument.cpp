@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -25,6 +27,61 @@ bool IsXmlTarget(std::string_view target) { return target == "xml"; }
 bool IsReservedTarget(std::string_view target)
 {
     return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+}
+
+// Whether a document declared in this encoding, once written, can be read
+// again: the writer knows it and the parser finds the declaration in what the
+// writer made. UTF-7, UTF-32 and names the library does not know fail. The
+// answer for each name is kept.
+bool IsWritableEncoding(const std::string& encoding)
+{
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;
+    std::string key;
+    for (const char c : encoding)
+        key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::lock_guard lock(mutex);
+    if (const auto it = known.find(key); it != known.end())
+        return it->second;
+    bool writable = false;
+    xmlinternal::CErrorCollector quiet;
+    xmlinternal::CErrorScope scope(quiet);
+    if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str())) {
+        xmlCharEncCloseFunc(handler);
+        xmlDocPtr probe = xmlNewDoc(X("1.0"));
+        xmlNodePtr root = xmlNewDocNode(probe, nullptr, X("probe"), X("text \xC3\xA9"));
+        xmlDocSetRootElement(probe, root);
+        xmlBufferPtr buffer = xmlBufferCreate();
+        if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.c_str(), 0)) {
+            const bool saved = xmlSaveDoc(save, probe) >= 0;
+            if (xmlSaveClose(save) >= 0 && saved) {
+                xmlDocPtr back = xmlReadMemory(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                               xmlBufferLength(buffer), nullptr, nullptr,
+                                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                if (back != nullptr) {
+                    xmlNodePtr backRoot = xmlDocGetRootElement(back);
+                    writable = backRoot != nullptr && S(backRoot->name) == "probe";
+                    xmlFreeDoc(back);
+                }
+            }
+        }
+        xmlBufferFree(buffer);
+        xmlFreeDoc(probe);
+    }
+    known[key] = writable;
+    return writable;
+}
+
+// Text that a comment or processing instruction cannot hold: it would end the
+// node early, and the saved file could not be read again.
+bool IsCommentText(std::string_view text)
+{
+    return text.find("--") == std::string_view::npos && (text.empty() || text.back() != '-');
+}
+
+bool IsPiData(std::string_view data)
+{
+    return data.find("?>") == std::string_view::npos;
 }
 
 bool IsNameValid(std::string_view name)
@@ -178,12 +235,10 @@ bool SetDocDeclaration(xmlDocPtr doc, std::string_view version, std::string_view
     }
     if (!encoding.empty()) {
         const std::string enc(encoding);
-        xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(enc.c_str());
-        if (!handler) {
+        if (!IsWritableEncoding(enc)) {
             error.message = "unsupported encoding \"" + enc + "\"";
             return false;
         }
-        xmlCharEncCloseFunc(handler);
     }
     xmlFree(const_cast<xmlChar*>(doc->version));
     doc->version = xmlStrdup(X(std::string(version)));
@@ -537,10 +592,15 @@ bool CXmlNode::SetText(std::string_view text)
         }
         return true;
     }
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
+        // Text that would end the node early is refused.
+        if (m_node->type == XML_COMMENT_NODE ? !IsCommentText(t) : !IsPiData(t))
+            return false;
+        xmlNodeSetContent(m_node, X(t));
+        return true;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
         // Literal for these node types (no entity parsing).
         xmlNodeSetContent(m_node, X(t));
         return true;
@@ -776,6 +836,12 @@ bool CXmlDocument::Parse(std::string_view text, const std::string& url, unsigned
             m_lastError.file = url;
         return false;
     }
+    // A document read in an encoding that cannot be written back is saved
+    // as UTF-8, its declaration changed to say so.
+    if (doc->encoding != nullptr && !IsWritableEncoding(S(doc->encoding))) {
+        xmlFree(const_cast<xmlChar*>(doc->encoding));
+        doc->encoding = xmlStrdup(X("UTF-8"));
+    }
     Reset(doc);
     m_lastError = {};
     return true;
@@ -901,7 +967,7 @@ CXmlNode CXmlDocument::CreateCData(std::string_view text)
 
 CXmlNode CXmlDocument::CreateComment(std::string_view text)
 {
-    if (!m_doc || !Holder())
+    if (!m_doc || !IsCommentText(text) || !Holder())
         return {};
     xmlNodePtr node = xmlNewDocComment(m_doc, X(std::string(text)));
     if (!node)
@@ -922,7 +988,7 @@ CXmlNode CXmlDocument::CreateAttribute(std::string_view name, std::string_view v
 CXmlNode CXmlDocument::CreateProcessingInstruction(std::string_view target, std::string_view data)
 {
     const std::string t(target);
-    if (!m_doc || t.empty() || xmlValidateName(X(t), 0) != 0 || !Holder())
+    if (!m_doc || t.empty() || xmlValidateName(X(t), 0) != 0 || !IsPiData(data) || !Holder())
         return {};
     if (IsReservedTarget(t) && !IsXmlTarget(t))
         return {};
@@ -996,6 +1062,10 @@ CXmlNode CXmlDocument::AddProcessingInstruction(std::string_view target, std::st
     if (!m_doc)
         return {};
     if (IsXmlTarget(target)) {
+        if (!IsPiData(data)) {
+            m_lastError = CXmlError{"a processing instruction cannot hold \"?>\"", {}};
+            return {};
+        }
         CXmlError error;
         xmlNodePtr pi = xmlNewDocPI(m_doc, X(std::string(target)), X(std::string(data)));
         const bool ok = pi && ApplyXmlPi(m_doc, pi, error);

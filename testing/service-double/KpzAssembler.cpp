@@ -90,7 +90,7 @@ uint32_t ZipCrc32(const std::string& data)
 }
 
 CKpzResult CKpzAssembler::Assemble(const std::map<std::string, fs::path>& files, const std::string& headerName,
-                                   const fs::path& zipFolder, const fs::path& unzipFolder)
+                                   const fs::path& zipFolder, const fs::path& unzipFolder, uint64_t maxUnzipped)
 {
     CKpzResult r;
     const fs::path* headerPath = FindNoCase(files, headerName);
@@ -186,15 +186,17 @@ CKpzResult CKpzAssembler::Assemble(const std::map<std::string, fs::path>& files,
         return Fail(r, "SIZE_ERROR", "header says " + std::to_string(fileSizeKb) + " KB, segments hold " +
                                          std::to_string(r.zipSize) + " bytes");
 
-    std::string why = Unzip(zipPath, unzipFolder, r.entries);
+    std::string why = Unzip(zipPath, unzipFolder, r.entries, maxUnzipped);
     if (!why.empty())
         return Fail(r, "UNZIP_ERROR", why);
     r.status = "ASSEMBLED";
     return r;
 }
 
-std::string CKpzAssembler::Unzip(const fs::path& zipPath, const fs::path& folder, std::vector<CKpzEntry>& entries)
+std::string CKpzAssembler::Unzip(const fs::path& zipPath, const fs::path& folder, std::vector<CKpzEntry>& entries,
+                                 uint64_t maxUnzipped)
 {
+    uint64_t unpacked = 0;
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
@@ -249,12 +251,19 @@ std::string CKpzAssembler::Unzip(const fs::path& zipPath, const fs::path& folder
         char buffer[65536];
         zip_int64_t got = 0;
         while ((got = zip_fread(zf, buffer, sizeof buffer)) > 0) {
+            unpacked += static_cast<uint64_t>(got);
+            if (unpacked > maxUnzipped)
+                break;
             file.write(buffer, got);
             reg = CrcUpdate(reg, reinterpret_cast<const unsigned char*>(buffer), static_cast<size_t>(got));
             entry.size += static_cast<uint64_t>(got);
         }
         zip_fclose(zf);
         file.close();
+        if (unpacked > maxUnzipped) {
+            why = "the zip unpacks to more than " + std::to_string(maxUnzipped) + " bytes";
+            break;
+        }
         if (got < 0 || !file || entry.size != st.size) {
             why = "entry " + name + " is damaged";
             break;

@@ -40,14 +40,19 @@ public:
     // `files` maps each uploaded file name to its path; names are matched
     // without regard to case, as the sender's file system does. The joined zip
     // goes to `zipFolder`, its entries are unpacked into `unzipFolder`.
+    // At most `maxUnzipped` bytes are unpacked in all.
     static CKpzResult Assemble(const std::map<std::string, std::filesystem::path>& files,
                                const std::string& headerName,
                                const std::filesystem::path& zipFolder,
-                               const std::filesystem::path& unzipFolder);
+                               const std::filesystem::path& unzipFolder,
+                               uint64_t maxUnzipped = kDefaultMaxUnzipped);
 
     // Unpacks `zipPath` into `folder`, refusing entries whose names could leave
-    // it (absolute, "..", backslash, drive prefix) and links. Empty on success,
-    // else the reason.
+    // it (absolute, "..", backslash, drive prefix) and links, and stopping
+    // once more than `maxUnzipped` bytes came out (whatever the entries claim).
+    // Empty on success, else the reason.
     static std::string Unzip(const std::filesystem::path& zipPath, const std::filesystem::path& folder,
-                             std::vector<CKpzEntry>& entries);
+                             std::vector<CKpzEntry>& entries, uint64_t maxUnzipped = kDefaultMaxUnzipped);
+
+    static constexpr uint64_t kDefaultMaxUnzipped = 2048ull << 20;
 };

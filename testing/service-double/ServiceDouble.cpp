@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -367,6 +368,12 @@ bool CServiceDouble::Start(int port)
     m_stopping = false;
     ReloadFaultFile();
     m_server = std::make_unique<httplib::Server>();
+    m_server->set_payload_max_length(static_cast<size_t>(m_requestLimit));
+    // Runs before a body is read.
+    m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return RefuseUploadWithoutSession(req, res) ? httplib::Server::HandlerResponse::Handled
+                                                    : httplib::Server::HandlerResponse::Unhandled;
+    });
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);
@@ -578,14 +585,59 @@ std::vector<CRequestRecord> CServiceDouble::Requests() const
     return m_requests;
 }
 
+void CServiceDouble::SetRequestLimit(std::uint64_t bytes)
+{
+    m_requestLimit = bytes > 0 ? bytes : 512ull << 20;
+}
+
+bool CServiceDouble::RefuseUploadWithoutSession(const httplib::Request& req, httplib::Response& res)
+{
+    if (req.method != "POST")
+        return false;
+    const size_t slash = req.path.find_last_of('/');
+    const std::string servlet = slash == std::string::npos ? req.path : req.path.substr(slash + 1);
+    if (servlet == kLoginServlet || !IsKnownServlet(servlet) || !SessionUser(req).empty())
+        return false;
+    CRequestRecord record;
+    record.method = req.method;
+    record.target = req.target;
+    record.servlet = servlet;
+    const CReply reply = CReply::Error(401, kCodeNoSession, "Session not valid. Please login again.");
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType.c_str());
+    // The body that was not read cannot be told from the next request.
+    res.set_header("Connection", "close");
+    record.status = reply.status;
+    Journal(record);
+    return true;
+}
+
 void CServiceDouble::Journal(const CRequestRecord& record)
 {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(record);
-    // The target holds no password (the login posts its fields in the body, which is never kept).
-    std::ofstream log(m_state / "requests.log", std::ios::app);
-    log << record.method << '\t' << record.servlet << '\t' << record.status << '\t'
-        << (record.fault.empty() ? "-" : record.fault) << '\t' << OneLine(record.target) << '\n';
+    // The login's values (a password among them) never reach the log, even
+    // when a client puts them into the address: only their names are kept.
+    std::string target = record.target;
+    if (record.servlet == kLoginServlet) {
+        if (const size_t mark = target.find('?'); mark != std::string::npos) {
+            std::string names;
+            for (const auto& item : Tokenize(target.substr(mark + 1), "&"))
+                names += (names.empty() ? "?" : "&") + item.substr(0, item.find('=')) + "=";
+            target = target.substr(0, mark) + names;
+        }
+    }
+    const std::string line = record.method + '\t' + record.servlet + '\t' + std::to_string(record.status) + '\t' +
+                             (record.fault.empty() ? "-" : record.fault) + '\t' + OneLine(target) + '\n';
+    // The user's only, and never through a link standing at its name.
+    const fs::path log = m_state / "requests.log";
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    (void)written;
+    ::close(fd);
 }
 
 void CServiceDouble::Sleep(int ms)
@@ -890,7 +942,8 @@ CServiceDouble::CReply CServiceDouble::StartWorkflow(const std::string& number)
         result.message = "more than one split-set header arrived";
     } else {
         fs::remove_all(folder / "assembled", ec);
-        result = CKpzAssembler::Assemble(files, headers[0], folder / "assembled", folder / "unzipped");
+        result = CKpzAssembler::Assemble(files, headers[0], folder / "assembled", folder / "unzipped",
+                                         4 * m_requestLimit);
     }
 
     std::string text = "workflow_starts=" + std::to_string(starts) + "\nstatus=" + result.status +

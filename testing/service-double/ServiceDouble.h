@@ -86,6 +86,11 @@ public:
     std::string BaseUrl() const;
     const std::filesystem::path& StateDir() const { return m_state; }
 
+    // The largest request body it reads (default 512 MiB; 0 keeps it); a
+    // larger one is refused with 413 before it is read. What the reassembly of
+    // an upload may unpack is limited to four times this. Set before Start.
+    void SetRequestLimit(std::uint64_t bytes);
+
     // Reads fault rules from a file, again whenever the file changes.
     void SetFaultFile(const std::filesystem::path& file);
     bool SetFaults(const std::string& rules, std::string* error = nullptr);
@@ -124,6 +129,8 @@ private:
     CReply StartWorkflow(const std::string& number);
     CReply ProjectRequest(const httplib::Request& req, const std::string& servlet, const std::string& user,
                           const std::vector<std::pair<std::string, std::string>>& items);
+    // An upload without a valid session is refused before its body is read.
+    bool RefuseUploadWithoutSession(const httplib::Request& req, httplib::Response& res);
     CReply Download(const std::string& servlet, const std::string& user,
                     const std::vector<std::pair<std::string, std::string>>& items);
     std::string SessionUser(const httplib::Request& req);
@@ -138,6 +145,7 @@ private:
     int m_port = 0;
 
     CFaultPlan m_faults;
+    std::uint64_t m_requestLimit = 512ull << 20;
     std::filesystem::path m_faultFile;
     std::filesystem::file_time_type m_faultFileTime{};
     uintmax_t m_faultFileSize = static_cast<uintmax_t>(-1);

@@ -1,7 +1,7 @@
 // varnel-service-double: the service double as a program of its own, for the
 // run command and for a person trying the suite without the real service.
 //
-//   varnel-service-double --port N --state DIR [--faults FILE]
+//   varnel-service-double --port N --state DIR [--faults FILE] [--max-request-mb N]
 //
 // Prints "PORT <n>" as its first line once it listens, then serves until
 // SIGINT or SIGTERM.
@@ -9,6 +9,7 @@
 #include "ServiceDouble.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <pthread.h>
@@ -18,8 +19,9 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: varnel-service-double --port N --state DIR [--faults FILE]\n"
-                 "  --port 0 takes a free port; the port is printed as \"PORT <n>\".\n";
+    std::cerr << "usage: varnel-service-double --port N --state DIR [--faults FILE] [--max-request-mb N]\n"
+                 "  --port 0 takes a free port; the port is printed as \"PORT <n>\".\n"
+                 "  --max-request-mb: the largest request body read (default 512).\n";
     return 2;
 }
 
@@ -28,6 +30,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     int port = -1;
+    std::uint64_t maxRequestMb = 0;
     std::string state, faults;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -44,6 +47,11 @@ int main(int argc, char** argv)
             state = argv[++i];
         } else if (arg == "--faults") {
             faults = argv[++i];
+        } else if (arg == "--max-request-mb") {
+            const std::string value = argv[++i];
+            if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+                return Usage();
+            maxRequestMb = std::stoull(value);
         } else {
             return Usage();
         }
@@ -62,6 +70,7 @@ int main(int argc, char** argv)
         CServiceDouble service(state);
         if (!faults.empty())
             service.SetFaultFile(faults);
+        service.SetRequestLimit(maxRequestMb << 20);
         if (!service.Start(port)) {
             std::cerr << "varnel-service-double: cannot listen on 127.0.0.1:" << port << std::endl;
             return 1;

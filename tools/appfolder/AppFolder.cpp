@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,8 @@ bool MakeFolder(const fs::path& folder, std::string* error)
     if (ec)
         return Fail(error, "cannot create " + folder.string() + ": " + ec.message());
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec)
+        return Fail(error, "cannot set the mode of " + folder.string() + ": " + ec.message());
     return true;
 }
 
@@ -96,8 +99,19 @@ bool CreateAppDatabase(const fs::path& file, const std::string& serverAddress, s
 bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std::string* error)
 {
     std::error_code ec;
-    if (fs::exists(app, ec) && !fs::is_empty(app, ec))
-        return Fail(error, app.string() + " exists and is not empty");
+    if (fs::exists(fs::symlink_status(app, ec))) {
+        // An existing folder becomes the user's private one: it must be the
+        // user's already, and nobody else may have been able to put anything in it.
+        struct stat st {};
+        if (::lstat(app.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return Fail(error, app.string() + " is not a folder");
+        if (st.st_uid != ::geteuid())
+            return Fail(error, app.string() + " belongs to another user");
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return Fail(error, app.string() + " may be written by other users");
+        if (!fs::is_empty(app, ec))
+            return Fail(error, app.string() + " exists and is not empty");
+    }
 
     const fs::path bin = app / "BIN";
     const fs::path root = app / "DASTREL";
@@ -136,5 +150,46 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
     CRegistry registry(options.registryFile.empty() ? CRegistry::DefaultFile() : options.registryFile);
     if (!registry.SetString(VARNEL_REG_KEY, VARNEL_REG_PATH, app.string()))
         return Fail(error, "cannot write the registry file");
+    return true;
+}
+
+const char* MakeAppFolderUsage()
+{
+    return "usage: varnel-mkappfolder [--server URL] [--registry FILE] [--] <folder> [<staged BIN folder>]";
+}
+
+bool ParseMakeAppFolderArgs(const std::vector<std::string>& args, fs::path& app, CAppFolderOptions& options,
+                            std::string* error)
+{
+    app.clear();
+    options = CAppFolderOptions();
+    std::vector<std::string> positional;
+    bool bOptions = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (bOptions && arg == "--") {
+            bOptions = false;
+        } else if (bOptions && (arg == "--server" || arg == "--registry")) {
+            if (i + 1 >= args.size())
+                return Fail(error, arg + " needs a value");
+            const std::string& value = args[++i];
+            if (value.empty())
+                return Fail(error, arg + " needs a value");
+            if (arg == "--server")
+                options.serverAddress = value;
+            else
+                options.registryFile = value;
+        } else if (bOptions && !arg.empty() && arg[0] == '-') {
+            // Never taken for a folder: "--help" would make "./--help".
+            return Fail(error, "unknown option: " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty() || positional.size() > 2 || positional[0].empty())
+        return Fail(error, positional.size() > 2 ? "unexpected argument: " + positional[2] : "no folder given");
+    app = positional[0];
+    if (positional.size() == 2)
+        options.binSource = positional[1];
     return true;
 }

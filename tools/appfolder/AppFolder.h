@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct CAppFolderOptions {
     // The staged BIN folder whose entries are linked into <app>/BIN; empty: none.
@@ -23,9 +24,19 @@ struct CAppFolderOptions {
 const char* AppFolderSchemaSql();
 const char* AppFolderSeedSql();
 
-// Makes the folder. The folder must not exist or be empty. False and a reason
-// in *error when a step fails.
+// Makes the folder. The folder must not exist, or be an empty folder of the
+// user's own that nobody else may write to. False and a reason in *error when
+// a step fails (a mode that cannot be set included).
 bool CreateAppFolder(const std::filesystem::path& app, const CAppFolderOptions& options, std::string* error);
 
 // Creates the database file from the schema and seed rows (mode 0600).
 bool CreateAppDatabase(const std::filesystem::path& file, const std::string& serverAddress, std::string* error);
+
+// The command line of varnel-mkappfolder (without the program's name), parsed
+// strictly: the options --server URL and --registry FILE, "--" to end them,
+// then the folder and optionally the staged BIN folder. Any other option is
+// refused (false, the reason in *error); nothing is taken for a folder that
+// begins with "-" before "--".
+bool ParseMakeAppFolderArgs(const std::vector<std::string>& args, std::filesystem::path& app,
+                            CAppFolderOptions& options, std::string* error);
+const char* MakeAppFolderUsage();

@@ -1,34 +1,20 @@
-// varnel-mkappfolder <folder> [<staged BIN folder>] [--server URL] [--registry FILE]
+// varnel-mkappfolder [--server URL] [--registry FILE] [--] <folder> [<staged BIN folder>]
 #include "AppFolder.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::filesystem::path app;
     CAppFolderOptions options;
-    std::string app;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--server" && i + 1 < argc)
-            options.serverAddress = argv[++i];
-        else if (arg == "--registry" && i + 1 < argc)
-            options.registryFile = argv[++i];
-        else if (app.empty())
-            app = arg;
-        else if (options.binSource.empty())
-            options.binSource = arg;
-        else {
-            std::fprintf(stderr, "unexpected argument: %s\n", arg.c_str());
-            return 2;
-        }
-    }
-    if (app.empty()) {
-        std::fprintf(stderr, "usage: %s <folder> [<staged BIN folder>] [--server URL] [--registry FILE]\n", argv[0]);
+    std::string error;
+    if (!ParseMakeAppFolderArgs(args, app, options, &error)) {
+        std::fprintf(stderr, "%s\n%s\n", error.c_str(), MakeAppFolderUsage());
         return 2;
     }
-    std::string error;
     if (!CreateAppFolder(std::filesystem::absolute(app), options, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

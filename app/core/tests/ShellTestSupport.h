@@ -10,6 +10,10 @@
 #include "Utility.h"
 
 #include <QUrl>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,3 +89,40 @@ inline void SetRegistryDword(const CFreshAppFolder& app, const char* name, unsig
 {
     CRegistry(app.RegistryFile()).SetDword(VARNEL_REG_KEY, name, value);
 }
+
+// The login library of the staged BIN folder, loaded by path as the program
+// loads it. While it lives, the service's address is read by its reader, the
+// one the shipped program installs.
+class CLoginLibrary {
+public:
+    CLoginLibrary()
+    {
+        const char* stage = std::getenv("VARNEL_STAGE_BIN");
+        const std::string file = (std::filesystem::path(stage != nullptr ? stage : "") / "libLVSDK.so").string();
+        // Left loaded at the end, as the program leaves it.
+        m_handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_handle != nullptr) {
+            m_getServer = reinterpret_cast<ServerInfoReader>(::dlsym(m_handle, "GetUD_Server_Info_WithProtocol"));
+            m_getPath = reinterpret_cast<int (*)(char*)>(::dlsym(m_handle, "ZU_GetLVPath"));
+        }
+        SetServerInfoReader(m_getServer);
+    }
+    ~CLoginLibrary() { SetServerInfoReader(nullptr); }
+    CLoginLibrary(const CLoginLibrary&) = delete;
+    CLoginLibrary& operator=(const CLoginLibrary&) = delete;
+
+    bool Loaded() const { return m_getServer != nullptr && m_getPath != nullptr; }
+    // ZU_GetLVPath: the library's own reading of the registry's "Path".
+    int GetPath(std::string& path) const
+    {
+        char buffer[1024] = {};
+        const int rc = m_getPath != nullptr ? m_getPath(buffer) : -2;
+        path = buffer;
+        return rc;
+    }
+
+private:
+    void* m_handle = nullptr;
+    ServerInfoReader m_getServer = nullptr;
+    int (*m_getPath)(char*) = nullptr;
+};

@@ -29,6 +29,7 @@ protected:
     }
 
     CFreshAppFolder m_app{false, "http://127.0.0.1:8089"};
+    CLoginLibrary m_lvsdk;
     CScriptedPrompter m_prompter;
     CRecordingDesktop m_desktop;
     CRecordingFrame* m_pFrame = nullptr;
@@ -72,6 +73,40 @@ TEST_F(StartupTest, MissingPathValueEndsWithE8071)
     EXPECT_FALSE(Start(app));
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8071 - Unable to locate Application Path key in registry."});
     EXPECT_NE(app.GetExitCode(), 0);
+}
+
+// A Path that did not fit the program's buffer, or an empty one, is no path:
+// start-up ends with E8071 instead of going on with another folder. The
+// login library reads the value by the same rule on every length.
+TEST_F(StartupTest, PathThatDoesNotFitOrIsEmptyEndsWithE8071)
+{
+    const std::string base = m_app.Path().string() + "/";
+    struct Case {
+        std::size_t length;
+        bool accepted;
+    } cases[] = {{0, false}, {1, true}, {254, true}, {255, false}, {256, false}, {400, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string path = c.length == 0 ? std::string() : (base + std::string(400, 'p')).substr(0, c.length);
+        CRegistry(m_app.RegistryFile()).SetString(VARNEL_REG_KEY, VARNEL_REG_PATH, path);
+        m_prompter.Clear();
+        CPalodinApp app;
+        EXPECT_EQ(app.ReadAppPath(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(app.m_pConfig->m_strAppPath, path);
+            EXPECT_TRUE(m_prompter.Messages().empty());
+        } else {
+            EXPECT_EQ(m_prompter.Texts(),
+                      std::vector<std::string>{"E8071 - Unable to locate Application Path key in registry."});
+        }
+        // The login library's own reading agrees.
+        ASSERT_TRUE(m_lvsdk.Loaded());
+        std::string lvPath;
+        EXPECT_EQ(m_lvsdk.GetPath(lvPath) == 0, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(lvPath, path);
+        }
+    }
 }
 
 TEST_F(StartupTest, FlagOneShowsE8650OpensTheWebSiteAndEnds)

@@ -298,6 +298,16 @@ TEST_F(UtilityZip, NamedFilesOfSeveralFolders)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(UtilityZip, EntriesAreDeflatedAtTheZipToolsDefaultLevel)
+{
+    const std::string items = "\"" + (m_dir / "proj/work").string() + "/*.*\"";
+    ASSERT_EQ(ZipFiles(items, "*.*", Zip()), ZIPFILES_OK);
+    std::string details;
+    ASSERT_EQ(RunCommand({"unzip", "-Zv", Zip()}, &details), 0);
+    EXPECT_NE(details.find("compression sub-type (deflation):               normal"), std::string::npos) << details;
+    EXPECT_EQ(details.find("maximum"), std::string::npos) << details;
+}
+
 TEST_F(UtilityZip, EveryFileOfAFolderReplacesTheOldZip)
 {
     WriteFile(Zip(), "old zip");

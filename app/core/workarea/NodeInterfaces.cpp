@@ -5,6 +5,7 @@
 #include "ProjectNode.h"
 #include "ProjectRefRecord.h"
 #include "Recordsets.h"
+#include "SafePath.h"
 #include "StringUtil.h"
 
 #include <algorithm>
@@ -366,7 +367,10 @@ std::uint8_t CProjectRefInterface::GetType()
 
 std::string CProjectRefInterface::GetProfilePath() const
 {
+    // The reference comes from a row: it names one folder below the profile
+    // folder, or there is no profile path.
     const CPalodinDoc* pDoc = GetWorkDocument();
-    const std::string folder = pDoc != nullptr ? pDoc->m_strProfileFolder : std::string();
-    return folder + "/" + m_strProjectRef + "/" + PROFILE_FILE_NAME;
+    if (pDoc == nullptr || pDoc->m_strProfileFolder.empty() || !IsSafePathComponent(m_strProjectRef))
+        return std::string();
+    return pDoc->m_strProfileFolder + "/" + m_strProjectRef + "/" + PROFILE_FILE_NAME;
 }

@@ -9,7 +9,10 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "WorkStep.h"
 #include "XmlUtility.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -91,18 +94,32 @@ bool CProject::ReadExportXml(CProjectFolder* pParent, const std::string& strImpo
         ShowMessage("E8531 - Failed to create new folder!", MB_OK);
         return false;
     }
+    CWorkStep step;
     if (bNew) {
         if (m_nNodeId <= 0) {
             ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
-            return false;
+            return step.Fail();
         }
-        if (pParent == nullptr || !CreateDirectoryPath(pParent->GetPath(true) + "/" + m_strName)) {
+        const std::string strRoot = pParent != nullptr ? pParent->GetPath(true) : std::string();
+        const std::string strFolder = strRoot + "/" + m_strName;
+        std::error_code ec;
+        const bool bExisted = std::filesystem::exists(std::filesystem::symlink_status(strFolder, ec));
+        if (strRoot.empty() || !CreateDirectoryPath(strFolder)) {
             ShowMessage("E8531 - Failed to create new folder!", MB_OK);
-            return false;
+            return step.Fail();
         }
+        if (!bExisted)
+            step.OnUndo([strFolder] {
+                std::error_code ec2;
+                std::filesystem::remove(strFolder, ec2);
+            });
         m_strProjectRef = m_strName;
         pParent->InsertByRule(this);
-        SaveRecord(true);
+        // A project whose row was not written leaves the tree; the importer
+        // still owns and discards it.
+        step.OnUndo([pParent, this] { pParent->DetachChild(this); });
+        if (!SaveRecord(true))
+            return step.Fail();
     }
     // A project whose reference row was lost is known by its name.
     if (m_strProjectRef.empty())
@@ -117,13 +134,17 @@ bool CProject::ReadExportXml(CProjectFolder* pParent, const std::string& strImpo
     if (record.m_bRegistered)
         record.m_dtRegisterDate = ParseMonthNameDateTime(GetXmlAttribute(element, "register_date"));
     record.m_strUpdateFrom = "Import";
-    record.Save();
+    if (!record.Save() && bNew)
+        return step.Fail();
+    if (!step.Commit())
+        return false;
 
     if (bNew || bUpdate) {
         if (ProfileFolder().empty()) {
             ShowMessage(kProfileCopyFailed, MB_OK);
             return false;
         }
+        // The profile replaces the old one only once it is whole.
         const std::string strFolder = ProfileFolder() + "/" + m_strName;
         CreateDirectoryPath(strFolder);
         if (!CopyDiskFile(strImportFolder + "/" + PROFILE_FILE_NAME, strFolder + "/" + PROFILE_FILE_NAME)) {

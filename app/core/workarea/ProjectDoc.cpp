@@ -10,6 +10,7 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "WorkStep.h"
 #include "XmlUtility.h"
 #include "templates/TemplateArea.h"
 #include "templates/TemplateForm.h"
@@ -201,7 +202,11 @@ bool CProjectDoc::DeleteFileRecord()
 
 bool CProjectDoc::DeleteDiskFile()
 {
-    const std::string path = GetPath(true);
+    // A file without a disk file name of its own has nothing to delete: never
+    // the folder its name would leave.
+    const std::string path = GetDiskPath();
+    if (path.empty())
+        return false;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!fs::exists(status))
@@ -262,18 +267,20 @@ void CProjectDoc::GetRecipients(CRecipientList& list)
 
 void CProjectDoc::SetRecipients(const CRecipientList& list)
 {
-    if (!RemoveAllRecipients())
-        return;
     // Only active recipients are kept; the others are dropped silently.
     std::vector<std::string> ids;
     for (const CRecipient* pRecipient : list)
         if (pRecipient != nullptr && RecipientExists(pRecipient->m_strRecipientId))
             ids.push_back(pRecipient->m_strRecipientId);
+    // The old rows go and the new ones come in one transaction: a failed add
+    // keeps the old recipients.
     AccessTable(kRecipientTable, [&] {
         CTransaction transaction(DocDatabase());
         CRcptAssignDaoRecordset rs(&DocDatabase());
         rs.SetFilter("NODE_ID=? and TYPE=?", m_nNodeId, kWorkArea);
         rs.Open();
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rs.Delete();
         for (const std::string& id : ids) {
             rs.AddNew();
             rs.m_NODE_ID = m_nNodeId;
@@ -549,20 +556,33 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
         ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
         return false;
     }
+    CWorkStep step;
     const bool bCopied = bNew || bCopyFile;
     if (bCopied) {
         const int nId = GetXmlAttributeInt(element, "id");
         // The node's name comes from the import file: it must be one name inside
         // the parent's folder.
-        if (!IsSafePathComponent(m_strName) ||
-            !CopyDiskFile(strImportFolder + "/" + DataCopyName(nId), pParent->GetPath(true) + "/" + m_strName)) {
+        const std::string strFolder = IsSafePathComponent(m_strName) ? pParent->GetPath(true) : std::string();
+        const std::string strDest = strFolder + "/" + m_strName;
+        std::error_code ec;
+        const bool bExisted = fs::exists(fs::symlink_status(strDest, ec));
+        if (strFolder.empty() || !CopyDiskFile(strImportFolder + "/" + DataCopyName(nId), strDest)) {
             ShowMessage(kE8535);
-            return false;
+            return step.Fail();
         }
+        if (bNew && !bExisted)
+            step.OnUndo([strDest] {
+                std::error_code ec2;
+                fs::remove(strDest, ec2);
+            });
     }
     if (bNew) {
         pParent->InsertChild(this, pParent->GetLastChild(true));
-        SaveRecord(true);
+        // Out of the tree again when its rows cannot be written; the caller
+        // still owns the node then.
+        step.OnUndo([pParent, this] { pParent->DetachChild(this); });
+        if (!SaveRecord(true))
+            return step.Fail();
     }
     if (bNew || bReadAttributes) {
         // The data lies under the node's name; a differing "file_name" would name
@@ -570,7 +590,10 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
         if (bCopied)
             m_strFileName = m_strName;
         m_strRemarks = GetXmlAttribute(element, "remarks");
-        SaveFileRecord(bNew);
+        if (!SaveFileRecord(bNew) && bNew) {
+            ShowTableAccessError(kWorkFileTable);
+            return step.Fail();
+        }
 
         SetField("ORG_FILENAME", CFieldValue::Text(GetXmlAttribute(element, "org_file_name")));
         SetField("ORG_FORM_TYPE", CFieldValue::Text(GetXmlAttribute(element, "org_form_type")));
@@ -590,6 +613,8 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
             AddRecipient(GetXmlAttribute(child, "id"), false);
         }
     }
+    if (!step.Commit())
+        return false;
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "WorkStep.h"
 #include "XmlUtility.h"
 
 #include <QString>
@@ -301,19 +302,33 @@ bool CreateFixedFoldersBelow(CProjectFolder* pFolder, int nDefParentId, std::set
             return false;
         }
         // The name comes from the service: it must be one path component.
-        if (!IsSafePathComponent(def.strName) ||
-            !CreateDirectoryPath(pFolder->GetPath(true) + "/" + def.strName)) {
+        const std::string strParent = IsSafePathComponent(def.strName) ? pFolder->GetPath(true) : std::string();
+        const std::string strPath = strParent + "/" + def.strName;
+        std::error_code ec;
+        const bool bExisted = fs::exists(fs::symlink_status(strPath, ec));
+        CWorkStep step;
+        if (strParent.empty() || !CreateDirectoryPath(strPath)) {
             ShowMessage("E8544 - Failed to create fixed folders!", MB_OK);
-            return false;
+            return step.Fail();
         }
+        if (!bExisted)
+            step.OnUndo([strPath] {
+                std::error_code ec2;
+                fs::remove(strPath, ec2);
+            });
         auto* pNew = new CProjectFolder(nNodeId, def.strName, WORK_NODE_FOLDER);
         pNew->m_bFixed = true;
         pFolder->InsertByRule(pNew);
-        pNew->SaveRecord(true);
+        step.OnUndo([pFolder, pNew] { pFolder->RemoveChild(pNew); });
+        // A folder whose row was not written leaves the tree (and its id free).
+        if (!pNew->SaveRecord(true))
+            return step.Fail();
         pNew->SetOriginalName(def.strName);
         pNew->SetOriginalNodeId(def.nFolderNodeId);
         pNew->SetFrom(1);
         pNew->SetCheckable(def.bCheckable);
+        if (!step.Commit())
+            return false;
         pNew->SetSelected(false);
         path.insert(def.nFolderNodeId);
         const bool bGoOn = CreateFixedFoldersBelow(pNew, def.nFolderNodeId, path);
@@ -335,9 +350,11 @@ void CProjectFolder::CreateFixedFolders(int nDefParentId)
 
 bool CProjectFolder::DeleteDiskFolder()
 {
-    // Only ever a folder strictly below the work folder.
+    // Only ever a folder strictly below the work folder, named by safe names.
     const CPalodinDoc* pDoc = GetWorkDocument();
-    const std::string strPath = GetPath(true);
+    const std::string strPath = GetDiskPath();
+    if (strPath.empty())
+        return false;
     bool bInside = false;
     if (pDoc != nullptr && !pDoc->m_strWorkFolder.empty()) {
         std::error_code ec;
@@ -602,9 +619,9 @@ bool CProjectFolder::WriteExportXml(const std::string&, CXmlNode parent, CXmlNod
 
 namespace {
 
-// The checks of a folder that an import makes anew; false (E8531 shown) when
-// it cannot be made.
-bool CreateImportedFolder(CProjectFolder* pFolder, CProjectFolder* pParent)
+// The checks of a folder that an import makes anew, its disk folder made
+// inside the step; false (E8531 shown) when it cannot be made.
+bool CreateImportedFolder(CWorkStep& step, CProjectFolder* pFolder, CProjectFolder* pParent)
 {
     if (pParent == nullptr || pFolder->m_nNodeId <= 0) {
         if (pFolder->m_nNodeId <= 0)
@@ -612,12 +629,29 @@ bool CreateImportedFolder(CProjectFolder* pFolder, CProjectFolder* pParent)
         return false;
     }
     // The name comes from the import file: it must be one path component.
-    if (!IsSafePathComponent(pFolder->m_strName) ||
-        !CreateDirectoryPath(pParent->GetPath(true) + "/" + pFolder->m_strName)) {
+    const std::string strParent = IsSafePathComponent(pFolder->m_strName) ? pParent->GetPath(true) : std::string();
+    const std::string strPath = strParent + "/" + pFolder->m_strName;
+    std::error_code ec;
+    const bool bExisted = fs::exists(fs::symlink_status(strPath, ec));
+    if (strParent.empty() || !CreateDirectoryPath(strPath)) {
         ShowMessage("E8531 - Failed to create new folder!", MB_OK);
         return false;
     }
+    if (!bExisted)
+        step.OnUndo([strPath] {
+            std::error_code ec2;
+            fs::remove(strPath, ec2);
+        });
     return true;
+}
+
+// Inserts a new imported folder and adds its rows inside the step; when they
+// cannot be written it leaves the tree again (the caller still owns it).
+bool InsertImportedFolder(CWorkStep& step, CProjectFolder* pFolder, CProjectFolder* pParent)
+{
+    pParent->InsertByRule(pFolder);
+    step.OnUndo([pParent, pFolder] { pParent->DetachChild(pFolder); });
+    return pFolder->SaveRecord(true);
 }
 
 // The folder attributes both import files carry (attribute names are read
@@ -636,15 +670,18 @@ void ReadImportedAttributes(CProjectFolder* pFolder, CXmlNode element)
 bool CProjectFolder::ReadExportXml(CProjectFolder* pParent, const std::string&, CXmlNode element, bool bNew,
                                    bool bUpdate)
 {
+    CWorkStep step;
     if (bNew) {
-        if (!CreateImportedFolder(this, pParent))
-            return false;
+        if (!CreateImportedFolder(step, this, pParent))
+            return step.Fail();
         m_bFixed = GetXmlAttributeInt(element, "fixed") != 0;
-        pParent->InsertByRule(this);
-        SaveRecord(true);
+        if (!InsertImportedFolder(step, this, pParent))
+            return step.Fail();
     }
     if (bNew || bUpdate)
         ReadImportedAttributes(this, element);
+    if (!step.Commit())
+        return false;
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
     return true;
 }
@@ -652,21 +689,24 @@ bool CProjectFolder::ReadExportXml(CProjectFolder* pParent, const std::string&, 
 bool CProjectFolder::ReadWorkFolderXml(CProjectFolder* pParent, const std::string&, CXmlNode element, bool bNew,
                                        bool bUpdate)
 {
+    CWorkStep step;
     if (bNew) {
-        if (!CreateImportedFolder(this, pParent))
-            return false;
+        if (!CreateImportedFolder(step, this, pParent))
+            return step.Fail();
         const std::string strType = GetXmlAttribute(element, "node_type");
         if (strType == WORK_TYPE_FIXED_FOLDER)
             m_bFixed = true;
         else if (strType == WORK_TYPE_SUBFOLDER)
             m_bFixed = false;
-        pParent->InsertByRule(this);
-        SaveRecord(true);
+        if (!InsertImportedFolder(step, this, pParent))
+            return step.Fail();
     }
     if (bNew || bUpdate) {
         ReadImportedAttributes(this, element);
         SetChecklistId(GetXmlAttributeInt(element, "checklist_id"));
     }
+    if (!step.Commit())
+        return false;
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
     return true;
 }

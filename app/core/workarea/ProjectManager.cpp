@@ -10,6 +10,7 @@
 #include "ProjectDoc.h"
 #include "Prompter.h"
 #include "Recordsets.h"
+#include "SafePath.h"
 #include "StringUtil.h"
 #include "Utility.h"
 #include "templates/TemplateArea.h"
@@ -135,8 +136,15 @@ CProjectNode* Undelete(CProjectManager& root, const std::string& strName, int nN
             return nullptr;
         }
         pParent->InsertByRule(pFile);
+        // The names come from the rows: a file whose path cannot be built from
+        // them is not brought back, and nothing on disk is touched.
+        const std::string strPath = pFile->GetDiskPath();
+        if (strPath.empty()) {
+            pParent->RemoveChild(pFile);
+            return nullptr;
+        }
         pFile->LoadDependId();
-        if (!MoveDiskObject(GetParkedFilePath(nNodeId), pFile->GetPath(true)))
+        if (!MoveDiskObject(GetParkedFilePath(nNodeId), strPath))
             ShowMessage("E8539 - Unable to undelete the file.", MB_OK);
         pNode = pFile;
     } else if (strNodeType == WORK_TYPE_FIXED_FOLDER || strNodeType == WORK_TYPE_SUBFOLDER) {
@@ -144,7 +152,12 @@ CProjectNode* Undelete(CProjectManager& root, const std::string& strName, int nN
             ShowMessage(kUndeleteClash, MB_OK);
             return nullptr;
         }
-        if (!CreateDirectoryPath(pParent->GetPath(true) + "/" + strName)) {
+        const std::string strParentPath = IsSafePathComponent(strName) ? pParent->GetPath(true) : std::string();
+        if (strParentPath.empty()) {
+            ShowTableAccessError("ZU_WORKAREA");
+            return nullptr;
+        }
+        if (!CreateDirectoryPath(strParentPath + "/" + strName)) {
             ShowMessage("E8538 - Unable to undelete the directory.", MB_OK);
             return nullptr;
         }

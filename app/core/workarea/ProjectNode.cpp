@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppDatabase.h"
+#include "AtomicFile.h"
 #include "DbAccess.h"
 #include "FrameInterface.h"
 #include "PalodinApp.h"
@@ -16,6 +17,7 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "WorkStep.h"
 
 #include <sys/stat.h>
 
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -35,84 +38,6 @@ const char* const kTable = "ZU_WORKAREA";
 // name reads and writes nothing, yet succeeds.
 const char* const kNodeFields[] = {"NAME", "NODE_TYPE", "CURRENT_SUB", "PARENT_NODEID", "SELECTED", "DELETED"};
 CPalodinDoc* g_pWorkDoc = nullptr;
-
-// The switches a delete reads, read once for the whole of one outermost
-// DeleteChildren or DeleteChild rather than once per file: each lookup walks
-// the system table.
-struct CDeleteSwitches {
-    std::optional<bool> bRecipientOn;
-    std::optional<bool> bBillingOn;
-    std::optional<bool> bChecklistOn;
-    int nDepth = 0;
-};
-CDeleteSwitches g_deleteSwitches;
-
-// The outermost delete also runs as one transaction: a project of many
-// thousand files would otherwise commit every row change on its own. What was
-// done stays done when a step fails; the transaction only batches the commits.
-// A question or message of the delete commits what was done first, so that no
-// other process of the suite waits on the database while the user reads it.
-class CDeleteBatch;
-CDeleteBatch* g_pOuterDelete = nullptr;
-
-class CDeleteBatch {
-public:
-    CDeleteBatch()
-    {
-        if (g_deleteSwitches.nDepth++ == 0) {
-            g_pOuterDelete = this;
-            Begin();
-        }
-    }
-    ~CDeleteBatch()
-    {
-        if (g_pOuterDelete == this) {
-            Commit();
-            g_pOuterDelete = nullptr;
-        }
-        if (--g_deleteSwitches.nDepth == 0)
-            g_deleteSwitches = CDeleteSwitches();
-    }
-    CDeleteBatch(const CDeleteBatch&) = delete;
-    CDeleteBatch& operator=(const CDeleteBatch&) = delete;
-
-    // Commits what was done; Begin starts the next batch.
-    void Commit()
-    {
-        if (!m_pTransaction)
-            return;
-        try {
-            m_pTransaction->Commit();
-        } catch (const std::exception&) {
-            ShowTableAccessError(kTable);
-        }
-        m_pTransaction.reset();
-    }
-
-    void Begin()
-    {
-        try {
-            if (CDatabase* pDb = GetDocDatabase(); pDb != nullptr && pDb->IsOpen())
-                m_pTransaction = std::make_unique<CTransaction>(*pDb);
-        } catch (const std::exception&) {
-            // Busy: each change commits on its own, as without the batch.
-        }
-    }
-
-private:
-    std::unique_ptr<CTransaction> m_pTransaction;
-};
-
-// ShowMessage for the delete: what was done so far is committed first.
-int ShowDeleteMessage(const std::string& text, unsigned type)
-{
-    if (g_pOuterDelete != nullptr)
-        g_pOuterDelete->Commit();
-    const int nAnswer = ShowMessage(text, type);
-    if (g_pOuterDelete != nullptr)
-        g_pOuterDelete->Begin();
-    return nAnswer;
-}
 
 // A switch read at its first use and then kept for the rest of one walk.
 bool CachedSwitch(std::optional<bool>& cached, bool (CAppConfig::*switchOf)())
@@ -185,15 +110,9 @@ bool SetFileReadOnly(const std::string& strPath, bool bReadOnly)
 
 bool CopyDiskFile(const std::string& strFrom, const std::string& strTo)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(strFrom, ec))
-        return false;
-    if (fs::exists(fs::symlink_status(strTo, ec)))
-        SetFileReadOnly(strTo, false);
-    if (!fs::copy_file(strFrom, strTo, fs::copy_options::overwrite_existing, ec))
-        return false;
-    ::chmod(strTo.c_str(), S_IRUSR | S_IWUSR);
-    return true;
+    // Written beside the target and renamed over it when complete: a full disk
+    // leaves the old file whole. The copy is the owner's (0600), so writable.
+    return !strFrom.empty() && !strTo.empty() && CopyFileAtomically(strFrom, strTo);
 }
 
 bool MoveDiskObject(const std::string& strFrom, const std::string& strTo)
@@ -266,15 +185,48 @@ std::string CProjectNode::GetTypeCode() const
 
 std::string CProjectNode::GetPath(bool bFull) const
 {
-    if (m_nNodeType == WORK_NODE_ROOT) {
-        if (!bFull)
+    // The names come from the rows: each must be one path component, so that
+    // no row can reach outside the work folder (nor name the folder itself,
+    // as an empty file name would).
+    std::vector<const std::string*> parts;
+    for (const CNode* pNode = this; pNode != nullptr; pNode = pNode->m_pParent) {
+        const auto* pWorkNode = static_cast<const CProjectNode*>(pNode);
+        if (pWorkNode->m_nNodeType == WORK_NODE_ROOT)
+            break;
+        const std::string& own =
+            pWorkNode->IsFile() ? static_cast<const CProjectDoc*>(pWorkNode)->m_strFileName : pWorkNode->m_strName;
+        if (!IsSafePathComponent(own))
             return std::string();
-        const CPalodinDoc* pDoc = GetWorkDocument();
-        return pDoc != nullptr ? pDoc->m_strWorkFolder : std::string();
+        parts.push_back(&own);
     }
-    const std::string& own = IsFile() ? static_cast<const CProjectDoc*>(this)->m_strFileName : m_strName;
-    const std::string parent = m_pParent != nullptr ? m_pParent->GetPath(bFull) : std::string();
-    return parent.empty() ? own : parent + "/" + own;
+    std::string path;
+    const CPalodinDoc* pDoc = GetWorkDocument();
+    if (bFull) {
+        if (pDoc == nullptr || pDoc->m_strWorkFolder.empty())
+            return std::string();
+        path = pDoc->m_strWorkFolder;
+    }
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!path.empty())
+            path += '/';
+        path += **it;
+    }
+    // A link inside the work folder may not lead out of it either.
+    if (bFull && !parts.empty() && !IsUnderRoot(pDoc->m_strWorkFolder, path))
+        return std::string();
+    return path;
+}
+
+std::string CProjectNode::GetDiskPath() const
+{
+    std::string path = GetPath(true);
+    if (path.empty()) {
+        // The bad name is the file's own disk file name, or a name of the tree.
+        const bool bFileName = IsFile() && !IsSafePathComponent(static_cast<const CProjectDoc*>(this)->m_strFileName);
+        ShowTableAccessError(bFileName ? "ZU_WORKFILE" : kTable);
+        return std::string();
+    }
+    return path;
 }
 
 namespace {
@@ -541,6 +493,49 @@ void CopyLinkedAttributes(CProjectDoc* pFrom, CProjectDoc* pTo)
     pTo->SetUpToDate(pFrom->IsUpToDate());
 }
 
+// LeaveDependencyGroup inside a step: the group ids in memory come back when
+// the step's rows roll back.
+void LeaveDependencyGroup(CWorkStep& step, CProjectDoc* pFile)
+{
+    if (pFile == nullptr || pFile->m_nDependId == 0)
+        return;
+    CWorkFileList members;
+    pFile->GetDependentFiles(members);
+    members.push_back(pFile);
+    std::vector<std::pair<CProjectDoc*, int>> before;
+    for (CProjectDoc* pMember : members)
+        before.emplace_back(pMember, pMember->m_nDependId);
+    step.OnUndo([before] {
+        for (const auto& [pMember, nDependId] : before)
+            pMember->m_nDependId = nDependId;
+    });
+    LeaveDependencyGroup(pFile);
+}
+
+// A new node inserted into pParent inside a step: taken out of the tree again
+// when the step fails.
+void InsertInStep(CWorkStep& step, CProjectFolder* pParent, CProjectNode* pNode)
+{
+    pParent->InsertByRule(pNode);
+    step.OnUndo([pParent, pNode] { pParent->RemoveChild(pNode); });
+}
+
+// A folder made on disk for a new node: removed again when the step fails,
+// unless it was there before.
+bool CreateFolderInStep(CWorkStep& step, const std::string& strPath)
+{
+    std::error_code ec;
+    const bool bExisted = fs::exists(fs::symlink_status(strPath, ec));
+    if (!CreateDirectoryPath(strPath))
+        return false;
+    if (!bExisted)
+        step.OnUndo([strPath] {
+            std::error_code ec2;
+            fs::remove(strPath, ec2);
+        });
+    return true;
+}
+
 }  // namespace
 
 CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
@@ -550,7 +545,6 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
 
     if (IsFile()) {
         auto* pThis = static_cast<CProjectDoc*>(this);
-        const std::string strDest = pTarget->GetPath(true) + "/" + pThis->m_strFileName;
         if (CProjectDoc* pExisting = pTarget->FindFile(pThis->m_strFileName)) {
             if (pExisting->GetCurrentSub() != 0) {
                 ShowMessage(StrFormat("E8500 - %s is readonly.\nUnable to copy files.", m_strName.c_str()), MB_OK);
@@ -559,20 +553,52 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
             bool bKeepAttributes = true;
             if (GetWorkspaceDialogs().RunFileExistDlg(&bKeepAttributes) != IDOK)
                 return nullptr;
-            if (!CopyDiskFile(GetPath(true), strDest)) {
+            // The file found may be spelt otherwise: it is overwritten under the
+            // name its row gives, never written beside it.
+            const std::string strFrom = GetDiskPath();
+            const std::string strDest = strFrom.empty() ? strFrom : pExisting->GetDiskPath();
+            if (strDest.empty())
+                return nullptr;
+            if (!CopyDiskFile(strFrom, strDest)) {
                 ShowMessage("E8501 - Unable to overwrite file.", MB_OK);
                 return nullptr;
             }
             if (!bKeepAttributes) {
-                // The disk file keeps the name it was copied under (the two
-                // names differ at most in case); the node name may be another.
+                CWorkStep step;
+                const std::string strOldName = pExisting->m_strName;
+                const std::string strOldFileName = pExisting->m_strFileName;
+                const std::string strOldRemarks = pExisting->m_strRemarks;
+                step.OnUndo([=] {
+                    pExisting->m_strName = strOldName;
+                    pExisting->m_strFileName = strOldFileName;
+                    pExisting->m_strRemarks = strOldRemarks;
+                });
                 pExisting->m_strName = m_strName;
                 pExisting->m_strFileName = pThis->m_strFileName;
                 pExisting->m_strRemarks = pThis->m_strRemarks;
-                pExisting->SaveRecord(false);
-                pExisting->SaveFileRecord(false);
-                LeaveDependencyGroup(pExisting);
+                if (!pExisting->SaveRecord(false)) {
+                    step.Fail();
+                    return nullptr;
+                }
+                if (!pExisting->SaveFileRecord(false)) {
+                    ShowTableAccessError("ZU_WORKFILE");
+                    step.Fail();
+                    return nullptr;
+                }
+                LeaveDependencyGroup(step, pExisting);
                 CopyLinkedAttributes(pThis, pExisting);
+                // The disk file takes the new spelling with its row.
+                if (pExisting->m_strFileName != strOldFileName) {
+                    const std::string strNew = pExisting->GetPath(true);
+                    if (strNew.empty() || !RenameNoReplace(strDest, strNew)) {
+                        ShowMessage("E8501 - Unable to overwrite file.", MB_OK);
+                        step.Fail();
+                        return nullptr;
+                    }
+                    step.OnUndo([=] { RenameNoReplace(strNew, strDest); });
+                }
+                if (!step.Commit())
+                    return nullptr;
             }
             return pExisting;
         }
@@ -581,18 +607,36 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
             ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
             return nullptr;
         }
-        if (!CopyDiskFile(GetPath(true), strDest)) {
+        const std::string strFrom = GetDiskPath();
+        const std::string strFolder = strFrom.empty() ? strFrom : pTarget->GetDiskPath();
+        if (strFolder.empty())
+            return nullptr;
+        const std::string strDest = strFolder + "/" + pThis->m_strFileName;
+        if (!CopyDiskFile(strFrom, strDest)) {
             ShowMessage("E8501 - Unable to overwrite file.", MB_OK);
             return nullptr;
         }
+        CWorkStep step;
+        step.OnUndo([strDest] {
+            std::error_code ec;
+            fs::remove(strDest, ec);
+        });
         auto* pCopy = new CProjectDoc(*pThis);
         pCopy->m_nNodeId = nNodeId;
         pCopy->m_bSelected = false;
-        pTarget->InsertByRule(pCopy);
-        pCopy->SaveRecord(true);
-        pCopy->SaveFileRecord(true);
+        InsertInStep(step, pTarget, pCopy);
+        // A node without its rows would hand its id out again.
+        if (!pCopy->SaveRecord(true)) {
+            step.Fail();
+            return nullptr;
+        }
+        if (!pCopy->SaveFileRecord(true)) {
+            ShowTableAccessError("ZU_WORKFILE");
+            step.Fail();
+            return nullptr;
+        }
         CopyLinkedAttributes(pThis, pCopy);
-        return pCopy;
+        return step.Commit() ? pCopy : nullptr;
     }
 
     // A folder merges into a folder of the same name.
@@ -603,15 +647,26 @@ CProjectNode* CProjectNode::CopyTo(CProjectFolder* pTarget)
             ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
             return nullptr;
         }
-        const std::string strDest = pTarget->GetPath(true) + "/" + m_strName;
-        if (!CreateDirectoryPath(strDest)) {
+        // This folder's own name must be one path component, like the target's.
+        const std::string strFolder = GetDiskPath().empty() ? std::string() : pTarget->GetDiskPath();
+        if (strFolder.empty())
+            return nullptr;
+        const std::string strDest = strFolder + "/" + m_strName;
+        CWorkStep step;
+        if (!CreateFolderInStep(step, strDest)) {
             ShowMessage(StrFormat("E8509 - Unable to create new folder %s.", strDest.c_str()), MB_OK);
+            step.Fail();
             return nullptr;
         }
         pResult = new CProjectFolder(*static_cast<CProjectFolder*>(this));
         pResult->m_nNodeId = nNodeId;
-        pTarget->InsertByRule(pResult);
-        pResult->SaveRecord(true);
+        InsertInStep(step, pTarget, pResult);
+        if (!pResult->SaveRecord(true)) {
+            step.Fail();
+            return nullptr;
+        }
+        if (!step.Commit())
+            return nullptr;
     }
     // Every child is tried; one that fails does not stop the others.
     for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
@@ -647,54 +702,80 @@ bool CProjectNode::MoveTo(CProjectFolder* pTarget, bool bMoveOnDisk)
                 return false;
         }
         const bool bSameFixedFolder = pTarget->GetFixedFolder() == GetFixedFolder();
-        bool bLeftGroup = false;
-        if (pThis->m_nDependId != 0) {
-            const bool bKeep =
-                bSameFixedFolder &&
-                ShowMessage("This file has a dependency link.\nnDo you want to keep the file dependency after the move?",
-                            MB_YESNO | MB_ICONQUESTION) == IDYES;
-            if (!bKeep) {
-                LeaveDependencyGroup(pThis);
-                bLeftGroup = true;
-            }
-        }
+        const bool bKeepGroup =
+            pThis->m_nDependId != 0 && bSameFixedFolder &&
+            ShowMessage("This file has a dependency link.\nnDo you want to keep the file dependency after the move?",
+                        MB_YESNO | MB_ICONQUESTION) == IDYES;
+        // Every disk path is settled before anything changes.
+        std::string strFrom, strDest, strExisting;
         if (bMoveOnDisk) {
-            const std::string strDest = pTarget->GetPath(true) + "/" + pThis->m_strFileName;
-            bool bMoved = false;
-            if (pExisting != nullptr)
-                bMoved = CopyDiskFile(GetPath(true), strDest) && pThis->DeleteDiskFile();
-            else
-                bMoved = MoveDiskObject(GetPath(true), strDest);
-            if (!bMoved) {
-                ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
+            strFrom = GetDiskPath();
+            const std::string strFolder = strFrom.empty() ? strFrom : pTarget->GetDiskPath();
+            if (strFolder.empty())
                 return false;
-            }
+            strDest = strFolder + "/" + pThis->m_strFileName;
+            if (pExisting != nullptr && (strExisting = pExisting->GetDiskPath()).empty())
+                return false;
         }
+
+        CWorkStep step;
+        if (pThis->m_nDependId != 0 && !bKeepGroup)
+            LeaveDependencyGroup(step, pThis);
         if (pExisting != nullptr) {
             // The overwritten file goes with every row keyed by its id, so that a
             // later node given the same id inherits nothing.
-            pExisting->RemoveAllRecipients();
-            pExisting->SetPayment(0.0, std::string());
-            AccessTableQuietly(false, [&] {
-                pExisting->SetChecklistItemId(std::string());
-                return true;
-            });
-            pExisting->DeleteFileRecord();
-            LeaveDependencyGroup(pExisting);
-            pExisting->DeleteRecord(false);
-            pTarget->RemoveChild(pExisting);
+            const bool bRowsGone =
+                pExisting->RemoveAllRecipients() && pExisting->SetPayment(0.0, std::string()) &&
+                AccessTableQuietly(false, [&] {
+                    pExisting->SetChecklistItemId(std::string());
+                    return true;
+                }) &&
+                pExisting->DeleteFileRecord();
+            if (!bRowsGone)
+                return step.Fail();
+            LeaveDependencyGroup(step, pExisting);
+            if (!pExisting->DeleteRecord(false))
+                return step.Fail();
         }
         auto* pMoved = new CProjectDoc(*pThis);
         pMoved->m_bSelected = false;
-        if (!bLeftGroup)
-            pMoved->m_nDependId = pThis->m_nDependId;
-        pTarget->InsertByRule(pMoved);
-        pMoved->SaveRecord(false);
+        pMoved->m_nDependId = pThis->m_nDependId;
+        InsertInStep(step, pTarget, pMoved);
+        if (!pMoved->SaveRecord(false))
+            return step.Fail();
         if (!bSameFixedFolder && GetWorkConfig().IsChecklistOn())
             AccessTableQuietly(false, [&] {
                 pMoved->SetChecklistItemId(std::string());
                 return true;
             });
+        if (bMoveOnDisk) {
+            // The file overwritten is set aside under its own spelling until the
+            // rows are committed; the moved file keeps its own.
+            std::string strAside;
+            if (pExisting != nullptr) {
+                strAside = SetAsideName(strExisting, pExisting->m_nNodeId);
+                if (!RenameNoReplace(strExisting, strAside)) {
+                    ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
+                    return step.Fail();
+                }
+                step.OnUndo([=] { RenameNoReplace(strAside, strExisting); });
+                step.AfterCommit([=] {
+                    std::error_code ec;
+                    fs::remove(strAside, ec);
+                });
+            }
+            if (!MoveDiskObject(strFrom, strDest)) {
+                ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
+                return step.Fail();
+            }
+            step.OnUndo([=] { MoveDiskObject(strDest, strFrom); });
+            if (pExisting != nullptr)
+                SetFileReadOnly(strDest, false);
+        }
+        if (!step.Commit())
+            return false;
+        if (pExisting != nullptr)
+            pTarget->RemoveChild(pExisting);
         return true;
     }
 
@@ -703,14 +784,30 @@ bool CProjectNode::MoveTo(CProjectFolder* pTarget, bool bMoveOnDisk)
         ShowMessage("E8503 - Unable to move folder.\nFolder already exists.", MB_OK);
         return false;
     }
-    if (bMoveOnDisk && !MoveDiskObject(GetPath(true), pTarget->GetPath(true) + "/" + m_strName)) {
-        ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
-        return false;
+    std::string strFrom, strDest;
+    if (bMoveOnDisk) {
+        strFrom = GetDiskPath();
+        const std::string strFolder = strFrom.empty() ? strFrom : pTarget->GetDiskPath();
+        if (strFolder.empty())
+            return false;
+        strDest = strFolder + "/" + m_strName;
     }
+    CWorkStep step;
     auto* pMoved = new CProjectFolder(*static_cast<CProjectFolder*>(this));
-    pTarget->InsertByRule(pMoved);
-    pMoved->SaveRecord(false);
-    // The disk move carried the contents already.
+    InsertInStep(step, pTarget, pMoved);
+    if (!pMoved->SaveRecord(false))
+        return step.Fail();
+    if (bMoveOnDisk) {
+        if (!MoveDiskObject(strFrom, strDest)) {
+            ShowMessage("E8504 - Unable to move file or folder.", MB_OK);
+            return step.Fail();
+        }
+        step.OnUndo([=] { MoveDiskObject(strDest, strFrom); });
+    }
+    if (!step.Commit())
+        return false;
+    // The disk move carried the contents already; the children keep their
+    // parent's id, so their rows stay right whatever follows.
     for (CNode* pChild = m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
         if (!static_cast<CProjectNode*>(pChild)->MoveTo(pMoved, false))
             return false;
@@ -719,27 +816,318 @@ bool CProjectNode::MoveTo(CProjectFolder* pTarget, bool bMoveOnDisk)
 
 // ---- delete ----------------------------------------------------------------------
 
+namespace {
+
+struct CDeleteFlags {
+    bool bDeleteFile = false;
+    bool bOnDisk = false;
+    bool bMarkDeleted = false;
+    bool bRemoveAssignments = false;
+    bool bRemoveDependency = false;
+    bool bDeleteFileRecord = false;
+    bool bDeleteRecord = false;
+};
+
+// One delete: the nodes of the subtree are collected first, children before
+// their parent, and each is then deleted on its own: its rows change in one
+// step that goes with its disk step, and every message is shown after the
+// commit (or rollback) of what came before it. A node that is refused or fails
+// stays, with its disk object and rows as they were, and so does every folder
+// above it; what was deleted before stays deleted. The steps are committed in
+// batches (a project of many thousand files would otherwise spend its time in
+// commits); a batch whose commit fails puts every node of it back, on disk,
+// in the rows and in the tree. The switches are read once for the whole walk.
+class CDeleteWalk {
+public:
+    explicit CDeleteWalk(const CDeleteFlags& flags) : m_flags(flags)
+    {
+        if (flags.bRemoveAssignments) {
+            CAppConfig& config = GetWorkConfig();
+            m_bRecipientOn = config.IsRecipientOn();
+            m_bBillingOn = config.IsBillingOn();
+            m_bChecklistOn = config.IsChecklistOn();
+        }
+    }
+
+    // Deletes the children of pNode (with bChildren their subtrees first);
+    // true when every one went.
+    bool DeleteChildren(CProjectNode* pNode)
+    {
+        std::vector<CWalkEntry> order;
+        for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+            Collect(static_cast<CProjectNode*>(pChild), order);
+        Run(order);
+        m_batch.Flush();
+        return pNode->m_pFirstChild == nullptr;
+    }
+
+    // Deletes pChild, after its subtree when bWithChildren; true when it went.
+    bool DeleteNode(CProjectNode* pChild, bool bWithChildren)
+    {
+        std::vector<CWalkEntry> order;
+        if (bWithChildren)
+            Collect(pChild, order);
+        else
+            order.push_back({pChild, false});
+        return Run(order);
+    }
+
+private:
+    struct CWalkEntry {
+        CProjectNode* pNode;
+        bool bChildrenWalked;
+    };
+
+    // Children before their parent, in child order.
+    static void Collect(CProjectNode* pTop, std::vector<CWalkEntry>& order)
+    {
+        std::vector<std::pair<CProjectNode*, bool>> stack{{pTop, false}};
+        while (!stack.empty()) {
+            auto [pNode, bExpanded] = stack.back();
+            stack.pop_back();
+            if (bExpanded || pNode->m_pFirstChild == nullptr) {
+                order.push_back({pNode, true});
+                continue;
+            }
+            stack.push_back({pNode, true});
+            std::vector<CProjectNode*> children;
+            for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+                children.push_back(static_cast<CProjectNode*>(pChild));
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back({*it, false});
+        }
+    }
+
+    // True when the last node of the order went.
+    bool Run(const std::vector<CWalkEntry>& order)
+    {
+        for (const CWalkEntry& entry : order) {
+            // A folder one of whose children stayed stays too.
+            if (!(entry.bChildrenWalked && HasChildLeft(entry.pNode)))
+                DeleteOne(entry.pNode);
+        }
+        const CProjectNode* pLast = order.empty() ? nullptr : order.back().pNode;
+        m_batch.Flush();
+        return pLast != nullptr && m_gone.contains(pLast);
+    }
+
+    // A child still in the tree that has not gone with the batch.
+    bool HasChildLeft(const CProjectNode* pNode) const
+    {
+        for (const CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+            if (!m_gone.contains(static_cast<const CProjectNode*>(pChild)))
+                return true;
+        return false;
+    }
+
+    bool DeleteOne(CProjectNode* pChild)
+    {
+        // On Linux the owner deletes a read-only file as easily as any other, so
+        // the mark of an outstanding submission is tested here, for the child
+        // and for any file left below a folder that would go with it on disk.
+        const bool bFrozen = pChild->GetCurrentSub() != 0 ||
+                             (!pChild->IsFile() && static_cast<CProjectFolder*>(pChild)->HasCurrentSubFiles());
+        if (bFrozen) {
+            ShowMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
+                                  pChild->m_strName.c_str()),
+                        MB_OK);
+            return false;
+        }
+        bool bDone = true;
+        switch (pChild->m_nNodeType) {
+        case WORK_NODE_FILE:
+            bDone = DeleteFile(static_cast<CProjectDoc*>(pChild));
+            break;
+        case WORK_NODE_FOLDER:
+            bDone = DeleteFolder(static_cast<CProjectFolder*>(pChild));
+            break;
+        case WORK_NODE_PROJECT:
+            bDone = DeleteProject(static_cast<CProject*>(pChild));
+            break;
+        default:
+            break;
+        }
+        if (!bDone)
+            return false;
+        // The node leaves the tree with its batch's commit (children first,
+        // as they were collected), or stays when that commit fails.
+        m_gone.insert(pChild);
+        m_batch.OnUndo([this, pChild] { m_gone.erase(pChild); });
+        m_batch.AfterCommit([pChild] {
+            UpdateWorkViews(HINT_WORK_NODE_REMOVING, pChild);
+            pChild->m_pParent->RemoveChild(pChild);
+        });
+        return true;
+    }
+
+    // The disk object at strPath is set aside in its folder; it comes back when
+    // the step fails and goes for good once the rows are committed.
+    static bool SetAside(CWorkStep& step, const std::string& strPath, int nNodeId)
+    {
+        const std::string strAside = SetAsideName(strPath, nNodeId);
+        if (!RenameNoReplace(strPath, strAside))
+            return false;
+        step.OnUndo([=] { RenameNoReplace(strAside, strPath); });
+        step.AfterCommit([strAside] {
+            SetFileReadOnly(strAside, false);
+            DeleteDirectoryTree(strAside);
+            std::error_code ec;
+            fs::remove(strAside, ec);
+        });
+        return true;
+    }
+
+    bool DeleteFile(CProjectDoc* pFile)
+    {
+        CDeleteFlags flags = m_flags;
+        std::string strPath;
+        bool bOnDisk = false;
+        if (flags.bOnDisk) {
+            if ((strPath = pFile->GetDiskPath()).empty())
+                return false;
+            std::error_code ec;
+            bOnDisk = fs::exists(fs::symlink_status(strPath, ec));
+        }
+        std::string strParked;
+        if (flags.bOnDisk && !flags.bDeleteFile) {
+            strParked = GetParkedFilePath(pFile->m_nNodeId);
+            std::error_code ec;
+            if (!strParked.empty() && fs::exists(fs::symlink_status(strParked, ec))) {
+                SetFileReadOnly(strParked, false);
+                fs::remove(strParked, ec);
+            }
+            if (!bOnDisk) {
+                // Asked before anything changes, with no lock held.
+                const std::string strQuestion = "E8127 - Unable to locate Physical file:\n" + strPath +
+                                                "\nDelete file from work area anyway?(File cannot be undeleted)";
+                if (ShowMessage(strQuestion, MB_YESNO) != IDYES)
+                    return false;
+                flags.bMarkDeleted = false;
+                flags.bRemoveAssignments = flags.bRemoveDependency = flags.bDeleteFileRecord = flags.bDeleteRecord =
+                    true;
+            }
+        }
+
+        CWorkStep step(&m_batch);
+        // The rows: mark, then park.
+        if (flags.bRemoveAssignments) {
+            bool bRemoved = true;
+            if (m_bRecipientOn)
+                bRemoved = pFile->RemoveAllRecipients();
+            if (bRemoved && m_bBillingOn)
+                bRemoved = pFile->SetPayment(0.0, std::string());
+            if (bRemoved && m_bChecklistOn)
+                bRemoved = AccessTableQuietly(false, [&] {
+                    pFile->SetChecklistItemId(std::string());
+                    return true;
+                });
+            if (!bRemoved)
+                return step.Fail();
+        }
+        if (flags.bRemoveDependency && pFile->m_nDependId != 0)
+            LeaveDependencyGroup(step, pFile);
+        if (flags.bDeleteFileRecord && !pFile->DeleteFileRecord()) {
+            ShowTableAccessError("ZU_WORKFILE");
+            return step.Fail();
+        }
+        if (flags.bDeleteRecord && !pFile->DeleteRecord(false))
+            return step.Fail();
+        if (flags.bMarkDeleted && !pFile->DeleteRecord(true))
+            return step.Fail();
+
+        if (bOnDisk && flags.bDeleteFile) {
+            if (!SetAside(step, strPath, pFile->m_nNodeId)) {
+                ShowMessage(StrFormat("E8506 - Unable to remove file '%s'.", pFile->m_strName.c_str()), MB_OK);
+                return step.Fail();
+            }
+        } else if (bOnDisk && flags.bOnDisk) {
+            if (strParked.empty() || !MoveDiskObject(strPath, strParked)) {
+                ShowMessage("E8523 - Unable to delete file.", MB_OK);
+                return step.Fail();
+            }
+            step.OnUndo([=] { MoveDiskObject(strParked, strPath); });
+        }
+        return step.Commit();
+    }
+
+    bool DeleteFolder(CProjectFolder* pFolder)
+    {
+        std::string strPath;
+        if (m_flags.bOnDisk && (strPath = pFolder->GetDiskPath()).empty())
+            return false;
+        CWorkStep step(&m_batch);
+        if (m_flags.bDeleteRecord && !pFolder->DeleteRecord(false))
+            return step.Fail();
+        if (m_flags.bMarkDeleted && !pFolder->DeleteRecord(true))
+            return step.Fail();
+        if (m_flags.bOnDisk && !SetAsideFolder(step, pFolder, strPath))
+            return step.Fail();
+        return step.Commit();
+    }
+
+    // A folder's disk object goes with everything in it; only ever one
+    // strictly below the work folder.
+    static bool SetAsideFolder(CWorkStep& step, CProjectFolder* pFolder, const std::string& strPath)
+    {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(strPath, ec)))
+            return true;
+        const CPalodinDoc* pDoc = GetWorkDocument();
+        const bool bInside = pDoc != nullptr && !pDoc->m_strWorkFolder.empty() &&
+                             fs::weakly_canonical(strPath, ec) != fs::weakly_canonical(pDoc->m_strWorkFolder, ec) &&
+                             !ec;
+        if (!bInside || !SetAside(step, strPath, pFolder->m_nNodeId)) {
+            ShowMessage(StrFormat("E8505 - Unable to remove folder '%s'.", pFolder->m_strName.c_str()), MB_OK);
+            return false;
+        }
+        return true;
+    }
+
+    bool DeleteProject(CProject* pProject)
+    {
+        const std::string strPath = pProject->GetDiskPath();
+        if (strPath.empty())
+            return false;
+        CWorkStep step(&m_batch);
+        CProjectRefRecord record;
+        if (pProject->GetRecord(record)) {
+            record.m_nWorkNodeId = 0;
+            if (record.m_nSubmitNodeId == 0) {
+                // In neither area any more: the profile and the reference go.
+                if (!record.Delete())
+                    return step.Fail();
+                const CPalodinDoc* pDoc = GetWorkDocument();
+                if (pDoc != nullptr && IsSafePathComponent(pProject->m_strName)) {
+                    const std::string strProfile = pDoc->m_strProfileFolder + "/" + pProject->m_strName;
+                    step.AfterCommit([strProfile] { DeleteDirectoryTree(strProfile); });
+                }
+            } else if (!record.Save()) {
+                return step.Fail();
+            }
+        }
+        if (!pProject->DeleteRecord(false))
+            return step.Fail();
+        if (!SetAsideFolder(step, pProject, strPath))
+            return step.Fail();
+        return step.Commit();
+    }
+
+    CDeleteFlags m_flags;
+    CWorkBatch m_batch;
+    std::unordered_set<const CProjectNode*> m_gone;
+    bool m_bRecipientOn = false;
+    bool m_bBillingOn = false;
+    bool m_bChecklistOn = false;
+};
+
+}  // namespace
+
 bool CProjectNode::DeleteChildren(bool bDeleteFile, bool bOnDisk, bool bMarkDeleted, bool bRemoveAssignments,
                                   bool bRemoveDependency, bool bDeleteFileRecord, bool bDeleteRecord)
 {
-    // A child that stays (refused, answered No, failed to go) makes the result
-    // false, so that the caller keeps this node's folder, rows and node; the
-    // other children are still deleted.
-    CDeleteBatch batch;
-    bool bAllGone = true;
-    CNode* pChild = m_pFirstChild;
-    while (pChild != nullptr) {
-        CNode* pNext = pChild->m_pNextSibling;
-        auto* pWorkChild = static_cast<CProjectNode*>(pChild);
-        if (!pWorkChild->DeleteChildren(bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments, bRemoveDependency,
-                                        bDeleteFileRecord, bDeleteRecord))
-            bAllGone = false;
-        else if (!DeleteChild(pWorkChild, false, bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments,
-                              bRemoveDependency, bDeleteFileRecord, bDeleteRecord))
-            bAllGone = false;
-        pChild = pNext;
-    }
-    return bAllGone;
+    CDeleteWalk walk({bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments, bRemoveDependency, bDeleteFileRecord,
+                      bDeleteRecord});
+    return walk.DeleteChildren(this);
 }
 
 bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool bDeleteFile, bool bOnDisk,
@@ -748,104 +1136,7 @@ bool CProjectNode::DeleteChild(CProjectNode* pChild, bool bDeleteChildren, bool 
 {
     if (pChild == nullptr || pChild->m_pParent != this)
         return false;
-    CDeleteBatch batch;
-    if (bDeleteChildren && !pChild->DeleteChildren(bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments,
-                                                   bRemoveDependency, bDeleteFileRecord, bDeleteRecord))
-        return false;
-    // On Linux the owner deletes a read-only file as easily as any other, so the
-    // mark of an outstanding submission is tested here, for the child and for
-    // any file left below a folder that would go with it on disk.
-    const bool bFrozen = pChild->GetCurrentSub() != 0 ||
-                         (!pChild->IsFile() && static_cast<CProjectFolder*>(pChild)->HasCurrentSubFiles());
-    if (bFrozen) {
-        ShowDeleteMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
-                              pChild->m_strName.c_str()),
-                    MB_OK);
-        return false;
-    }
-
-    switch (pChild->m_nNodeType) {
-    case WORK_NODE_FILE: {
-        auto* pFile = static_cast<CProjectDoc*>(pChild);
-        if (bOnDisk && bDeleteFile) {
-            if (!pFile->DeleteDiskFile())
-                return false;
-        } else if (bOnDisk) {
-            const std::string strParked = GetParkedFilePath(pFile->m_nNodeId);
-            const std::string strPath = pFile->GetPath(true);
-            std::error_code ec;
-            if (fs::exists(fs::symlink_status(strParked, ec))) {
-                SetFileReadOnly(strParked, false);
-                fs::remove(strParked, ec);
-            }
-            if (!fs::exists(fs::symlink_status(strPath, ec))) {
-                const std::string strQuestion = "E8127 - Unable to locate Physical file:\n" + strPath +
-                                                "\nDelete file from work area anyway?(File cannot be undeleted)";
-                if (ShowDeleteMessage(strQuestion, MB_YESNO) != IDYES)
-                    return false;
-                bMarkDeleted = false;
-                bRemoveAssignments = bRemoveDependency = bDeleteFileRecord = bDeleteRecord = true;
-            } else if (!MoveDiskObject(strPath, strParked)) {
-                ShowDeleteMessage("E8523 - Unable to delete file.", MB_OK);
-                return false;
-            }
-        }
-        if (bRemoveAssignments) {
-            if (CachedSwitch(g_deleteSwitches.bRecipientOn, &CAppConfig::IsRecipientOn))
-                pFile->RemoveAllRecipients();
-            if (CachedSwitch(g_deleteSwitches.bBillingOn, &CAppConfig::IsBillingOn))
-                pFile->SetPayment(0.0, std::string());
-            if (CachedSwitch(g_deleteSwitches.bChecklistOn, &CAppConfig::IsChecklistOn))
-                AccessTableQuietly(false, [&] {
-                    pFile->SetChecklistItemId(std::string());
-                    return true;
-                });
-        }
-        if (bRemoveDependency && pFile->m_nDependId != 0)
-            LeaveDependencyGroup(pFile);
-        if (bDeleteFileRecord)
-            pFile->DeleteFileRecord();
-        if (bDeleteRecord)
-            pFile->DeleteRecord(false);
-        if (bMarkDeleted)
-            pFile->DeleteRecord(true);
-        break;
-    }
-    case WORK_NODE_FOLDER: {
-        auto* pFolder = static_cast<CProjectFolder*>(pChild);
-        if (bOnDisk && !pFolder->DeleteDiskFolder())
-            return false;
-        if (bDeleteRecord)
-            pFolder->DeleteRecord(false);
-        if (bMarkDeleted)
-            pFolder->DeleteRecord(true);
-        break;
-    }
-    case WORK_NODE_PROJECT: {
-        auto* pProject = static_cast<CProject*>(pChild);
-        if (!pProject->DeleteDiskFolder())
-            return false;
-        CProjectRefRecord record;
-        if (pProject->GetRecord(record)) {
-            record.m_nWorkNodeId = 0;
-            if (record.m_nSubmitNodeId == 0) {
-                // In neither area any more: the profile and the reference go.
-                if (const CPalodinDoc* pDoc = GetWorkDocument())
-                    if (IsSafePathComponent(pProject->m_strName))
-                        DeleteDirectoryTree(pDoc->m_strProfileFolder + "/" + pProject->m_strName);
-                record.Delete();
-            } else {
-                record.Save();
-            }
-        }
-        pProject->DeleteRecord(false);
-        break;
-    }
-    default:
-        break;
-    }
-
-    UpdateWorkViews(HINT_WORK_NODE_REMOVING, pChild);
-    RemoveChild(pChild);
-    return true;
+    CDeleteWalk walk({bDeleteFile, bOnDisk, bMarkDeleted, bRemoveAssignments, bRemoveDependency, bDeleteFileRecord,
+                      bDeleteRecord});
+    return walk.DeleteNode(pChild, bDeleteChildren);
 }

@@ -89,8 +89,14 @@ public:
 
     // The root gives the document's work folder (full) or "" (relative); any
     // other node its parent's path, '/' and its own part (a work file's disk
-    // file name, else the name).
+    // file name, else the name). "" when a name or disk file name of the chain
+    // cannot stand as one path component (empty, "..", holding '/', ...) or
+    // the full path leads outside the work folder.
     std::string GetPath(bool bFull) const override;
+    // The full path of a node's own disk object, for the operations that change
+    // it. When GetPath cannot give one (or for the root), shows "E8075 - Error
+    // accessing table: %s" with the table of the bad name and gives "".
+    std::string GetDiskPath() const;
     // Loads the child rows of ZU_WORKAREA (not those marked deleted), depth first:
     // in node-id order under a project, by name elsewhere (folders before files).
     void LoadChildren() override;

@@ -81,7 +81,7 @@ TEST(ProgramTest, SecondStartEndsAtOnceWhileTheFirstRuns)
     // them over); the test leaves nothing.
     CSingleInstance guard(CPalodinApp::GetAppName(), folder.Path().string());
     QFile::remove(guard.LockFilePath());
-    QLocalServer::removeServer(guard.Name());
+    QLocalServer::removeServer(guard.SocketPath());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "WaitDlg.h"
 #include "WidgetPicture.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,7 +85,13 @@ TEST_F(SplashTest, TheRealTimerClosesIt)
     CSplashWindow::EnableSplash(true);
     CSplashWindow::ShowSplash(nullptr);
     ASSERT_NE(CSplashWindow::Current(), nullptr);
+    // Its first tick comes no earlier than its time, so that tick closes it.
+    EXPECT_EQ(CSplashWindow::Current()->Timer().timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(CSplashWindow::Current()->Timer().interval(), CSplashWindow::kShowMs);
+    QElapsedTimer shown;
+    shown.start();
     EXPECT_TRUE(ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; }));
+    EXPECT_GE(shown.elapsed(), CSplashWindow::kShowMs - 50);
 }
 
 TEST(WaitDlgTest, EveryShowingRestartsTheAnimation)

@@ -138,10 +138,16 @@ TEST_F(CAppDBTest, LoaderFailuresAreReportedAndKeepWhatWasAdded)
         const char* message;
     };
     CQueryArray withNull(2, 3);
+    withNull.Cell(0, 0) = std::string("C1");
+    withNull.Cell(0, 1) = std::string("C2");
     withNull.Cell(1, 0) = std::string("First");
     withNull.Cell(1, 1) = std::string("Second");
     CQueryArray oneColumn(1, 2);
     oneColumn.Cell(0, 0) = std::string("code");
+    CQueryArray noCode(2, 2);
+    noCode.Cell(0, 0) = std::string("R1");
+    noCode.Cell(1, 0) = std::string("Jalan Satu");
+    noCode.Cell(1, 1) = std::string("Jalan Dua");  // its code (column 0) is empty
     CQueryArray numbers(1, 2);
     numbers.Cell(0, 0) = 42LL;
     numbers.Cell(0, 1) = std::string("");
@@ -150,6 +156,8 @@ TEST_F(CAppDBTest, LoaderFailuresAreReportedAndKeepWhatWasAdded)
         {"nothing to read, second loader", 2, CQueryArray(), {}, "CAppDB::GetFieldValue - Error while retrieving no. of roads."},
         {"empty value", 2, withNull, {"First", "Second"}, "CAppDB::GetFieldValue- DB recordset error!"},
         {"no second column", 2, oneColumn, {}, "CAppDB::GetFieldValue - Error while retrieving road name."},
+        {"a row without its code", 2, noCode, {"Jalan Satu"}, "CAppDB::GetFieldValue- DB recordset error!"},
+        {"the first loader reads only column 0", 1, noCode, {"R1"}, "CAppDB::GetFieldValue- DB recordset error!"},
         {"numbers and empty texts", 1, numbers, {"42", ""}, nullptr},
     };
     CAppDB& db = CAppDB::GetAppDB();

@@ -344,6 +344,12 @@ TEST(LoginRequestText, ErrorReplyReader)
         {"<zuroot><error><code>17</code></error></zuroot>", ""},
         {"<zuroot><success/></zuroot>", ""},
         {"<other><error><code>1</code><description>x</description></error></other>", ""},
+        // A document type names the root as well; the element is what is read.
+        {"<!DOCTYPE zuroot><zuroot><error><code>17</code><description>Denied</description></error></zuroot>",
+         "17 - Denied"},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE ZUROOT>\n<ZUROOT><error><code>9</code><description>Locked</description>"
+         "</error></ZUROOT>",
+         "9 - Locked"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadLoginErrorReply(c.reply), c.expected) << c.reply;

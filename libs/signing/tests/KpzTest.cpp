@@ -308,3 +308,52 @@ TEST(Kpz, AssemblyReplacesAnExistingOutput)
     ASSERT_EQ(Assemble(tmp / "set" / "pack.zip.kpz", tmp / "back", 0).first, 0);
     EXPECT_EQ(ReadFile(tmp / "back" / "pack.zip"), data);
 }
+
+// Headers and output folders an attacker could have prepared.
+TEST(Kpz, HostileHeadersAndOutputNames)
+{
+    struct Case {
+        const char* what;
+        const char* splitSize;  // replaces the header's split size line
+    } cases[] = {
+        {"eighteen digits", "  Split Size = 999999999999999999 KB"},
+        {"past an int", "  Split Size = 2147483648 KB"},
+        {"zero", "  Split Size = 0 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir tmp;
+        WriteFile(tmp / "pack.zip", TestBytes(23552, 9));
+        ASSERT_EQ(Split(tmp / "pack.zip", tmp / "set", 10).rc, 0);
+        std::string h = ReadFile(tmp / "set" / "pack.zip.kpz");
+        const std::size_t at = h.find("  Split Size = ");
+        ASSERT_NE(at, std::string::npos);
+        h.replace(at, h.find("\r\n", at) - at, c.splitSize);
+        WriteFile(tmp / "set" / "pack.zip.kpz", h);
+        fs::create_directory(tmp / "back");
+        const auto [rc, error] = Assemble(tmp / "set" / "pack.zip.kpz", tmp / "back");
+        EXPECT_EQ(rc, 534) << error;
+        EXPECT_FALSE(fs::exists(tmp / "back" / "pack.zip"));
+    }
+
+    // A link, or a second name of a file elsewhere, at the output name: the
+    // rebuilt data goes into the folder and the other file stays as it was.
+    for (const bool hardLink : {false, true}) {
+        SCOPED_TRACE(hardLink ? "hard link" : "symbolic link");
+        CTempDir tmp;
+        const std::string data = TestBytes(23552, 4);
+        WriteFile(tmp / "pack.zip", data);
+        ASSERT_EQ(Split(tmp / "pack.zip", tmp / "set", 10).rc, 0);
+        WriteFile(tmp / "outside" / "victim", "not to be overwritten");
+        fs::create_directory(tmp / "back");
+        if (hardLink)
+            fs::create_hard_link(tmp / "outside" / "victim", tmp / "back" / "pack.zip");
+        else
+            fs::create_symlink(tmp / "outside" / "victim", tmp / "back" / "pack.zip");
+        const auto [rc, error] = Assemble(tmp / "set" / "pack.zip.kpz", tmp / "back");
+        EXPECT_EQ(rc, 0) << error;
+        EXPECT_EQ(ReadFile(tmp / "outside" / "victim"), "not to be overwritten");
+        EXPECT_FALSE(fs::is_symlink(tmp / "back" / "pack.zip"));
+        EXPECT_EQ(ReadFile(tmp / "back" / "pack.zip"), data);
+    }
+}

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <regex>
 #include <unistd.h>
 
@@ -78,6 +80,31 @@ TEST(Zip, ZipPassesUnzipTestAndRoundTrips)
     EXPECT_EQ(r.list, (tmp / "out" / "plan.doc").string() + "|" + (tmp / "out" / "notes.txt").string());
     EXPECT_EQ(ReadFile(tmp / "out" / "plan.doc"), TestBytes(70000, 1));
     EXPECT_EQ(ReadFile(tmp / "out" / "notes.txt"), "notes\n");
+}
+
+// Every entry is deflated at zip(1)'s default level, as `unzip -Zv` reads it
+// from the entry's flags: "normal", not the "maximum" of level 9.
+TEST(Zip, EntriesAreDeflatedAtTheZipToolsDefaultLevel)
+{
+    CTempDir tmp;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + "\n";
+    WriteFile(tmp / "a.txt", text);
+    WriteFile(tmp / "b.doc", std::string(30000, 'b'));
+    const auto [rc, error] = Zip((tmp / "a.txt").string() + "|" + (tmp / "b.doc").string(), tmp / "level.zip");
+    ASSERT_EQ(rc, 0) << error;
+    std::string details;
+    ASSERT_EQ(RunCommand({"unzip", "-Zv", (tmp / "level.zip").string()}, &details), 0);
+    std::size_t normal = 0;
+    std::size_t other = 0;
+    for (std::size_t at = details.find("compression sub-type (deflation):"); at != std::string::npos;
+         at = details.find("compression sub-type (deflation):", at + 1)) {
+        const std::string line = details.substr(at, details.find('\n', at) - at);
+        (line.find("normal") != std::string::npos ? normal : other) += 1;
+    }
+    EXPECT_EQ(normal, 2u) << details;
+    EXPECT_EQ(other, 0u) << details;
 }
 
 TEST(Zip, ZipFailures)
@@ -293,4 +320,51 @@ TEST(Zip, StatusLogLine)
     EXPECT_EQ(line.rfind("test.log :- " + (tmp / "f.zip").string() + " 2:" + (tmp / "f.txt").string() + " date:", 0), 0u)
         << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+// The log lies in whatever folder is current: what stands there under its
+// name is written only when it is a plain file of the user's own.
+TEST(Zip, StatusLogIsWrittenOnlyToAFileOfTheUsersOwn)
+{
+    CTempDir tmp;
+    CCurrentFolder here(tmp.Path());
+    WriteFile(tmp / "elsewhere.txt", "not the log");
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool written;
+    } cases[] = {
+        {"none yet", [] {}, true},
+        {"own file, open to others", [&] {
+             WriteFile(tmp / "test.log", "old line");
+             ::chmod((tmp / "test.log").c_str(), 0666);
+         }, true},
+        {"link", [&] { fs::create_symlink(tmp / "elsewhere.txt", tmp / "test.log"); }, false},
+        {"another user's file", [&] {
+             WriteFile(tmp / "test.log", "their line");
+             ::chmod((tmp / "test.log").c_str(), 0666);
+             ASSERT_EQ(::chown((tmp / "test.log").c_str(), 65534, 65534), 0);
+         }, false},
+        {"hard link to another file", [&] { fs::create_hard_link(tmp / "elsewhere.txt", tmp / "test.log"); }, false},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo((tmp / "test.log").c_str(), 0600), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(tmp / "test.log");
+        if (::geteuid() != 0 && std::string(c.name) == "another user's file")
+            continue;
+        c.prepare();
+        const std::string before = fs::is_regular_file(tmp / "test.log") ? ReadFile(tmp / "test.log") : "";
+        EXPECT_EQ(ZipStatusCallback(0, 0, 0, 0, "first", "second", 0), 1);
+        EXPECT_EQ(ReadFile(tmp / "elsewhere.txt"), "not the log");
+        if (c.written) {
+            EXPECT_EQ(ReadFile(tmp / "test.log").rfind("test.log :- first 2:second", 0), 0u);
+            struct stat st {};
+            ASSERT_EQ(::stat((tmp / "test.log").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else if (fs::is_regular_file(fs::symlink_status(tmp / "test.log"))) {
+            EXPECT_EQ(ReadFile(tmp / "test.log"), before);
+        }
+    }
 }

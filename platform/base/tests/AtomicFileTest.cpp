@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 TEST(AtomicFile, WritesThroughALinkAndRefusesABrokenOne)
@@ -30,4 +32,52 @@ TEST(AtomicFile, WritesThroughALinkAndRefusesABrokenOne)
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Palodin.Ini", "broken.xml", "link.ini", "real"}));
+}
+
+namespace {
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(AtomicFile, CopyReplacesTheTargetOnlyWhenComplete)
+{
+    CTempDir tmp;
+    const std::string big(2 << 20, 'n');
+    WriteFile(tmp / "new.pdf", big);
+    WriteFile(tmp / "out" / "old.pdf", "old content");
+    {
+        // A disk that fills up half way through the copy.
+        CFileSizeLimit full(1 << 20);
+        std::string error;
+        EXPECT_FALSE(CopyFileAtomically(tmp / "new.pdf", tmp / "out" / "old.pdf", &error));
+        EXPECT_NE(error.find("old.pdf"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadFile(tmp / "out" / "old.pdf"), "old content");
+    EXPECT_EQ(Names(tmp / "out"), std::vector<std::string>{"old.pdf"});
+
+    ASSERT_TRUE(CopyFileAtomically(tmp / "new.pdf", tmp / "out" / "old.pdf"));
+    EXPECT_EQ(ReadFile(tmp / "out" / "old.pdf"), big);
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp / "out" / "old.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A link at the target is replaced by the copy; what it named stays.
+    WriteFile(tmp / "elsewhere.txt", "not mine to change");
+    fs::create_symlink(tmp / "elsewhere.txt", tmp / "out" / "link.pdf");
+    ASSERT_TRUE(CopyFileAtomically(tmp / "new.pdf", tmp / "out" / "link.pdf"));
+    EXPECT_FALSE(fs::is_symlink(tmp / "out" / "link.pdf"));
+    EXPECT_EQ(ReadFile(tmp / "elsewhere.txt"), "not mine to change");
+
+    // Only a regular file is copied.
+    EXPECT_FALSE(CopyFileAtomically(tmp / "out", tmp / "out" / "folder.pdf"));
+    EXPECT_FALSE(CopyFileAtomically(tmp / "none.pdf", tmp / "out" / "none.pdf"));
+    EXPECT_EQ(Names(tmp / "out"), (std::vector<std::string>{"link.pdf", "old.pdf"}));
 }

@@ -102,7 +102,7 @@ TEST(IniFile, KeepsWindowsLineEndsAndTheLastLineWithoutEnd)
     WriteFile(dir / "a.ini", "[A]\r\nk=1\r\n[B]\r\nx=2");
     CIniFile ini(dir / "a.ini");
     ASSERT_TRUE(ini.WriteString("A", "n", "3"));
-    EXPECT_EQ(ReadFile(dir / "a.ini"), "[A]\r\nk=1\r\nn=3\r\n[B]\r\nx=2\r\n");
+    EXPECT_EQ(ReadFile(dir / "a.ini"), "[A]\r\nk=1\r\nn=3\r\n[B]\r\nx=2");
     EXPECT_EQ(ini.GetString("B", "x"), "2");
 }
 
@@ -164,4 +164,41 @@ TEST(IniFile, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(ini.WriteString("A", "k", "2"));
     EXPECT_EQ(ini.GetString("A", "k"), "1");
     ::chmod((dir / "ro").c_str(), 0700);
+}
+
+// Names with blanks around them are the names without them, on reading and
+// writing alike; a delete takes every line that would answer; each line keeps
+// its own line end.
+TEST(IniFile, BlanksAroundNamesDuplicatesAndMixedLineEnds)
+{
+    CTempDir dir;
+    const std::filesystem::path file = dir / "a.ini";
+    WriteFile(file, "[ Paths ]\r\nWork = w1\nWork=w2\r\n[Other]\nx=1\r\n[paths]\nwork=w3\r\nlast=9");
+    CIniFile ini(file);
+
+    struct Case {
+        const char* section;
+        const char* key;
+    } names[] = {{"Paths", "Work"}, {" Paths ", " Work "}, {"\tpaths", "WORK\t"}};
+    for (const Case& c : names)
+        EXPECT_EQ(ini.GetString(c.section, c.key), "w1") << "[" << c.section << "] " << c.key;
+
+    // Written under a blank-padded name: the line found is changed, none is added.
+    ASSERT_TRUE(ini.WriteString(" paths ", " work ", "new"));
+    EXPECT_EQ(ini.GetString("Paths", "Work"), "new");
+    EXPECT_EQ(ReadFile(file), "[ Paths ]\r\nWork=new\nWork=w2\r\n[Other]\nx=1\r\n[paths]\nwork=w3\r\nlast=9");
+    ASSERT_TRUE(ini.WriteString(" Other ", " y ", "2"));
+    EXPECT_EQ(ReadFile(file),
+              "[ Paths ]\r\nWork=new\nWork=w2\r\n[Other]\nx=1\r\ny=2\r\n[paths]\nwork=w3\r\nlast=9");
+    ASSERT_TRUE(ini.WriteString("New", "k", "v"));
+    EXPECT_EQ(ReadFile(file), "[ Paths ]\r\nWork=new\nWork=w2\r\n[Other]\nx=1\r\ny=2\r\n[paths]\nwork=w3\r\n"
+                              "last=9\r\n[New]\r\nk=v\r\n");
+
+    // Every duplicate goes: nothing answers afterwards.
+    ASSERT_TRUE(ini.DeleteKey("PATHS", " work"));
+    EXPECT_FALSE(ini.GetRawValue("Paths", "Work").has_value());
+    EXPECT_EQ(ReadFile(file), "[ Paths ]\r\n[Other]\nx=1\r\ny=2\r\n[paths]\nlast=9\r\n[New]\r\nk=v\r\n");
+    ASSERT_TRUE(ini.DeleteSection(" paths"));
+    EXPECT_FALSE(ini.HasSection("Paths"));
+    EXPECT_EQ(ReadFile(file), "[Other]\nx=1\r\ny=2\r\n[New]\r\nk=v\r\n");
 }

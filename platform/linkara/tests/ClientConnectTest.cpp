@@ -7,8 +7,10 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -529,3 +531,147 @@ TEST(ClientConnectLibrary, DataIsNotBoundInsideTheLibrary)
 }
 
 } // namespace
+
+namespace {
+
+// Serves `body` for ever in pieces of `size` bytes, one every `pause`, until
+// the client goes or `cap` bytes went.
+httplib::Server::Handler EndlessReply(std::size_t size, std::chrono::milliseconds pause, std::size_t cap)
+{
+    return [=](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [=](size_t offset, httplib::DataSink& sink) {
+            if (offset >= cap) {
+                sink.done();
+                return true;
+            }
+            if (pause.count() > 0)
+                std::this_thread::sleep_for(pause);
+            const std::string piece(size, 'e');
+            return sink.write(piece.data(), piece.size());
+        });
+    };
+}
+
+// The limits of one call, set for one test and put back after it.
+class CLimitsForTest {
+public:
+    CLimitsForTest(long long replyBytes, long long downloadBytes, long queryMs, long transferMs)
+    {
+        CClientConnect::SetLimits(replyBytes, downloadBytes, queryMs, transferMs);
+    }
+    ~CLimitsForTest()
+    {
+        CClientConnect::SetLimits(0, 0, 0, 0);
+        CClientConnect::SetTimeouts(15000, 60000);
+    }
+};
+
+} // namespace
+
+// A server that sends without end, or a byte now and then, cannot hold the
+// program or fill its memory or disk; a download cut short leaves no part file.
+TEST(ClientConnectLimits, EndlessAndTricklingRepliesAreCutOff)
+{
+    CTestServer server;
+    server->Get("/endless", EndlessReply(64 * 1024, std::chrono::milliseconds(0), 256u << 20));
+    server->Get("/trickle", EndlessReply(1, std::chrono::milliseconds(100), 200));
+    const std::string big(3 << 20, 'b');
+    server->Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/octet-stream");
+    });
+    CLimitsForTest limits(1 << 20, 2 << 20, 2000, 3000);
+    CClientConnect::SetTimeouts(15000, 1000);
+    CTempDir dir;
+    const fs::path target = dir / "Sync.xml";
+
+    struct Case {
+        const char* url;
+        bool download;
+        const char* cause;
+    } cases[] = {
+        {"/endless", false, "the reply is larger than 1 MB"},
+        {"/announced", false, "the reply is larger than 1 MB"},
+        {"/endless", true, "the reply is larger than 2 MB"},
+        {"/trickle", false, "the reply did not arrive within 2 seconds"},
+        {"/trickle", true, "the reply did not arrive within 3 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.download ? " (download)" : ""));
+        WriteFile(target, "old");
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = c.download ? CClientConnect::DownloadFileEx(target.string(), server.Url(), c.url)
+                                             : CClientConnect::RunServletEx(server.Url(), c.url, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_EQ(reply, "");
+        ExpectFailedNaming(server.Url());
+        EXPECT_NE(CClientConnect::m_strErrorMessage.find(c.cause), std::string::npos)
+            << CClientConnect::m_strErrorMessage;
+        EXPECT_EQ(ReadFile(target), "old");
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Sync.xml"});
+    }
+}
+
+TEST(ClientConnectLimits, NoPartFileOutlivesADownload)
+{
+    CTestServer server;
+    server->Get("/truncated", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0)
+                return false;
+            const std::string half(50000, 'h');
+            sink.write(half.data(), half.size());
+            return true;
+        });
+    });
+    server->Get("/full", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("whole", "application/octet-stream");
+    });
+    CTempDir dir;
+    const fs::path target = dir / "Sync.xml";
+    WriteFile(target, "old");
+    // Left by a download whose process was killed, and one still running
+    // (it holds its file locked).
+    WriteFile(dir / ".Sync.xml.part-Ab12Cd", "stale");
+    WriteFile(dir / ".Sync.xml.part-Run123", "running");
+    const int running = ::open((dir / ".Sync.xml.part-Run123").c_str(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    // Files of other names are not touched.
+    WriteFile(dir / ".Other.xml.part-Ab12Cd", "another target's");
+
+    CClientConnect::DownloadFileEx(target.string(), server.Url(), "/truncated");
+    ExpectFailedNaming(server.Url());
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (std::vector<std::string>{".Other.xml.part-Ab12Cd", ".Sync.xml.part-Run123", "Sync.xml"}));
+
+    ::close(running);
+    CClientConnect::DownloadFileEx(target.string(), server.Url(), "/full");
+    ExpectSucceeded();
+    EXPECT_EQ(ReadFile(target), "whole");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{".Other.xml.part-Ab12Cd", "Sync.xml"}));
+}
+
+// An address that does not parse still names its server in the message, but
+// never the user name and password it holds.
+TEST(ClientConnectFailure, CredentialsOfAnAddressThatDoesNotParseAreNotRepeated)
+{
+    struct Case {
+        std::string address;
+        const char* shown;
+    } cases[] = {
+        {"http://alice:pa/ss@127.0.0.1:1", "127.0.0.1:1"},
+        {"http://bob:se#cret@127.0.0.1:1", "127.0.0.1:1"},
+        {"http://carol:p?w@[::1", "[::1"},
+        {"dave:topsecret@127.0.0.1:80", "127.0.0.1:80"},
+        {"https://erin:hidden@exa mple.test", "exa mple.test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        CClientConnect::RunServletEx(c.address, "/QoApplicationVersionSyncServlet", 0);
+        ExpectFailedNaming(c.shown);
+        for (const char* secret : {"pa/ss", "se#cret", "p?w", "topsecret", "hidden"})
+            EXPECT_EQ(CClientConnect::m_strErrorMessage.find(secret), std::string::npos)
+                << CClientConnect::m_strErrorMessage;
+    }
+}

@@ -334,3 +334,61 @@ TEST(XmlDocument, NamespacesSurviveDetachingFromTheirDeclaration)
     ASSERT_EQ(back.Root().Attributes().size(), 1u);
     EXPECT_EQ(back.Root().Attributes().at(0).GetNamespaceUri(), "urn:q");
 }
+
+// Nothing set on a document may make its saved file unreadable: a comment
+// holding "--", an instruction holding "?>", an encoding the writer cannot
+// give back. A document read in such an encoding is written as UTF-8.
+TEST(XmlDocument, ContentThatCouldNotBeReadBackIsRefused)
+{
+    CXmlDocument doc;
+    doc.DocumentNode().AppendChild(doc.CreateElement("r"));
+    CXmlNode comment = doc.Root().AppendChild(doc.CreateComment("fine - one dash"));
+    ASSERT_TRUE(comment);
+    CXmlNode pi = doc.Root().AppendChild(doc.CreateProcessingInstruction("app", "data ? > apart"));
+    ASSERT_TRUE(pi);
+    for (const char* text : {"a--b", "ends with a dash-", "--"}) {
+        EXPECT_FALSE(doc.CreateComment(text)) << text;
+        EXPECT_FALSE(comment.SetText(text)) << text;
+    }
+    for (const char* data : {"a?>b", "?>"}) {
+        EXPECT_FALSE(doc.CreateProcessingInstruction("app", data)) << data;
+        EXPECT_FALSE(doc.AddProcessingInstruction("app", data)) << data;
+        EXPECT_FALSE(pi.SetText(data)) << data;
+    }
+    EXPECT_FALSE(doc.AddProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\"?><x"));
+    for (const char* encoding : {"UTF-7", "UTF-32", "UTF-32LE", "x-no-such-encoding"}) {
+        EXPECT_FALSE(doc.SetDeclaration("1.0", encoding)) << encoding;
+        EXPECT_FALSE(doc.AddProcessingInstruction("xml", std::string("version=\"1.0\" encoding=\"") + encoding + "\""))
+            << encoding;
+    }
+    for (const char* encoding : {"UTF-8", "utf-8", "ISO-8859-1", "UTF-16", "US-ASCII", "windows-1252"}) {
+        ASSERT_TRUE(doc.SetDeclaration("1.0", encoding)) << encoding;
+        CXmlDocument back;
+        EXPECT_TRUE(back.LoadMemory(doc.SaveToString())) << encoding;
+        EXPECT_EQ(back.Root().GetName(), "r") << encoding;
+    }
+    // What was refused left the document as it was: it saves and reads back.
+    doc.SetDeclaration("1.0", "UTF-8");
+    CXmlDocument back;
+    ASSERT_TRUE(back.LoadMemory(doc.SaveToString())) << doc.SaveToString();
+    EXPECT_EQ(back.Root().FirstChild().GetText(), "fine - one dash");
+}
+
+TEST(XmlDocument, ADocumentReadInAnEncodingThatCannotBeWrittenIsSavedAsUtf8)
+{
+    CTempDir tmp;
+    // A profile declaring UTF-7 (plain letters read the same in it).
+    WriteFile(tmp / "MasterProfile.XML",
+              "<?xml version=\"1.0\" encoding=\"UTF-7\"?><profile><address>Block 5</address></profile>");
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFile(tmp / "MasterProfile.XML"));
+    EXPECT_EQ(doc.GetEncoding(), "UTF-8");
+    doc.Root().AppendElement("location", "Lot 7 \xC3\xA9");
+    ASSERT_TRUE(doc.SaveFile(tmp / "MasterProfile.XML"));
+    const std::string saved = ReadFile(tmp / "MasterProfile.XML");
+    EXPECT_NE(saved.find("encoding=\"UTF-8\""), std::string::npos) << saved;
+    CXmlDocument back;
+    ASSERT_TRUE(back.LoadFile(tmp / "MasterProfile.XML")) << back.LastError().message;
+    EXPECT_EQ(back.SelectSingleNode("/profile/location").GetText(), "Lot 7 \xC3\xA9");
+    EXPECT_EQ(back.SelectSingleNode("/profile/address").GetText(), "Block 5");
+}

@@ -111,6 +111,25 @@ TEST(KpzAssembler, UnzipRefusesEntriesThatLeaveTheFolder)
     }
 }
 
+// A small zip that unpacks to much more than the limit stops at the limit,
+// whatever its entries claim.
+TEST(KpzAssembler, UnzipStopsAtWhatItMayInflate)
+{
+    CTempDir dir;
+    WriteFile(dir / "bomb.zip", MakeZip({{"a.bin", std::string(300000, '\0')}, {"b.bin", std::string(300000, '\0')}}));
+    ASSERT_LT(fs::file_size(dir / "bomb.zip"), 10000u);
+    std::vector<CKpzEntry> entries;
+    const std::string why = CKpzAssembler::Unzip(dir / "bomb.zip", dir / "out", entries, 400000);
+    EXPECT_NE(why.find("more than 400000 bytes"), std::string::npos) << why;
+    std::uintmax_t unpacked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out"))
+        unpacked += entry.is_regular_file() ? entry.file_size() : 0;
+    EXPECT_LE(unpacked, 400000u);
+    entries.clear();
+    EXPECT_EQ(CKpzAssembler::Unzip(dir / "bomb.zip", dir / "out", entries, 600000), "");
+    EXPECT_EQ(entries.size(), 2u);
+}
+
 // The sender's side: the suite's own split, loaded from the staged library the
 // way the program loads its libraries. Skipped where that library is not built.
 TEST(KpzAssembler, ReassemblesTheSuitesSplitSet)

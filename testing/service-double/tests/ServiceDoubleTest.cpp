@@ -9,7 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -555,4 +560,92 @@ TEST(ServiceDoubleProgram, PrintsItsPortAndServes)
     EXPECT_EQ(statusAfter, 401);
     EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
     EXPECT_TRUE(fs::exists(dir / "state/requests.log"));
+}
+
+namespace {
+
+// Sends the head of a request, announcing a body it never sends; true when a
+// reply starts to come back within the time given.
+bool AnswersBeforeTheBody(int port, const std::string& head, int waitMs, std::string& reply)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    pollfd p {fd, POLLIN, 0};
+    const bool answered = ::poll(&p, 1, waitMs) == 1;
+    // The whole reply: the server closes the connection after it.
+    for (bool more = answered; more;) {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            reply.append(buffer, static_cast<size_t>(n));
+        more = n > 0 && ::poll(&p, 1, waitMs) == 1;
+    }
+    ::close(fd);
+    return answered;
+}
+
+} // namespace
+
+TEST_F(ServiceDoubleTest, RequestsAreLimitedAndAnUploadWithoutSessionIsNotRead)
+{
+    // An upload without a session is answered at once, its body unread.
+    std::string reply;
+    const std::string head = "POST " +
+                             Url("QoCreateNewSubmServlet", {{"REQTYPE", "UPLOADFILE"}, {"SUBMISSIONNO", "SUB000001"}}) +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=x\r\n"
+                             "Content-Length: 100000000\r\n\r\n--x\r\n";
+    ASSERT_TRUE(AnswersBeforeTheBody(m_service->Port(), head, 3000, reply));
+    EXPECT_NE(reply.find(" 401 "), std::string::npos) << reply;
+    EXPECT_NE(reply.find("1002"), std::string::npos) << reply;
+
+    // A body over the limit is refused.
+    CTempDir dir;
+    CServiceDouble small(dir / "state");
+    small.AddUser("ALICE", kPassword);
+    small.SetRequestLimit(1 << 20);
+    ASSERT_TRUE(small.Start());
+    httplib::Client client("127.0.0.1", small.Port());
+    const std::string body = "USERID=ALICE&PASSWORD=" + Encode(kPassword) + "&VERSION=2.4.1.0&ALICE_1";
+    auto res = client.Post("/app/QoVarnelLoginServlet", body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    const std::string cookie = res->get_header_value("Set-Cookie").substr(0, res->get_header_value("Set-Cookie").find(';'));
+    const std::string number = "SUB000001";
+    client.Get(Url("QoCreateNewSubmServlet", {{"REQTYPE", "REQSUBMNO"}, {"PROJECTREFNO", "P"}}).c_str(),
+               httplib::Headers{{"Cookie", cookie}});
+    for (const std::size_t size : {std::size_t(2) << 20, std::size_t(100) << 10}) {
+        httplib::MultipartFormDataItems parts = {{"file", std::string(size, 'u'), "a.bin", "application/octet-stream"}};
+        res = client.Post(Url("QoCreateNewSubmServlet", {{"REQTYPE", "UPLOADFILE"},
+                                                        {"SUBMISSIONNO", number},
+                                                        {"FILETYPE", "DATAFILE"},
+                                                        {"FILENAME", "a.bin"}})
+                              .c_str(),
+                          httplib::Headers{{"Cookie", cookie}}, parts);
+        ASSERT_TRUE(res) << size;
+        EXPECT_EQ(res->status, size > (1u << 20) ? 413 : 200) << size;
+    }
+    const auto outcome = small.ReadOutcome(number);
+    ASSERT_EQ(outcome.uploads.size(), 1u);
+    EXPECT_EQ(outcome.uploads[0].size, std::size_t(100) << 10);
+}
+
+TEST_F(ServiceDoubleTest, RequestLogIsPrivateAndHoldsNoLoginValues)
+{
+    // A client that puts the login's values into the address.
+    Client()->Get("/app/QoVarnelLoginServlet?USERID=ALICE&PASSWORD=Top%20Secret&VERSION=2.4.1.0");
+    const fs::path log = m_dir / "state/requests.log";
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("QoVarnelLoginServlet?USERID=&PASSWORD=&VERSION="), std::string::npos) << text;
+    EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ALICE"), std::string::npos) << text;
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
