@@ -1,0 +1,151 @@
+// The template kind against the service double: a full run, the forms
+// downloaded, a run of the changes that renames and removes folders and local
+// copies on disk, and a full run that removes every copy; golden files for the
+// tables, the sync log and the disk.
+#include "SyncTestSupport.h"
+
+#include "XmlDocument.h"
+#include "templates/TemplateArea.h"
+#include "templates/TemplateForm.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kTemplateTables = {
+    {"ZU_TemplateArea", "SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SORT_ORDER, STATUS, LAST_UPDATE "
+                        "FROM ZU_TemplateArea ORDER BY NODE_ID"},
+    {"ZU_TemplateArea_Publish", "SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SORT_ORDER, STATUS, LAST_UPDATE "
+                                "FROM ZU_TemplateArea_Publish ORDER BY NODE_ID"},
+    {"ZU_TemplateFolder",
+     "SELECT NODE_ID, FOLDER_NAME, EXPAND, CREATABLE, CHECKABLE FROM ZU_TemplateFolder ORDER BY NODE_ID"},
+    {"ZU_Form", "SELECT FORM_NODEID, FILENAME, DESCRIPTION, FORM_NAME, FORM_TYPE, LOCATION, URI, SELECTED, "
+                "LAST_UPDATE, STATUS FROM ZU_Form ORDER BY FORM_NODEID"},
+    {"ZU_LOCAL_FORM", "SELECT FORM_NODEID, FILENAME, LAST_UPDATE, URI FROM ZU_LOCAL_FORM ORDER BY FORM_NODEID"},
+    {"ZU_Form_RecipientAssign",
+     "SELECT NODE_ID, RCPT_ID, STATUS, LAST_UPDATE FROM ZU_Form_RecipientAssign ORDER BY NODE_ID, RCPT_ID"},
+    {"ZU_Folder_ChecklistAssign",
+     "SELECT CHECKLIST_ID, FOLDER_NODEID, TYPE, STATUS, LAST_UPDATE, SYNC_STATUS FROM ZU_Folder_ChecklistAssign "
+     "ORDER BY TYPE, FOLDER_NODEID, CHECKLIST_ID"},
+    {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date ORDER BY SYN_TYPE"},
+};
+
+// A form as the service sends it.
+std::string FormContent(int nNodeId, int nRevision)
+{
+    return "<?xml version=\"1.0\"?>\n<XFDL version=\"7.5\">form " + std::to_string(nNodeId) + " revision " +
+           std::to_string(nRevision) + "</XFDL>\n";
+}
+
+class TemplateSyncTest : public SyncTest {
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        SetSwitch("FormPublish_On", true);
+        SetSwitch("CHECKLIST_ON", true);
+        SetSwitch("Recipient_On", true);
+    }
+
+    // What lies under the template folder: folders with "/", files with their
+    // mode and the text of their root element.
+    std::string Disk()
+    {
+        std::vector<std::string> lines;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(TemplateFolder(), ec); it != fs::recursive_directory_iterator();
+             ++it) {
+            const std::string rel = fs::relative(it->path(), TemplateFolder()).string();
+            if (it->is_directory()) {
+                lines.push_back(rel + "/");
+                continue;
+            }
+            struct stat st {};
+            ::stat(it->path().c_str(), &st);
+            CXmlDocument doc;
+            const std::string text = doc.LoadFile(it->path()) ? doc.Root().GetText() : ReadFile(it->path());
+            lines.push_back(rel + " " + StrMode(st.st_mode) + " " + text);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    }
+    static std::string StrMode(mode_t mode)
+    {
+        char text[8];
+        std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode & 0777));
+        return text;
+    }
+    std::string Outcome() { return SyncTest::Outcome(kTemplateTables) + "== disk\n" + Disk(); }
+
+    CTemplateArea& Area() { return *m_pDoc->m_pTemplateArea; }
+    CTemplateForm* Form(int id, bool bPublish = false)
+    {
+        CTemplate* pRoot = bPublish ? Area().m_pPublishRoot : Area().m_pTemplateRoot;
+        return pRoot != nullptr ? dynamic_cast<CTemplateForm*>(pRoot->FindNode(id)) : nullptr;
+    }
+    void Download(int id)
+    {
+        CTemplateForm* pForm = Form(id);
+        ASSERT_NE(pForm, nullptr) << id;
+        ASSERT_TRUE(pForm->Download(CDateTime(2025, 12, 25, 15, 0, 0))) << id;
+    }
+};
+
+TEST_F(TemplateSyncTest, FullChangesAndFullAgainMatchTheGoldenFiles)
+{
+    // What an earlier synchronisation left: a form with its local copy, a
+    // recipient, a template folder's checklist; a fixed folder's stays.
+    Exec("INSERT INTO ZU_TemplateArea (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, STATUS) VALUES (50, 0, 'Gone', 'FL', 'A')");
+    Exec("INSERT INTO ZU_Form (FORM_NODEID, FILENAME, URI) VALUES (50, 'gone.xfdl', 1)");
+    Exec("INSERT INTO ZU_LOCAL_FORM (FORM_NODEID, FILENAME, URI) VALUES (50, 'gone.xfdl', 1)");
+    Exec("INSERT INTO ZU_Form_RecipientAssign (NODE_ID, RCPT_ID, STATUS) VALUES (50, 'R9', 'A')");
+    Exec("INSERT INTO ZU_Folder_ChecklistAssign (CHECKLIST_ID, FOLDER_NODEID, TYPE, SYNC_STATUS) VALUES "
+         "(7, 70, 0, 0), (8, 60, 1, 0)");
+    WriteFile(TemplateFolder() / "gone.xfdl", "old copy");
+    fs::permissions(TemplateFolder() / "gone.xfdl", fs::perms::owner_read);
+    m_pDoc->LoadAreas();
+    ASSERT_NE(Form(50), nullptr);
+
+    m_service->PutSyncFile("TEMPLATELIST", "", Fixture("template_full.xml"));
+    m_service->PutSyncFile("TEMPLATELIST", "25/12/2025 14:03:00", Fixture("template_incremental.xml"));
+    for (int id : {11, 12, 14})
+        m_service->PutForm(id, FormContent(id, id == 11 ? 3 : id == 12 ? 1 : 2));
+
+    m_hints.clear();
+    ASSERT_TRUE(Run(ESyncKind::Templates));
+    EXPECT_TRUE(MatchesGolden(Outcome(), Golden("template_full.txt")));
+    EXPECT_NE(std::find(m_hints.begin(), m_hints.end(), HINT_TEMPLATES_REBUILT), m_hints.end());
+    // The trees follow the tables; a node without a type is no node.
+    EXPECT_NE(Form(11), nullptr);
+    EXPECT_NE(Form(21, true), nullptr);
+    EXPECT_EQ(Area().m_pTemplateRoot->FindNode(15), nullptr);
+    EXPECT_EQ(Form(50), nullptr);
+
+    // The user downloads three forms: each read-only in its folder.
+    for (int id : {11, 12, 14})
+        Download(id);
+    EXPECT_EQ(Disk(), "building/\nbuilding/old/\nbuilding/old/legacy.xfdl 400 form 14 revision 2\n"
+                      "building/plan.xfdl 400 form 11 revision 3\ncover.xfdl 400 form 12 revision 1\n");
+
+    // The service renamed the folder and a form's file, removed a folder with
+    // a copy in it, and has a newer revision of the plan.
+    m_service->PutForm(11, FormContent(11, 4));
+    ASSERT_TRUE(Run(ESyncKind::Templates));
+    EXPECT_TRUE(MatchesGolden(Outcome(), Golden("template_incremental.txt")));
+    EXPECT_TRUE(m_prompter.Messages().empty()) << m_prompter.Texts().front();
+
+    // A full run starts from nothing: every local copy goes.
+    ASSERT_TRUE(Run(ESyncKind::Templates, false));
+    EXPECT_EQ(Dump("SELECT count(*) FROM ZU_LOCAL_FORM"), "0\n");
+    EXPECT_EQ(Disk(), "Building-Works/\n");
+    EXPECT_EQ(StoredDate("TEMPLATE"), "2025-12-25 14:03:00");
+}
+
+} // namespace
