@@ -95,17 +95,6 @@ const CCase kCases[] = {
 
 class SyncCasesTest : public SyncTest {
 protected:
-    // Rows of a query, each as its columns joined by "|".
-    std::string Rows(const std::string& sql)
-    {
-        std::string text;
-        for (const CDbRow& row : Db().Query(sql)) {
-            for (size_t i = 0; i < row.size(); ++i)
-                text += (i ? "|" : "") + row[i].AsText();
-            text += "\n";
-        }
-        return text;
-    }
     void Reset()
     {
         for (const char* table : {"ZU_Checklist", "ZU_Checklist_Item", "ZU_Folder", "ZU_Folder_ChecklistAssign",

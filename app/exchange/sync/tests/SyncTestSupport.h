@@ -15,9 +15,17 @@
 #include "TempDir.h"
 #include "sync/SyncKind.h"
 #include "sync/SyncLog.h"
+#include "XmlDocument.h"
+#include "templates/TemplateArea.h"
+#include "templates/TemplateForm.h"
 #include "workarea/ProjectNode.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <filesystem>
 #include <map>
@@ -161,6 +169,101 @@ protected:
     {
         const auto rows = Db().Query("SELECT LAST_SYN_DATE FROM ZU_Last_Syn_Date WHERE SYN_TYPE=?", {pszKind});
         return rows.empty() ? "none" : rows.front()[0].AsText();
+    }
+
+    // Rows of a query, each as its columns joined by "|".
+    std::string Rows(const std::string& sql)
+    {
+        std::string text;
+        for (const CDbRow& row : Db().Query(sql)) {
+            for (size_t i = 0; i < row.size(); ++i)
+                text += (i ? "|" : "") + row[i].AsText();
+            text += "\n";
+        }
+        return text;
+    }
+    // Every row of the synchronised tables, the stored dates and what lies
+    // under the template folder: what a failed run must leave as it was.
+    std::string Snapshot()
+    {
+        std::string text;
+        for (const char* table :
+             {"ZU_Checklist", "ZU_Checklist_Item", "ZU_Folder", "ZU_Folder_ChecklistAssign", "ZU_TemplateArea",
+              "ZU_TemplateArea_Publish", "ZU_TemplateFolder", "ZU_Form", "ZU_LOCAL_FORM", "ZU_Form_RecipientAssign",
+              "ZU_Last_Syn_Date"})
+            text += std::string("== ") + table + "\n" + Rows(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+        return text + "== disk\n" + Disk();
+    }
+    // What lies under the template folder: folders with "/", files with their
+    // mode and the text of their root element.
+    std::string Disk()
+    {
+        namespace fs = std::filesystem;
+        std::vector<std::string> lines;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(TemplateFolder(), ec); it != fs::recursive_directory_iterator();
+             ++it) {
+            const std::string rel = fs::relative(it->path(), TemplateFolder()).string();
+            if (it->is_directory()) {
+                lines.push_back(rel + "/");
+                continue;
+            }
+            struct stat st {};
+            ::stat(it->path().c_str(), &st);
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 0777));
+            CXmlDocument doc;
+            const std::string text = doc.LoadFile(it->path()) ? doc.Root().GetText() : ReadFile(it->path());
+            lines.push_back(rel + " " + mode + " " + text);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    }
+
+    // The template trees and their forms.
+    CTemplateArea& Area() { return *m_pDoc->m_pTemplateArea; }
+    CTemplateForm* Form(int id, bool bPublish = false)
+    {
+        CTemplate* pRoot = bPublish ? Area().m_pPublishRoot : Area().m_pTemplateRoot;
+        return pRoot != nullptr ? dynamic_cast<CTemplateForm*>(pRoot->FindNode(id)) : nullptr;
+    }
+    // The user downloads a form of the published tree.
+    void Download(int id)
+    {
+        CTemplateForm* pForm = Form(id);
+        ASSERT_NE(pForm, nullptr) << id;
+        ASSERT_TRUE(pForm->Download(CDateTime(2025, 12, 25, 15, 0, 0))) << id;
+    }
+    // A form as the service sends it.
+    static std::string FormContent(int nNodeId, int nRevision)
+    {
+        return "<?xml version=\"1.0\"?>\n<XFDL version=\"7.5\">form " + std::to_string(nNodeId) + " revision " +
+               std::to_string(nRevision) + "</XFDL>\n";
+    }
+    // Both template trees as the full template file makes them, with the
+    // switches they need, the file of changes ready at the double, and local
+    // copies of forms 11 (building/plan.xfdl), 12 (cover.xfdl) and 14
+    // (building/old/legacy.xfdl).
+    void PrepareTemplates()
+    {
+        SetSwitch("FormPublish_On", true);
+        SetSwitch("CHECKLIST_ON", true);
+        SetSwitch("Recipient_On", true);
+        m_service->PutSyncFile("TEMPLATELIST", "", Fixture("template_full.xml"));
+        m_service->PutSyncFile("TEMPLATELIST", "25/12/2025 14:03:00", Fixture("template_incremental.xml"));
+        m_service->PutForm(11, FormContent(11, 3));
+        m_service->PutForm(12, FormContent(12, 1));
+        m_service->PutForm(14, FormContent(14, 2));
+        ASSERT_TRUE(Run(ESyncKind::Templates));
+        for (int id : {11, 12, 14})
+            Download(id);
+        ASSERT_EQ(Disk(), "building/\nbuilding/old/\nbuilding/old/legacy.xfdl 400 form 14 revision 2\n"
+                          "building/plan.xfdl 400 form 11 revision 3\ncover.xfdl 400 form 12 revision 1\n");
+        m_service->PutForm(11, FormContent(11, 4));
+        m_prompter.Clear();
     }
 
     static std::string Fixture(const std::string& name)

@@ -34,13 +34,6 @@ const std::vector<std::pair<std::string, std::string>> kTemplateTables = {
     {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date ORDER BY SYN_TYPE"},
 };
 
-// A form as the service sends it.
-std::string FormContent(int nNodeId, int nRevision)
-{
-    return "<?xml version=\"1.0\"?>\n<XFDL version=\"7.5\">form " + std::to_string(nNodeId) + " revision " +
-           std::to_string(nRevision) + "</XFDL>\n";
-}
-
 class TemplateSyncTest : public SyncTest {
 protected:
     void SetUp() override
@@ -51,51 +44,8 @@ protected:
         SetSwitch("Recipient_On", true);
     }
 
-    // What lies under the template folder: folders with "/", files with their
-    // mode and the text of their root element.
-    std::string Disk()
-    {
-        std::vector<std::string> lines;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(TemplateFolder(), ec); it != fs::recursive_directory_iterator();
-             ++it) {
-            const std::string rel = fs::relative(it->path(), TemplateFolder()).string();
-            if (it->is_directory()) {
-                lines.push_back(rel + "/");
-                continue;
-            }
-            struct stat st {};
-            ::stat(it->path().c_str(), &st);
-            CXmlDocument doc;
-            const std::string text = doc.LoadFile(it->path()) ? doc.Root().GetText() : ReadFile(it->path());
-            lines.push_back(rel + " " + StrMode(st.st_mode) + " " + text);
-        }
-        std::sort(lines.begin(), lines.end());
-        std::string out;
-        for (const std::string& line : lines)
-            out += line + "\n";
-        return out;
-    }
-    static std::string StrMode(mode_t mode)
-    {
-        char text[8];
-        std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode & 0777));
-        return text;
-    }
     std::string Outcome() { return SyncTest::Outcome(kTemplateTables) + "== disk\n" + Disk(); }
 
-    CTemplateArea& Area() { return *m_pDoc->m_pTemplateArea; }
-    CTemplateForm* Form(int id, bool bPublish = false)
-    {
-        CTemplate* pRoot = bPublish ? Area().m_pPublishRoot : Area().m_pTemplateRoot;
-        return pRoot != nullptr ? dynamic_cast<CTemplateForm*>(pRoot->FindNode(id)) : nullptr;
-    }
-    void Download(int id)
-    {
-        CTemplateForm* pForm = Form(id);
-        ASSERT_NE(pForm, nullptr) << id;
-        ASSERT_TRUE(pForm->Download(CDateTime(2025, 12, 25, 15, 0, 0))) << id;
-    }
 };
 
 TEST_F(TemplateSyncTest, FullChangesAndFullAgainMatchTheGoldenFiles)
