@@ -167,8 +167,7 @@ TEST_F(SyncFailureTest, ATableThatRefusesARowRollsTheKindBack)
         Exec("DROP TRIGGER refuse");
         EXPECT_EQ(Snapshot(), before) << c.name;
         EXPECT_EQ(m_prompter.Texts().back(), info.pszApplyFailed) << c.name;
-        EXPECT_EQ(m_strLog.substr(m_strLog.size() - std::string(info.pszFailureLine).size()), info.pszFailureLine)
-            << c.name;
+        EXPECT_TRUE(m_strLog.ends_with(info.pszFailureLine)) << c.name;
         if (c.eKind == ESyncKind::Templates) {
             // The trees are read again from the unchanged tables.
             EXPECT_NE(std::find(m_hints.begin(), m_hints.end(), HINT_TEMPLATES_REBUILT), m_hints.end());
