@@ -4,6 +4,7 @@
 // tables, the sync log and the disk.
 #include "SyncTestSupport.h"
 
+#include "StringUtil.h"
 #include "XmlDocument.h"
 #include "templates/TemplateArea.h"
 #include "templates/TemplateForm.h"
@@ -96,6 +97,64 @@ TEST_F(TemplateSyncTest, FullChangesAndFullAgainMatchTheGoldenFiles)
     EXPECT_EQ(Dump("SELECT count(*) FROM ZU_LOCAL_FORM"), "0\n");
     EXPECT_EQ(Disk(), "Building-Works/\n");
     EXPECT_EQ(StoredDate("TEMPLATE"), "2025-12-25 14:03:00");
+}
+
+} // namespace
+
+namespace {
+
+// The disk steps of a run of changes: what stands at a target is never
+// replaced, a copy that cannot follow loses its row, and names that differ
+// only in case are different names on disk.
+TEST_F(SyncTest, TemplateDiskStepsNeverReplaceWhatStandsThere)
+{
+    const struct {
+        const char* name;
+        const char* folderName;  // the folder's new name in the changes
+        const char* fileName;    // the cover's new file name
+        const char* occupied;    // made before the run, below the template folder ("" none)
+        const char* log;         // the failure lines of the run
+        const char* localRows;   // ZU_LOCAL_FORM afterwards
+        const char* disk;
+    } cases[] = {
+        {"renamed", "Building-Works", "cover-v2.xfdl", "", "", "11|plan.xfdl|4\n12|cover-v2.xfdl|1\n",
+         "Building-Works/\nBuilding-Works/plan.xfdl 400 form 11 revision 4\ncover-v2.xfdl 400 form 12 revision 1\n"},
+        {"case only", "Building", "Cover.xfdl", "", "", "11|plan.xfdl|4\n12|Cover.xfdl|1\n",
+         "Building/\nBuilding/plan.xfdl 400 form 11 revision 4\nCover.xfdl 400 form 12 revision 1\n"},
+        {"folder taken", "Building-Works", "cover-v2.xfdl", "Building-Works/keep.txt",
+         "    Unable to rename template folder: building\n", "12|cover-v2.xfdl|1\n",
+         "Building-Works/\nBuilding-Works/keep.txt 644 mine\nbuilding/\nbuilding/old/\n"
+         "building/old/legacy.xfdl 400 form 14 revision 2\nbuilding/plan.xfdl 400 form 11 revision 3\n"
+         "cover-v2.xfdl 400 form 12 revision 1\n"},
+        {"file taken", "Building-Works", "cover-v2.xfdl", "cover-v2.xfdl",
+         "    Unable to rename local form: cover.xfdl\n", "11|plan.xfdl|4\n",
+         "Building-Works/\nBuilding-Works/plan.xfdl 400 form 11 revision 4\ncover-v2.xfdl 644 mine\n"
+         "cover.xfdl 400 form 12 revision 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(TemplateFolder());
+        std::filesystem::create_directories(TemplateFolder());
+        Exec("DELETE FROM ZU_Last_Syn_Date");
+        PrepareTemplates();
+        std::string changes = Fixture("template_incremental.xml");
+        changes = ReplaceAll(changes, "<folder_name>Building-Works</folder_name>",
+                             std::string("<folder_name>") + c.folderName + "</folder_name>");
+        changes = ReplaceAll(changes, "<file_name>cover-v2.xfdl</file_name>",
+                             std::string("<file_name>") + c.fileName + "</file_name>");
+        m_service->PutSyncFile("TEMPLATELIST", "25/12/2025 14:03:00", changes);
+        if (*c.occupied != '\0') {
+            WriteFile(TemplateFolder() / c.occupied, "mine");
+            std::filesystem::permissions(TemplateFolder() / c.occupied, std::filesystem::perms(0644));
+        }
+
+        ASSERT_TRUE(Run(ESyncKind::Templates));
+        const std::string end = "Sychronize template data end -- successful\n";
+        EXPECT_EQ(m_strLog.substr(m_strLog.size() - end.size() - std::string(c.log).size()), c.log + end);
+        EXPECT_EQ(Rows("SELECT FORM_NODEID, FILENAME, URI FROM ZU_LOCAL_FORM ORDER BY FORM_NODEID"), c.localRows);
+        EXPECT_EQ(Disk(), c.disk);
+        EXPECT_TRUE(m_prompter.Messages().empty());
+    }
 }
 
 } // namespace
