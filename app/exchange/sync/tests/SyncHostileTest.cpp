@@ -138,3 +138,21 @@ TEST_F(SyncHostileTest, NamesThatMayStand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SyncTest, AFileOverTheSizeLimitIsNotRead)
+{
+    m_service->PutSyncFile("CHECKLIST", "", Fixture("checklist_full.xml"));
+    m_config.m_nMaxSyncFileBytes = 512;
+    const std::string before = Snapshot();
+    EXPECT_FALSE(Run(ESyncKind::Checklists));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8051 - Unable to load xml file " +
+                                                            (TempFolder() / "ZU_Checklist.XML").string() + " !"});
+    EXPECT_EQ(m_strLog, "\nSychronize checklist begin\n");
+    m_config.m_nMaxSyncFileBytes = 256LL << 20;
+    EXPECT_TRUE(Run(ESyncKind::Checklists));
+}
+
+} // namespace
