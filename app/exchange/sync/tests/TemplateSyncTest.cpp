@@ -158,3 +158,34 @@ TEST_F(SyncTest, TemplateDiskStepsNeverReplaceWhatStandsThere)
 }
 
 } // namespace
+
+namespace {
+
+// The smaller runs of the submission preparation and the template page leave
+// the local copies at their revisions; the trees are still rebuilt.
+TEST_F(SyncTest, WithoutTheUpdateFlagLocalCopiesStayAtTheirRevision)
+{
+    // A work file made from the plan at revision 3.
+    Exec("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (1, 0, 'P1', 'PJ'), "
+         "(2, 1, 'Forms', 'FD'), (3, 2, 'plan.xfdl', 'FL')");
+    Exec("INSERT INTO ZU_ProjectRef (PROJECT_REF, WORK_NODE_ID) VALUES ('P1', 1)");
+    Exec("INSERT INTO ZU_WorkFolder (NODE_ID) VALUES (2)");
+    Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME, ORG_FILENAME, ORG_URI, UPTODATE) VALUES "
+         "(3, 'plan.xfdl', 'PLAN', 3, 1)");
+    PrepareTemplates();
+    m_pDoc->LoadAreas();
+    ASSERT_EQ(Count("SELECT UPTODATE FROM ZU_WORKFILE WHERE NODE_ID=3"), 1);
+    m_frame.m_events.clear();
+    ASSERT_TRUE(Run(ESyncKind::Templates, true, false));
+    EXPECT_EQ(ReadFile(TemplateFolder() / "Building-Works" / "plan.xfdl"), FormContent(11, 3));
+    EXPECT_EQ(Rows("SELECT FORM_NODEID, URI FROM ZU_LOCAL_FORM ORDER BY FORM_NODEID"), "11|3\n12|1\n");
+    EXPECT_FALSE(Form(11)->IsLocalUpToDate());
+    // The work file's template moved on to revision 4.
+    EXPECT_EQ(Count("SELECT UPTODATE FROM ZU_WORKFILE WHERE NODE_ID=3"), 0);
+    EXPECT_EQ(m_frame.m_events,
+              (std::vector<std::string>{"wait: Synchronising template list.\nPlease wait...", "wait hidden",
+                                        "wait: Updating template information to database.\nPlease wait...",
+                                        "wait: Updating Application.\nPlease wait...", "wait hidden"}));
+}
+
+} // namespace
