@@ -1,6 +1,7 @@
 // Varnel, the main program: the application object runs the start sequence;
 // a start that ends early gives its exit code (non-zero after an error).
 #include "PalodinApp.h"
+#include "sync/Downloads.h"
 #include "Prompter.h"
 #include "Workspace.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
 
     CPalodinApp app;
     InstallWorkspace(app);
+    InstallTemplateFormDownload();
     int rc = 0;
     if (app.InitInstance())
         rc = QApplication::exec();

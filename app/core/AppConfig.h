@@ -107,6 +107,9 @@ public:
     // From the registry.
     std::string m_strAppPath = "C:\\Palodin";
     int m_nImpFileNamesLength = 1000000;
+    // The largest synchronisation file that is parsed (ini [Application]
+    // "SyncFile_MaxMB", in MiB): a bigger one fails its kind unread.
+    long long m_nMaxSyncFileBytes = 256LL * 1024 * 1024;
 
 private:
     bool GetSwitch(const char* pszKey, bool bDefault);

@@ -214,6 +214,8 @@ bool CPalodinApp::LoadSettings()
     c.m_nTemplateareaY = ini.GetInt("Application", "Templatearea_y", 0);
     if (const int nLength = ini.GetInt("Application", "ImpFileNames_Length", 0); nLength != 0)
         c.m_nImpFileNamesLength = nLength;
+    if (const int nMegabytes = ini.GetInt("Application", "SyncFile_MaxMB", 0); nMegabytes > 0)
+        c.m_nMaxSyncFileBytes = static_cast<long long>(nMegabytes) * 1024 * 1024;
     const std::string next = Cut(ini.GetString("Application", "NextSyncRemind_DateTime", ""), kMaxIniText);
     if (!next.empty())
         c.m_dtNextSyncRemind = ParseMonthNameDateTime(next);

@@ -169,21 +169,54 @@ bool CPalodinDoc::LoadAreas()
     return m_pTemplGroupRoot->Refresh();
 }
 
+namespace {
+
+// The table of the database's own schema that the name means (without regard
+// to case), its stored spelling quoted; empty when there is none. No caller's
+// text becomes SQL.
+std::string SchemaTableIdentifier(const std::string& strTable)
+{
+    const std::vector<CDbRow> rows =
+        DocDatabase().Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                            "ESCAPE '\\' AND name=? COLLATE NOCASE",
+                            {strTable});
+    return rows.size() == 1 ? QuoteIdentifier(rows.front()[0].AsText()) : std::string();
+}
+
+TemplateFormDownloader& DefaultTemplateFormDownloader()
+{
+    static TemplateFormDownloader downloader;
+    return downloader;
+}
+
+} // namespace
+
+void SetDefaultTemplateFormDownloader(TemplateFormDownloader downloader)
+{
+    DefaultTemplateFormDownloader() = std::move(downloader);
+}
+
 bool CPalodinDoc::DeleteTableRows(const std::string& strTable, int nMode)
 {
     static const char* const kConditions[] = {"", " WHERE SYNC_STATUS=0", " WHERE SYNC_STATUS<>0"};
     if (nMode < 0 || nMode > 2)
         return false;
     return AccessTableQuietly(false, [&] {
-        // The name is looked up among the database's own tables and the stored
-        // spelling is quoted: no caller's text becomes SQL.
-        const std::vector<CDbRow> rows =
-            DocDatabase().Query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
-                                "ESCAPE '\\' AND name=? COLLATE NOCASE",
-                                {strTable});
-        if (rows.size() != 1)
+        const std::string table = SchemaTableIdentifier(strTable);
+        if (table.empty())
             return false;
-        DocDatabase().Execute("DELETE FROM " + QuoteIdentifier(rows.front()[0].AsText()) + kConditions[nMode]);
+        DocDatabase().Execute("DELETE FROM " + table + kConditions[nMode]);
+        return true;
+    });
+}
+
+bool CPalodinDoc::ResetSyncStatus(const std::string& strTable)
+{
+    return AccessTableQuietly(false, [&] {
+        const std::string table = SchemaTableIdentifier(strTable);
+        if (table.empty())
+            return false;
+        DocDatabase().Execute("UPDATE " + table + " SET SYNC_STATUS=0 WHERE SYNC_STATUS=1");
         return true;
     });
 }
@@ -195,7 +228,12 @@ void CPalodinDoc::OpenFile(const std::string& strFilePath, const std::string& st
 
 bool CPalodinDoc::FetchTemplateForm(CTemplateForm* pForm)
 {
-    return m_templateFormDownloader && pForm != nullptr && m_templateFormDownloader(pForm);
+    if (pForm == nullptr)
+        return false;
+    if (m_templateFormDownloader)
+        return m_templateFormDownloader(pForm);
+    const TemplateFormDownloader& fallback = DefaultTemplateFormDownloader();
+    return fallback && fallback(pForm);
 }
 
 bool CPalodinDoc::CheckUserAccount(const std::string& strUserName)

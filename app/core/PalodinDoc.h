@@ -18,15 +18,26 @@
 class CAppConfig;
 class CMainFrameInterface;
 class CNode;
+class CSyncLog;
 class CTemplateArea;
 class CTemplateForm;
 class CTemplGroupRoot;
+class CXmlDocument;
+class CXmlNode;
+struct CChecklistSyncRecord;
+struct CChecklistItemSyncRecord;
+struct CFolderSyncGroups;
+struct CTemplateSyncGroups;
+struct CTemplateSyncRun;
 
 // Places one template form's file from the service into its place in the
 // template folder: the server exchange's download of the form, which installs
 // itself; tests install their own. False when the file is not in place (the
 // downloader has shown why).
 using TemplateFormDownloader = std::function<bool(CTemplateForm* pForm)>;
+// The downloader of every document that has none of its own: the server
+// exchange installs its form download here when the program starts.
+void SetDefaultTemplateFormDownloader(TemplateFormDownloader downloader);
 
 // Update hints, in fixed ranges per area: 1025-1123 all views, 1124-1223 the
 // Work Area, 1224-1323 the Submitted Area, 1324-1423 the properties pane,
@@ -129,6 +140,37 @@ public:
     bool RegisterProject(const std::string& strProjectRef, const std::string& strNodeName);
     bool RequestApplicationVersion(bool& bCompatible, bool& bUpgrade);
 
+    // Downloads of the service into the Temp folder (defined in the exchange
+    // library's synchronisation). The synchronisation file of a type
+    // ("CHECKLIST", "TEMPLATELIST", "ZUFOLDER", "CODETABLES", "CODEFILES", any
+    // case), with LASTSYNCDATE when the date text is not empty.
+    bool DownloadSyncFile(const std::string& strType, const std::string& strLastSyncDate,
+                          const std::string& strLocalFile);
+    // The form's file, placed read-only at the form's place in its template
+    // folder when it is an XFDL document.
+    bool DownloadTemplateForm(CTemplateForm* pForm);
+    bool DownloadCodeFile(long nFileId, const std::string& strFileName);
+    // The project list as Temp/<file name>, when it is a zuroot document.
+    bool DownloadProjectList(const std::string& strFileName);
+    // The project's profile as Temp/MasterProfile.XML, when it is a zuroot document.
+    bool DownloadProjectProfile(const std::string& strProjectRef);
+
+    // The synchronisation kinds: each writes its lines into the sync log and
+    // changes its tables, with the new last-sync date, in one transaction.
+    bool SyncChecklists(CSyncLog& log, bool bSinceLastSync);
+    bool SyncTemplates(CSyncLog& log, bool bSinceLastSync, bool bUpdateLocalForms);
+    bool SyncFolders(CSyncLog& log, bool bSinceLastSync);
+    // Their appliers and readers, run inside the kind's transaction: false (or a
+    // database exception) rolls the kind back.
+    bool ApplyChecklistSync(CXmlDocument& doc, CSyncLog& log, bool bIncremental);
+    bool ReadChecklistElement(const CXmlNode& element, CChecklistSyncRecord& checklist,
+                              std::vector<CChecklistItemSyncRecord>& items);
+    bool ApplyTemplateSync(CXmlDocument& doc, CSyncLog& log, CTemplateSyncRun& run, bool bIncremental);
+    bool ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTemplateSyncRun& run, bool bPublish);
+    bool ReadTemplateGroups(const CXmlNode& area, CTemplateSyncGroups& groups);
+    bool ApplyFolderSync(CXmlDocument& doc, CSyncLog& log, bool bIncremental);
+    bool ReadFolderGroups(CXmlDocument& doc, CFolderSyncGroups& groups);
+
     // Lets the forms component validate the forms before they are signed: TRUE
     // when nothing was found or the user chose to go on. The component empties
     // the list.
@@ -146,6 +188,10 @@ public:
     // the database's own schema is touched; any other name or mode runs nothing.
     // False, without a message, when nothing ran or the statement failed.
     bool DeleteTableRows(const std::string& strTable, int nMode);
+    // Makes the staged rows (SYNC_STATUS=1) of a table of the schema current (0);
+    // deletion markers (2) stay. False, without a message, for any other name or
+    // when the statement failed.
+    bool ResetSyncStatus(const std::string& strTable);
     // Opens an existing file for viewing (with the project's profile file when
     // given): with bOpenWith through the desktop, otherwise with the viewer of
     // its extension or the desktop's program for its type. A missing file opens
@@ -155,8 +201,8 @@ public:
     // The download of template forms (see TemplateFormDownloader); an empty
     // function removes it.
     void SetTemplateFormDownloader(TemplateFormDownloader downloader) { m_templateFormDownloader = std::move(downloader); }
-    // Asks the installed downloader to put the form's file in place; false when
-    // none is installed or it failed.
+    // Asks the installed downloader (the document's own, else the default) to put
+    // the form's file in place; false when none is installed or it failed.
     bool FetchTemplateForm(CTemplateForm* pForm);
 
     CDatabase m_database;

@@ -52,6 +52,8 @@ bool ParseRule(const std::string& line, CFaultRule& rule, std::string& why)
         }
     } else if (kind == "malformed") {
         rule.kind = EFaultKind::Malformed;
+    } else if (kind == "html") {
+        rule.kind = EFaultKind::Html;
     } else if (kind == "drop") {
         rule.kind = EFaultKind::Drop;
     } else if (kind == "lost") {

@@ -13,6 +13,7 @@
 //       drop                                  the connection closes before any work
 //       lost                                  the work is done, the connection closes
 //       reply <text...>                       the work is done, the reply is a 200 with the text
+//       html                                  the work is done, the reply is a 200 HTML page
 //       delay <milliseconds>                  wait, then serve as usual
 
 #include <map>
@@ -21,7 +22,7 @@
 #include <string>
 #include <vector>
 
-enum class EFaultKind { Error, Malformed, Drop, Lost, Delay, Reply };
+enum class EFaultKind { Error, Malformed, Drop, Lost, Delay, Reply, Html };
 
 struct CFaultRule {
     std::string key;

@@ -734,6 +734,13 @@ void CServiceDouble::Handle(const httplib::Request& req, httplib::Response& res)
             record.fault = "reply";
             reply = CReply::Xml(decision.fault->body);
         }
+        if (decision.fault && decision.fault->kind == EFaultKind::Html) {
+            // What a proxy or a portal in between sends with success.
+            record.fault = "html";
+            reply = CReply::Xml("<html><head><title>Service unavailable</title></head>"
+                                "<body><p>The service is down for maintenance.</p></body></html>");
+            reply.contentType = "text/html; charset=UTF-8";
+        }
     }
     res.status = reply.status;
     if (!reply.setCookie.empty())

@@ -391,7 +391,9 @@ bool CTemplate::UpdateLocalForms(const CDateTime& lastUpdate)
     CTemplateFormList forms;
     CollectForms(forms, TEMPLATE_FORMS_LOCAL);
     for (CTemplateForm* pForm : forms) {
-        if (pForm->IsLocalUpToDate())
+        // A copy whose file is gone (a rename the synchronisation could not
+        // finish) is fetched again like an outdated one.
+        if (pForm->IsLocalUpToDate() && pForm->ExistsOnDisk())
             continue;
         if (!pForm->Download(lastUpdate)) {
             ShowMessage("E8201 - Unable to download and synchronize local forms.", MB_OK);

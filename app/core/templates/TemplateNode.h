@@ -121,8 +121,9 @@ public:
     // file; clears the form's mark and sends hint 1426. Stops with false at the
     // first failure.
     bool RemoveLocalForms();
-    // Downloads again every local copy older than the service's revision (hint
-    // 1426 for each); at the first failure E8201 and false.
+    // Downloads again every local copy older than the service's revision or
+    // whose file is missing (hint 1426 for each); at the first failure E8201
+    // and false.
     bool UpdateLocalForms(const CDateTime& lastUpdate);
 
     // Set for the root of the tree still to be published.

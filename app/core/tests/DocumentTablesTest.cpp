@@ -74,6 +74,36 @@ TEST_F(DocumentTablesTest, OnlyTheSchemasOwnTablesAreEmptied)
     EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
+TEST_F(DocumentTablesTest, ResetSyncStatusMakesOnlyStagedRowsCurrent)
+{
+    // Staged rows become current; markers stay; any other name runs nothing.
+    const struct {
+        const char* table;
+        bool ran;
+        long long inUse;
+        long long markers;
+    } cases[] = {
+        {"ZU_Checklist", true, 3, 1},
+        {"zu_CHECKLIST", true, 3, 1},
+        {"ZU_Checklist; UPDATE ZU_Checklist SET SYNC_STATUS=0", false, 2, 1},
+        {"\"ZU_Checklist\"", false, 2, 1},
+        {"sqlite_master", false, 2, 1},
+        {"NoSuchTable", false, 2, 1},
+        {"", false, 2, 1},
+        // A table without the column fails without a change.
+        {"ZU_Form", false, 2, 1},
+    };
+    for (const auto& c : cases) {
+        m_db.Execute("DELETE FROM ZU_Checklist");
+        m_db.Execute("INSERT INTO ZU_Checklist (CHECKLIST_ID, SYNC_STATUS) VALUES (1, 0), (2, 0), (3, 1), (4, 2)");
+        EXPECT_EQ(m_doc.ResetSyncStatus(c.table), c.ran) << c.table;
+        EXPECT_EQ(Rows("SYNC_STATUS=0"), c.inUse) << c.table;
+        EXPECT_EQ(Rows("SYNC_STATUS=2"), c.markers) << c.table;
+        EXPECT_EQ(Rows(), 4) << c.table;
+    }
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
 TEST_F(DocumentTablesTest, ReloadingTheAreasDoublesNothing)
 {
     m_db.Execute("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (1, 0, 'P1', 'PJ')");

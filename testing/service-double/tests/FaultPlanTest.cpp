@@ -27,7 +27,8 @@ TEST(FaultPlan, MatchesCallsPerKey)
                          "QoCreateNewSubmServlet:STARTWORKFLOW 2+ lost\n"
                          "QoCodeSyncServlet * delay 20\n"
                          "QoCodeSyncServlet 3 malformed\n"
-                         "QoRegisterProjectServlet 1 reply <zuroot><project><status>FAILED</status></project></zuroot>\n"));
+                         "QoRegisterProjectServlet 1 reply <zuroot><project><status>FAILED</status></project></zuroot>\n"
+                         "QoFormDownloadServlet 1 html\n"));
     const std::vector<std::string> upload = {"QoCreateNewSubmServlet", "*", "QoCreateNewSubmServlet:UPLOADFILE", "UPLOAD"};
     const std::vector<std::string> start = {"QoCreateNewSubmServlet", "*", "QoCreateNewSubmServlet:STARTWORKFLOW"};
     const std::vector<std::string> sync = {"QoCodeSyncServlet", "*"};
@@ -56,9 +57,12 @@ TEST(FaultPlan, MatchesCallsPerKey)
     ASSERT_TRUE(canned.fault);
     EXPECT_EQ(canned.fault->kind, EFaultKind::Reply);
     EXPECT_EQ(canned.fault->body, "<zuroot><project><status>FAILED</status></project></zuroot>");
+    auto page = plan.Next({"QoFormDownloadServlet", "*"});
+    ASSERT_TRUE(page.fault);
+    EXPECT_EQ(page.fault->kind, EFaultKind::Html);
 
     EXPECT_EQ(plan.Count("QoCreateNewSubmServlet"), 6);
-    EXPECT_EQ(plan.Count("*"), 10);
+    EXPECT_EQ(plan.Count("*"), 11);
 
     // New rules restart the counts.
     ASSERT_TRUE(plan.Set("UPLOAD 1 drop"));

@@ -213,6 +213,18 @@ TEST_F(TemplateFormTest, UpdateLocalFormsStopsAtTheFirstFailure)
                                                             "E8201 - Unable to download and synchronize local forms."}));
 }
 
+TEST_F(TemplateFormTest, UpdateLocalFormsFetchesACurrentCopyWhoseFileIsGone)
+{
+    CScriptedDownloads downloads(*m_pDoc);
+    AddLocalCopy(2, 5);
+    AddLocalCopy(3, 2);
+    fs::remove(FormFile("site.xfdl"));
+    EXPECT_TRUE(Area().UpdateLocalForms(CDateTime(2024, 2, 1)));
+    EXPECT_EQ(downloads.m_asked, std::vector<int>{3});
+    EXPECT_EQ(ReadFile(FormFile("site.xfdl")), "downloaded");
+    EXPECT_EQ(LocalRow(3), "2 2024-02-01 00:00:00 site.xfdl");
+}
+
 TEST_F(TemplateFormTest, RemovingLocalCopiesTakesTheRowBeforeTheFile)
 {
     AddLocalCopy(2, 5);

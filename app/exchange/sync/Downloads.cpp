@@ -1,0 +1,141 @@
+#include "Downloads.h"
+
+#include "SafePath.h"
+#include "StringUtil.h"
+#include "XmlDocument.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const CSyncDownloadType kSyncTypes[] = {
+    {"CHECKLIST", "QoChecklistSyncServlet", "Synchronising check list.\nPlease wait..."},
+    {"TEMPLATELIST", "QoFormTemplateAreaSyncServlet", "Synchronising template list.\nPlease wait..."},
+    {"ZUFOLDER", "QoFolderSyncServlet", "Downloading ZU_Folder information.\nPlease wait..."},
+    {"CODETABLES", "QoCodeSyncServlet", "Downloading code table information.\nPlease wait..."},
+    {"CODEFILES", "QoCodeFileSyncServlet", "Downloading code file information.\nPlease wait..."},
+};
+
+const char* const kFormServlet = "QoFormDownloadServlet";
+const char* const kCodeFileServlet = "QoCodeFileDownloadServlet";
+const char* const kProjectListServlet = "QoDownloadProjectListServlet";
+const char* const kProfileServlet = "QoDownloadProjectProfileServlet";
+
+// A fresh name in the folder for a download that still has to be checked.
+bool MakeStagingName(const fs::path& folder, const fs::path& target, fs::path& staging)
+{
+    std::string name = (folder / ("." + target.filename().string() + ".check-XXXXXX")).string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    staging = name;
+    return true;
+}
+
+} // namespace
+
+const CSyncDownloadType* FindSyncDownloadType(const std::string& strType)
+{
+    auto it = std::find_if(std::begin(kSyncTypes), std::end(kSyncTypes),
+                           [&](const CSyncDownloadType& t) { return EqualsNoCase(t.pszType, strType); });
+    return it == std::end(kSyncTypes) ? nullptr : &*it;
+}
+
+bool IsXmlDocumentOf(const fs::path& file, const char* pszRoot)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0)
+        return false;
+    CXmlDocument doc;
+    if (!doc.LoadFile(file))
+        return false;
+    const CXmlNode root = doc.Root();
+    return root && root.GetName() == pszRoot;
+}
+
+bool CDownloadRequests::DownloadSyncFile(const std::string& strType, const std::string& strLastSyncDate,
+                                         const fs::path& localFile)
+{
+    const CSyncDownloadType* pType = FindSyncDownloadType(strType);
+    if (pType == nullptr)
+        return false;
+    CQueryItems items;
+    if (!strLastSyncDate.empty())
+        items.emplace_back("LASTSYNCDATE", strLastSyncDate);
+    const std::string url = m_requester.BuildUrl(pType->pszServlet, items);
+    return m_requester.RunDownload(localFile, url, pType->pszWaitMessage);
+}
+
+bool CDownloadRequests::DownloadForm(int nNodeId, const std::string& strNodeName, const std::string& strFileName,
+                                     fs::path& downloaded)
+{
+    const auto file = SafeJoin(m_tempFolder, strFileName);
+    if (!file)
+        return false;
+    const std::string url = m_requester.BuildUrl(kFormServlet, {{"FOLDERID", std::to_string(nNodeId)}});
+    if (!m_requester.RunDownload(*file, url, StrFormat("Downloading template %s.\nPlease wait...", strNodeName.c_str())))
+        return false;
+    // A page that is no form is not placed; it stays in the Temp folder as the
+    // Temp copy of any download does.
+    if (!IsXmlDocumentOf(*file, "XFDL"))
+        return false;
+    downloaded = *file;
+    return true;
+}
+
+bool CDownloadRequests::DownloadCodeFile(long nFileId, const std::string& strFileName)
+{
+    const auto file = SafeJoin(m_tempFolder, strFileName);
+    if (!file)
+        return false;
+    const std::string url = m_requester.BuildUrl(kCodeFileServlet, {{"FILEID", std::to_string(nFileId)}});
+    return m_requester.RunDownload(*file, url);
+}
+
+bool CDownloadRequests::DownloadProjectList(const std::string& strFileName)
+{
+    const auto file = SafeJoin(m_tempFolder, strFileName);
+    if (!file)
+        return false;
+    return DownloadChecked(*file, m_requester.BuildUrl(kProjectListServlet),
+                           "Downloading project list.\nPlease wait...", "zuroot");
+}
+
+bool CDownloadRequests::DownloadProjectProfile(const std::string& strProjectRef)
+{
+    const auto file = SafeJoin(m_tempFolder, PROFILE_FILE);
+    if (!file)
+        return false;
+    return DownloadChecked(*file, m_requester.BuildUrl(kProfileServlet, {{"ProjectRefNo", strProjectRef}}),
+                           StrFormat("Downloading profile for project %s.\nPlease wait...", strProjectRef.c_str()),
+                           "zuroot");
+}
+
+bool CDownloadRequests::DownloadChecked(const fs::path& target, const std::string& strUrl,
+                                        const std::string& strWaitMessage, const char* pszRoot)
+{
+    fs::path staging;
+    if (!MakeStagingName(m_tempFolder, target, staging))
+        return false;
+    std::error_code ec;
+    bool bPlaced = false;
+    if (m_requester.RunDownload(staging, strUrl, strWaitMessage) && IsXmlDocumentOf(staging, pszRoot)) {
+        // A folder or link standing at the target's place is replaced only
+        // when it is a plain file or nothing.
+        const fs::file_status status = fs::symlink_status(target, ec);
+        if (!fs::exists(status) || fs::is_regular_file(status)) {
+            fs::rename(staging, target, ec);
+            bPlaced = !ec;
+        }
+    }
+    if (!bPlaced)
+        fs::remove(staging, ec);
+    return bPlaced;
+}

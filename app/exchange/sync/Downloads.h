@@ -1,0 +1,66 @@
+#pragma once
+// The downloads of the service into the Temp folder: the synchronisation file
+// of a kind, a form template, a code file, the user's project list and one
+// project's profile. Each follows the request procedure of the servlet request
+// layer; a file name that would not stay one name inside the Temp folder is
+// refused before anything is asked.
+//
+// A reply the service sends with success is still checked where its kind is
+// known: a form must be an XFDL document, a project list and a profile zuroot
+// documents. They arrive under a name of their own and replace the target only
+// when they pass, so a page of some proxy or an empty body never takes the
+// place of what was there.
+
+#include "ServletRequester.h"
+
+#include <filesystem>
+#include <string>
+
+// The synchronisation types, their servlets and wait messages.
+struct CSyncDownloadType {
+    const char* pszType;
+    const char* pszServlet;
+    const char* pszWaitMessage;
+};
+// The entry of a type, compared without regard to case; nullptr when unknown.
+const CSyncDownloadType* FindSyncDownloadType(const std::string& strType);
+
+inline constexpr char PROJECT_LIST_FILE[] = "ZU_PROJECTLIST.XML";
+inline constexpr char PROFILE_FILE[] = "MasterProfile.XML";
+
+// True when the file is a well-formed XML document whose root element has this
+// name (exactly); an empty file is none.
+bool IsXmlDocumentOf(const std::filesystem::path& file, const char* pszRoot);
+
+class CDownloadRequests {
+public:
+    CDownloadRequests(CRequestContext& context, std::filesystem::path tempFolder)
+        : m_requester(context), m_tempFolder(std::move(tempFolder))
+    {
+    }
+
+    // The file of a kind into the local file; LASTSYNCDATE only when the date
+    // text ("%d/%m/%Y %H:%M:%S") is not empty.
+    bool DownloadSyncFile(const std::string& strType, const std::string& strLastSyncDate,
+                          const std::filesystem::path& localFile);
+    // A form (its node id as FOLDERID) into Temp/<file name>; true only when
+    // it is an XFDL document. `downloaded` receives its path.
+    bool DownloadForm(int nNodeId, const std::string& strNodeName, const std::string& strFileName,
+                      std::filesystem::path& downloaded);
+    bool DownloadCodeFile(long nFileId, const std::string& strFileName);
+    bool DownloadProjectList(const std::string& strFileName);
+    bool DownloadProjectProfile(const std::string& strProjectRef);
+
+private:
+    // Downloads into a name of its own beside the target and puts it in place
+    // only when it is a document of that root.
+    bool DownloadChecked(const std::filesystem::path& target, const std::string& strUrl,
+                         const std::string& strWaitMessage, const char* pszRoot);
+
+    CServletRequester m_requester;
+    std::filesystem::path m_tempFolder;
+};
+
+// Makes the document's form download the one every document uses when it has
+// none of its own (the program calls it once at start).
+void InstallTemplateFormDownload();

@@ -1,0 +1,24 @@
+#pragma once
+// The service's list of the user's projects, as the Add Existing Project
+// command reads it from the downloaded file.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One project of the list.
+struct ProjectListEntry {
+    std::string m_strProjectRef;        // projectrefno
+    int m_nProjectTypeCode = 0;         // project_type/type_code, read as a decimal number
+    std::string m_strProjectTypeDesc;   // project_type/type_description
+    int m_nSelected = 0;                // set by the dialog for the projects the user ticks
+};
+using CProjectListArray = std::vector<ProjectListEntry>;
+
+// Appends one entry per child element of zuroot/project_group, in document
+// order (names matched without regard to case). False after
+// "E8051 - Unable to load xml file %s !" for a file that cannot be read or
+// parsed, and without a message for a missing zuroot or project_group, an
+// entry without one of its three values or with a reference that cannot stand
+// as a folder name; nothing is appended then.
+bool ReadProjectListFile(const std::filesystem::path& path, CProjectListArray* pEntries);

@@ -1,0 +1,48 @@
+#pragma once
+// The sync log: the text file "SyncLog.txt" in the document's Temp folder into
+// which the synchronisation driver, the submission preparation and the kinds
+// write what they do. Each run creates it anew; texts go into it exactly as
+// given (they carry their own "\n"), through a 4096-byte buffer.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr char SYNC_LOG_FILE[] = "SyncLog.txt";
+
+class CSyncLog {
+public:
+    static constexpr std::size_t BufferSize = 4096;
+
+    CSyncLog() = default;
+    ~CSyncLog();
+    CSyncLog(const CSyncLog&) = delete;
+    CSyncLog& operator=(const CSyncLog&) = delete;
+
+    // Creates the file anew for its user only (0600), emptying one an earlier
+    // run left, and opens it for reading and writing. False when it cannot be
+    // made (a link standing at its place is not followed).
+    bool Create(const std::filesystem::path& path);
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::filesystem::path& GetPath() const { return m_path; }
+
+    // Writes the text exactly, without a line end of its own.
+    void Write(std::string_view text);
+    // Writes the buffer out; false when the file refused something written so far.
+    bool Flush();
+    // Flushes, then reads the whole file from its start as lines (a line ends
+    // at "\n", which is not part of it; a last line without one counts too).
+    bool ReadLines(std::vector<std::string>& lines);
+    // Flushes and closes the file; it stays on disk.
+    bool Close();
+
+private:
+    int m_fd = -1;
+    std::filesystem::path m_path;
+    std::array<char, BufferSize> m_buffer{};
+    std::size_t m_nUsed = 0;
+    bool m_bFailed = false;
+};

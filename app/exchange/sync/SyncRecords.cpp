@@ -1,0 +1,81 @@
+#include "SyncRecords.h"
+
+#include "DateText.h"
+#include "StringUtil.h"
+
+int GetSyncAction(const CXmlNode& record)
+{
+    CXmlNode field;
+    if (!FindSyncField(record, "action", field))
+        return SYNC_ACTION_MODIFY;
+    // Compared exactly: "d" is no deletion.
+    const std::string text = field.GetText();
+    if (text == "N")
+        return SYNC_ACTION_NEW;
+    if (text == "D")
+        return SYNC_ACTION_DELETE;
+    return SYNC_ACTION_MODIFY;
+}
+
+bool FindSyncField(const CXmlNode& record, const char* pszName, CXmlNode& field)
+{
+    for (CXmlNode child = record.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        if (EqualsNoCase(child.GetName(), pszName)) {
+            field = child;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasSyncField(const CXmlNode& record, const char* pszName)
+{
+    CXmlNode field;
+    return FindSyncField(record, pszName, field);
+}
+
+std::string ReadSyncText(const CXmlNode& record, const char* pszName)
+{
+    return ReadSyncText(record, pszName, std::string());
+}
+
+std::string ReadSyncText(const CXmlNode& record, const char* pszName, const std::string& strDefault)
+{
+    CXmlNode field;
+    return FindSyncField(record, pszName, field) ? field.GetText() : strDefault;
+}
+
+int ReadSyncNumber(const CXmlNode& record, const char* pszName, int nDefault)
+{
+    CXmlNode field;
+    return FindSyncField(record, pszName, field) ? AtoI(field.GetText()) : nDefault;
+}
+
+bool ReadSyncFlag(const CXmlNode& record, const char* pszName, bool bDefault)
+{
+    CXmlNode field;
+    return FindSyncField(record, pszName, field) ? field.GetText() == "Y" : bDefault;
+}
+
+CDateTime ReadSyncDate(const CXmlNode& record, const char* pszName)
+{
+    CXmlNode field;
+    if (!FindSyncField(record, pszName, field))
+        return CDateTime::Null();
+    const std::string text = field.GetText();
+    // An empty date leaves the column null; a text that is no date too (it is
+    // stored as null either way).
+    if (Trim(text).empty())
+        return CDateTime::Null();
+    return ParseNumericDateTime(text);
+}
+
+std::vector<CXmlNode> SyncRecords(const CXmlNode& group)
+{
+    return group.ChildElements();
+}
+
+const char* SyncActionWord(int nAction)
+{
+    return nAction == SYNC_ACTION_NEW ? "Insert" : "Update";
+}

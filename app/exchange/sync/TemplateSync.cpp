@@ -1,0 +1,530 @@
+// The template areas of the service: the published tree (ZU_TemplateArea) and,
+// with FormPublish_On, the tree still to be published (ZU_TemplateArea_Publish),
+// with the folders' attributes, the forms' attributes, the template folders'
+// checklists and the forms' recipients, written at once inside the kind's
+// transaction. Folders and local form copies on disk follow after the commit.
+#include "TemplateSync.h"
+
+#include "AppConfig.h"
+#include "DbAccess.h"
+#include "PalodinDoc.h"
+#include "Recordsets.h"
+#include "SafePath.h"
+#include "StringUtil.h"
+#include "SyncKind.h"
+#include "SyncLog.h"
+#include "SyncRecords.h"
+#include "Utility.h"
+#include "XmlUtility.h"
+#include "templates/TemplateArea.h"
+#include "templates/TemplateForm.h"
+#include "workarea/ProjectManager.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned char kTemplateFolderType = 1;
+
+// The nodes of one tree as it stood when the applier began, by node id (the
+// first of an id wins, as a depth-first search finds it).
+std::unordered_map<int, CTemplateNode*> IndexTree(CTemplate* pRoot)
+{
+    std::unordered_map<int, CTemplateNode*> index;
+    if (pRoot == nullptr || pRoot->m_pFirstChild == nullptr)
+        return index;
+    std::vector<CNode*> pending{pRoot->m_pFirstChild};
+    while (!pending.empty()) {
+        CNode* pNode = pending.back();
+        pending.pop_back();
+        if (pNode->m_pNextSibling != nullptr)
+            pending.push_back(pNode->m_pNextSibling);
+        if (pNode->m_pFirstChild != nullptr)
+            pending.push_back(pNode->m_pFirstChild);
+        index.try_emplace(pNode->m_nNodeId, static_cast<CTemplateNode*>(pNode));
+    }
+    return index;
+}
+
+// The path of a step as the log names it: below the template folder.
+std::string LogPath(const CPalodinDoc& doc, const std::string& strPath)
+{
+    const fs::path relative = fs::path(strPath).lexically_relative(doc.m_strTemplateFolder);
+    return relative.empty() ? strPath : relative.string();
+}
+
+// The local copies of the forms below a folder node.
+std::vector<int> LocalCopiesBelow(CTemplateNode* pNode)
+{
+    std::vector<int> ids;
+    if (pNode == nullptr || !pNode->IsFolder())
+        return ids;
+    CTemplateFormList forms;
+    static_cast<CTemplateFolder*>(pNode)->CollectForms(forms, TEMPLATE_FORMS_LOCAL);
+    for (const CTemplateForm* pForm : forms)
+        ids.push_back(pForm->m_nNodeId);
+    return ids;
+}
+
+// Deletes the local-copy row of a form inside the kind's transaction.
+void DeleteLocalRow(CDatabase& db, int nFormId)
+{
+    db.Execute("DELETE FROM ZU_LOCAL_FORM WHERE FORM_NODEID=?", {nFormId});
+}
+
+class CTemplateApplier final : public CSyncKindApplier {
+public:
+    CTemplateApplier(CPalodinDoc& doc, bool bUpdateLocalForms) : m_doc(doc), m_bUpdateLocalForms(bUpdateLocalForms) {}
+
+    bool Apply(CXmlDocument& doc, CSyncLog& log, bool bIncremental) override
+    {
+        return m_doc.ApplyTemplateSync(doc, log, m_run, bIncremental);
+    }
+
+    void Committed(CSyncLog& log, const CDateTime& syncDate) override
+    {
+        RunTemplateDiskSteps(m_doc, m_run.m_steps, log);
+        if (m_run.m_bTreeChanged) {
+            ShowSyncWaitMessage(m_doc, "Updating Application.\nPlease wait...");
+            Rebuild();
+            static_cast<CProjectManager*>(m_doc.m_pWorkArea)->RefreshUpToDateFlags();
+        }
+        if (m_bUpdateLocalForms)
+            m_doc.m_pTemplateArea->UpdateLocalForms(syncDate);
+    }
+
+    // The trees follow the unchanged tables again (a full run emptied them).
+    void RolledBack() override { Rebuild(); }
+
+private:
+    void Rebuild()
+    {
+        m_doc.m_pTemplateArea->ClearTrees();
+        m_doc.m_pTemplateArea->LoadTrees();
+        m_doc.UpdateAllViews(HINT_TEMPLATES_REBUILT, nullptr);
+    }
+
+    CPalodinDoc& m_doc;
+    bool m_bUpdateLocalForms;
+    CTemplateSyncRun m_run;
+};
+
+} // namespace
+
+bool RenameNoReplace(const std::string& strFrom, const std::string& strTo)
+{
+    if (::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: look first.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(strTo, ec)))
+        return false;
+    return ::rename(strFrom.c_str(), strTo.c_str()) == 0;
+}
+
+void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>& steps, CSyncLog& log)
+{
+    using EKind = CTemplateDiskStep::EKind;
+    std::vector<int> lostCopies;
+    for (const CTemplateDiskStep& step : steps) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(step.strFrom, ec);
+        bool bDone = true;
+        const char* pszFailure = nullptr;
+        switch (step.eKind) {
+        case EKind::RemoveFile:
+            bDone = RemoveLocalFormFile(doc.m_strTemplateFolder, step.strFrom);
+            pszFailure = "    Unable to remove local form: %s\n";
+            break;
+        case EKind::RemoveFolder:
+            bDone = !fs::exists(status) || DeleteDirectoryTree(step.strFrom);
+            pszFailure = "    Unable to remove template folder: %s\n";
+            break;
+        case EKind::RenameFolder:
+            // Only a folder that is there is renamed.
+            if (fs::is_directory(status))
+                bDone = RenameNoReplace(step.strFrom, step.strTo);
+            pszFailure = "    Unable to rename template folder: %s\n";
+            break;
+        case EKind::RenameFile:
+            if (fs::is_regular_file(status)) {
+                struct stat st {};
+                const bool bStat = ::stat(step.strFrom.c_str(), &st) == 0;
+                ::chmod(step.strFrom.c_str(), S_IRUSR | S_IWUSR);
+                bDone = RenameNoReplace(step.strFrom, step.strTo);
+                if (bDone)
+                    ::chmod(step.strTo.c_str(), S_IRUSR);
+                else if (bStat)
+                    ::chmod(step.strFrom.c_str(), st.st_mode & 07777);
+            }
+            pszFailure = "    Unable to rename local form: %s\n";
+            break;
+        }
+        if (bDone)
+            continue;
+        log.Write(StrFormat(pszFailure, LogPath(doc, step.strFrom).c_str()));
+        lostCopies.insert(lostCopies.end(), step.formIds.begin(), step.formIds.end());
+    }
+    if (lostCopies.empty())
+        return;
+    // The copies that could not follow are no copies of their forms any more.
+    AccessTable("ZU_Local_Form", [&] {
+        CTransaction transaction(doc.m_database);
+        for (int nFormId : lostCopies)
+            DeleteLocalRow(doc.m_database, nFormId);
+        transaction.Commit();
+    });
+}
+
+bool CPalodinDoc::SyncTemplates(CSyncLog& log, bool bSinceLastSync, bool bUpdateLocalForms)
+{
+    CTemplateApplier applier(*this, bUpdateLocalForms);
+    return RunSyncKind(*this, ESyncKind::Templates, log, bSinceLastSync, applier);
+}
+
+bool CPalodinDoc::ReadTemplateGroups(const CXmlNode& area, CTemplateSyncGroups& groups)
+{
+    CXmlNode group;
+    if (FindXmlChild(area, group, "template_area_group")) {
+        for (const CXmlNode& element : SyncRecords(group)) {
+            if (!HasSyncField(element, "node_id") || !HasSyncField(element, "action"))
+                return false;
+            CTemplateNodeSyncRecord record;
+            record.nAction = GetSyncAction(element);
+            record.nNodeId = ReadSyncNumber(element, "node_id");
+            if (record.nAction != SYNC_ACTION_DELETE) {
+                record.strName = ReadSyncText(element, "name");
+                CXmlNode type;
+                if (FindSyncField(element, "node_type", type))
+                    record.strNodeType = type.GetText() == "0" ? TEMPLATE_TYPE_FOLDER : TEMPLATE_TYPE_FORM;
+                record.nParentNodeId = ReadSyncNumber(element, "parent_node_id");
+                record.strStatus = ReadSyncText(element, "status");
+                record.lastUpdate = ReadSyncDate(element, "last_update");
+                record.nSortOrder = ReadSyncNumber(element, "sort_order", 99999);
+            }
+            groups.nodes.push_back(std::move(record));
+        }
+    }
+    if (FindXmlChild(area, group, "folder_profile_group")) {
+        for (const CXmlNode& element : SyncRecords(group)) {
+            if (!HasSyncField(element, "folder_node_id"))
+                return false;
+            CTemplateFolderSyncRecord record;
+            record.nNodeId = ReadSyncNumber(element, "folder_node_id");
+            record.strFolderName = ReadSyncText(element, "folder_name");
+            // The one flag read the other way round: "Y" dissolves the folder.
+            record.bCreatable = !ReadSyncFlag(element, "dissovle_folder", false);
+            record.bCheckable = ReadSyncFlag(element, "allow_selection", false);
+            groups.folders.push_back(std::move(record));
+        }
+    }
+    if (GetConfig().IsChecklistOn() && FindXmlChild(area, group, "folder_checklist_assign_group")) {
+        for (const CXmlNode& element : SyncRecords(group)) {
+            if (!HasSyncField(element, "folder_node_id") || !HasSyncField(element, "checklist_id") ||
+                !HasSyncField(element, "action"))
+                return false;
+            CFolderChecklistSyncRecord record;
+            record.nAction = GetSyncAction(element);
+            record.nFolderNodeId = ReadSyncNumber(element, "folder_node_id");
+            record.nChecklistId = ReadSyncNumber(element, "checklist_id");
+            if (record.nAction != SYNC_ACTION_DELETE) {
+                record.strStatus = ReadSyncText(element, "status", "A");
+                record.lastUpdate = ReadSyncDate(element, "last_update");
+            }
+            groups.checklists.push_back(std::move(record));
+        }
+    }
+    if (FindXmlChild(area, group, "form_item_group")) {
+        for (const CXmlNode& element : SyncRecords(group)) {
+            if (!HasSyncField(element, "form_node_id"))
+                return false;
+            CTemplateFormSyncRecord record;
+            record.nNodeId = ReadSyncNumber(element, "form_node_id");
+            record.strFormName = ReadSyncText(element, "form_name");
+            record.strFileName = ReadSyncText(element, "file_name");
+            record.strDescription = ReadSyncText(element, "descr");
+            record.strFormType = ReadSyncText(element, "form_type");
+            record.strStatus = ReadSyncText(element, "status");
+            record.lastUpdate = ReadSyncDate(element, "last_update");
+            record.nUri = ReadSyncNumber(element, "urid");
+            groups.forms.push_back(std::move(record));
+        }
+    }
+    if (GetConfig().IsRecipientOn() && FindXmlChild(area, group, "form_recipient_assignment_group")) {
+        for (const CXmlNode& element : SyncRecords(group)) {
+            if (!HasSyncField(element, "node_id") || !HasSyncField(element, "recipient_id") ||
+                !HasSyncField(element, "action"))
+                return false;
+            CFormRecipientSyncRecord record;
+            record.nAction = GetSyncAction(element);
+            record.nNodeId = ReadSyncNumber(element, "node_id");
+            record.strRecipientId = ReadSyncText(element, "recipient_id");
+            if (record.nAction != SYNC_ACTION_DELETE) {
+                record.strStatus = ReadSyncText(element, "status");
+                record.lastUpdate = ReadSyncDate(element, "last_update");
+            }
+            groups.recipients.push_back(std::move(record));
+        }
+    }
+    return true;
+}
+
+bool CPalodinDoc::ApplyTemplateSync(CXmlDocument& doc, CSyncLog& log, CTemplateSyncRun& run, bool bIncremental)
+{
+    CXmlNode root;
+    if (!FindXmlChild(doc.DocumentNode(), root, "zuroot"))
+        return false;
+    if (!bIncremental) {
+        // A full run starts from nothing: the rows go now, the local files once
+        // the rows are committed.
+        CTemplateLocalFileList files;
+        if (!m_pTemplateArea->ClearDownloadedTemplates(files))
+            return false;
+        for (const CTemplateLocalFile& file : files)
+            run.m_steps.push_back({CTemplateDiskStep::EKind::RemoveFile, file.strPath, {}, {}});
+    }
+    if (!ApplyTemplateArea(root, log, run, false))
+        return false;
+    if (!GetConfig().IsFormPublishOn())
+        return true;
+    CXmlNode next;
+    return FindXmlChild(root, next, "to_be_release") && ApplyTemplateArea(next, log, run, true);
+}
+
+bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTemplateSyncRun& run, bool bPublish)
+{
+    using EKind = CTemplateDiskStep::EKind;
+    CTemplateSyncGroups groups;
+    if (!ReadTemplateGroups(area, groups))
+        return false;
+    CTemplate* pRoot = bPublish ? m_pTemplateArea->m_pPublishRoot : m_pTemplateArea->m_pTemplateRoot;
+    const std::unordered_map<int, CTemplateNode*> tree = IndexTree(pRoot);
+    auto inTree = [&](int nNodeId) -> CTemplateNode* {
+        auto it = tree.find(nNodeId);
+        return it == tree.end() ? nullptr : it->second;
+    };
+    std::multimap<int, const CTemplateFolderSyncRecord*> folderRecords;
+    for (const CTemplateFolderSyncRecord& record : groups.folders)
+        folderRecords.emplace(record.nNodeId, &record);
+    std::multimap<int, const CTemplateFormSyncRecord*> formRecords;
+    for (const CTemplateFormSyncRecord& record : groups.forms)
+        formRecords.emplace(record.nNodeId, &record);
+
+    // A folder's attributes; false for a name that cannot stand as its folder.
+    auto applyFolder = [&](const CTemplateNodeSyncRecord& node, const CTemplateFolderSyncRecord& record) {
+        if (!IsSafePathComponent(record.strFolderName) ||
+            (!bPublish && node.nParentNodeId == 0 && EqualsNoCase(record.strFolderName, TO_BE_PUBLISHED_FOLDER)))
+            return false;
+        CTemplateFolderDaoRecordset rs(&m_database);
+        rs.SetFilter("NODE_ID=?", record.nNodeId);
+        rs.Open();
+        if (!rs.IsEOF()) {
+            // Renamed on the service: the folder on disk follows, with what is
+            // in it. The disk tells names apart by case, so any change counts.
+            CTemplateNode* pNode = inTree(record.nNodeId);
+            if (pNode != nullptr && pNode->IsFolder() && rs.m_FOLDER_NAME != record.strFolderName) {
+                std::string from;
+                std::string parent;
+                const auto* pParent = dynamic_cast<const CTemplateNode*>(pNode->m_pParent);
+                if (pNode->GetDiskPath(from) && pParent != nullptr && pParent->GetDiskPath(parent)) {
+                    if (const auto to = SafeJoin(parent, record.strFolderName))
+                        run.m_steps.push_back({EKind::RenameFolder, from, to->string(), LocalCopiesBelow(pNode)});
+                }
+            }
+            rs.Edit();
+        } else {
+            rs.AddNew();
+        }
+        rs.m_NODE_ID = record.nNodeId;
+        rs.m_CREATABLE = record.bCreatable;
+        rs.m_CHECKABLE = record.bCheckable;
+        rs.m_FOLDER_NAME = record.strFolderName;
+        rs.Update();
+        SyncRowWritten();
+        return true;
+    };
+
+    // A form's attributes; false for a file name that cannot stand as its file.
+    auto applyForm = [&](const CTemplateFormSyncRecord& record) {
+        if (!IsSafePathComponent(record.strFileName))
+            return false;
+        CTemplateFormDaoRecordset rs(&m_database);
+        rs.SetFilter("FORM_NODEID=?", record.nNodeId);
+        rs.Open();
+        const bool bExisted = !rs.IsEOF();
+        CTemplateNode* pNode = inTree(record.nNodeId);
+        CTemplateForm* pForm = pNode != nullptr && pNode->IsForm() ? static_cast<CTemplateForm*>(pNode) : nullptr;
+        std::string strOldName;
+        std::string strOldPath;
+        bool bOldPath = false;
+        if (bExisted && pForm != nullptr) {
+            strOldName = rs.m_FILENAME;
+            bOldPath = pForm->GetDiskPath(strOldPath);
+        }
+        if (bExisted)
+            rs.Edit();
+        else
+            rs.AddNew();
+        rs.m_FORM_NODEID = record.nNodeId;
+        rs.m_FORM_NAME = record.strFormName;
+        rs.m_FILENAME = record.strFileName;
+        rs.m_DESCRIPTION = record.strDescription;
+        rs.m_FORM_TYPE = record.strFormType;
+        rs.m_LOCATION.clear();
+        rs.m_STATUS = record.strStatus;
+        rs.m_LAST_UPDATE = record.lastUpdate;
+        rs.m_URI = record.nUri;
+        rs.Update();
+        SyncRowWritten();
+        if (!bExisted || pForm == nullptr || strOldName == record.strFileName || !pForm->HasLocalCopy())
+            return true;
+        // The local copy takes the new name, read-only.
+        std::string parent;
+        const auto* pParent = dynamic_cast<const CTemplateNode*>(pForm->m_pParent);
+        const auto to = pParent != nullptr && pParent->GetDiskPath(parent) ? SafeJoin(parent, record.strFileName)
+                                                                          : std::nullopt;
+        if (!bOldPath || !to) {
+            DeleteLocalRow(m_database, record.nNodeId);
+            return true;
+        }
+        run.m_steps.push_back({EKind::RenameFile, strOldPath, to->string(), {record.nNodeId}});
+        return pForm->SaveLocalRecord();
+    };
+
+    for (const CTemplateNodeSyncRecord& node : groups.nodes) {
+        run.m_bTreeChanged = true;
+        CTemplateareaDaoRecordset rs(&m_database);
+        rs.m_bPublish = bPublish;
+        rs.SetFilter("NODE_ID=?", node.nNodeId);
+        rs.Open();
+        if (node.nAction == SYNC_ACTION_DELETE) {
+            if (rs.IsEOF())
+                continue;
+            log.Write(StrFormat("    Delete template node: %s\n", rs.m_NAME.c_str()));
+            CTemplateNode* pNode = inTree(node.nNodeId);
+            if (EqualsNoCase(rs.m_NODE_TYPE, TEMPLATE_TYPE_FOLDER)) {
+                if (m_database.QueryInt("SELECT count(*) FROM ZU_TemplateFolder WHERE NODE_ID=?", {node.nNodeId}) > 0) {
+                    std::string path;
+                    if (pNode != nullptr && pNode->IsFolder() && pNode->GetDiskPath(path)) {
+                        // The copies inside go with the folder, and so do their rows.
+                        for (int nFormId : LocalCopiesBelow(pNode))
+                            DeleteLocalRow(m_database, nFormId);
+                        run.m_steps.push_back({EKind::RemoveFolder, path, {}, {}});
+                    }
+                    m_database.Execute("DELETE FROM ZU_TemplateFolder WHERE NODE_ID=?", {node.nNodeId});
+                }
+            } else if (m_database.QueryInt("SELECT count(*) FROM ZU_Form WHERE FORM_NODEID=?", {node.nNodeId}) > 0) {
+                auto* pForm = pNode != nullptr && pNode->IsForm() ? static_cast<CTemplateForm*>(pNode) : nullptr;
+                std::string path;
+                if (pForm != nullptr && pForm->HasLocalCopy()) {
+                    const bool bPath = pForm->GetDiskPath(path);
+                    DeleteLocalRow(m_database, node.nNodeId);
+                    if (bPath)
+                        run.m_steps.push_back({EKind::RemoveFile, path, {}, {}});
+                }
+                m_database.Execute("DELETE FROM ZU_Form WHERE FORM_NODEID=?", {node.nNodeId});
+            }
+            m_database.Execute(std::string("DELETE FROM ") +
+                                   (bPublish ? "ZU_TemplateArea_Publish" : "ZU_TemplateArea") + " WHERE NODE_ID=?",
+                               {node.nNodeId});
+            SyncRowWritten();
+            continue;
+        }
+
+        if (rs.IsEOF())
+            rs.AddNew();
+        else
+            rs.Edit();
+        rs.m_NODE_ID = node.nNodeId;
+        rs.m_NAME = node.strName;
+        rs.m_NODE_TYPE = node.strNodeType;
+        rs.m_PARENT_NODEID = node.nParentNodeId;
+        rs.m_STATUS = node.strStatus;
+        rs.m_LAST_UPDATE = node.lastUpdate;
+        rs.m_SORT_ORDER = node.nSortOrder;
+        rs.Update();
+        rs.Close();
+        SyncRowWritten();
+        if (EqualsNoCase(node.strNodeType, TEMPLATE_TYPE_FOLDER)) {
+            auto [first, last] = folderRecords.equal_range(node.nNodeId);
+            for (auto it = first; it != last; ++it)
+                if (!applyFolder(node, *it->second))
+                    return false;
+        } else if (EqualsNoCase(node.strNodeType, TEMPLATE_TYPE_FORM)) {
+            auto [first, last] = formRecords.equal_range(node.nNodeId);
+            for (auto it = first; it != last; ++it)
+                if (!applyForm(*it->second))
+                    return false;
+        }
+        log.Write(StrFormat("    %s template node: %s\n", SyncActionWord(node.nAction), node.strName.c_str()));
+    }
+
+    for (const CFolderChecklistSyncRecord& record : groups.checklists) {
+        CFolderChklstAssignDaoRecordset rs(&m_database);
+        rs.SetFilter("FOLDER_NODEID=? and CHECKLIST_ID=? and TYPE=?", record.nFolderNodeId, record.nChecklistId,
+                     kTemplateFolderType);
+        rs.Open();
+        if (record.nAction == SYNC_ACTION_DELETE) {
+            if (rs.IsEOF())
+                continue;
+            log.Write(StrFormat("    Delete folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
+                                static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId)));
+            rs.Delete();
+            SyncRowWritten();
+            continue;
+        }
+        if (rs.IsEOF())
+            rs.AddNew();
+        else
+            rs.Edit();
+        rs.m_CHECKLIST_ID = record.nChecklistId;
+        rs.m_FOLDER_NODEID = record.nFolderNodeId;
+        rs.m_TYPE = kTemplateFolderType;
+        rs.m_STATUS = record.strStatus;
+        rs.m_LAST_UPDATE = record.lastUpdate;
+        rs.m_SYNC_STATUS = 0;  // current at once: the template kind stages nothing
+        rs.Update();
+        SyncRowWritten();
+        log.Write(StrFormat("    %s folder_checklist_assign: Folder ID=%ld Checklist=%ld\n", SyncActionWord(record.nAction),
+                            static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId)));
+    }
+
+    for (const CFormRecipientSyncRecord& record : groups.recipients) {
+        CFormRcptAssignDaoRecordset rs(&m_database);
+        rs.SetFilter("NODE_ID=? and RCPT_ID=?", record.nNodeId, record.strRecipientId);
+        rs.Open();
+        if (record.nAction == SYNC_ACTION_DELETE) {
+            if (rs.IsEOF())
+                continue;
+            log.Write(StrFormat("    Delete form_Rcpt_Assignment: Form ID=%ld Recipient =%s\n",
+                                static_cast<long>(record.nNodeId), record.strRecipientId.c_str()));
+            rs.Delete();
+            SyncRowWritten();
+            continue;
+        }
+        if (rs.IsEOF())
+            rs.AddNew();
+        else
+            rs.Edit();
+        rs.m_NODE_ID = record.nNodeId;
+        rs.m_RCPT_ID = record.strRecipientId;
+        rs.m_STATUS = record.strStatus;
+        rs.m_LAST_UPDATE = record.lastUpdate;
+        rs.Update();
+        SyncRowWritten();
+        log.Write(StrFormat("    %s form_Rcpt_Assignment: Form ID=%ld Recipient =%s\n", SyncActionWord(record.nAction),
+                            static_cast<long>(record.nNodeId), record.strRecipientId.c_str()));
+    }
+    return true;
+}

@@ -1,0 +1,314 @@
+// The downloads of the service: their URLs byte for byte, their wait
+// messages, the names refused before anything is asked, the form placed
+// read-only in its folder, and replies that arrive with success but are not
+// what was asked for.
+#include "ExchangeTestSupport.h"
+#include "SyncTestSupport.h"
+
+#include "sync/Downloads.h"
+#include "sync/ProjectList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUserTag[] = "&VERSION=2.4.1.0&ALICE_09%3A05%3A07";
+
+class DownloadRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_service = std::make_unique<CServiceDouble>(m_dir / "service");
+        m_service->AddUser(kSyncUser, kSyncPassword);
+        ASSERT_TRUE(m_service->Start());
+        m_context.m_server = m_service->BaseUrl();
+        m_context.m_user = kSyncUser;
+        fs::create_directories(m_dir / "Temp");
+    }
+    void Login(const std::string& prefix)
+    {
+        CClientConnect::RunServletExUsingPost(m_service->BaseUrl(),
+                                              (prefix.empty() ? "" : "/" + prefix) + "/QoVarnelLoginServlet",
+                                              "USERID=ALICE&PASSWORD=secret&VERSION=2.4.1.0&ALICE_09%3A00%3A00", 0);
+        ASSERT_EQ(CClientConnect::m_bStatus, 1);
+    }
+    std::string LastTarget() const { return m_service->Requests().back().target; }
+
+    CTempDir m_dir;
+    std::unique_ptr<CServiceDouble> m_service;
+    CRecordingContext m_context;
+    CDownloadRequests m_downloads{m_context, m_dir / "Temp"};
+};
+
+TEST_F(DownloadRequestsTest, UrlsAreSentByteForByte)
+{
+    Login("");
+    m_service->PutForm(345, "<XFDL version=\"7.5\"/>");
+    m_service->PutCodeFile(7, "code");
+    const fs::path file = m_dir / "Temp" / "file.xml";
+    fs::path form;
+    const struct {
+        const char* name;
+        std::function<bool()> call;
+        const char* target;
+        const char* wait;
+    } cases[] = {
+        {"type in lower case, no date", [&] { return m_downloads.DownloadSyncFile("checklist", "", file); },
+         "/QoChecklistSyncServlet?VERSION=2.4.1.0", "Synchronising check list.\nPlease wait..."},
+        {"a date, encoded, before VERSION",
+         [&] { return m_downloads.DownloadSyncFile("TemplateList", "05/01/2026 14:03:00", file); },
+         "/QoFormTemplateAreaSyncServlet?LASTSYNCDATE=05%2F01%2F2026%2014%3A03%3A00&VERSION=2.4.1.0",
+         "Synchronising template list.\nPlease wait..."},
+        {"folders", [&] { return m_downloads.DownloadSyncFile("ZUFOLDER", "", file); },
+         "/QoFolderSyncServlet?VERSION=2.4.1.0", "Downloading ZU_Folder information.\nPlease wait..."},
+        {"code tables", [&] { return m_downloads.DownloadSyncFile("CodeTables", "25/12/2025 00:00:00", file); },
+         "/QoCodeSyncServlet?LASTSYNCDATE=25%2F12%2F2025%2000%3A00%3A00&VERSION=2.4.1.0",
+         "Downloading code table information.\nPlease wait..."},
+        {"code files", [&] { return m_downloads.DownloadSyncFile("CODEFILES", "", file); },
+         "/QoCodeFileSyncServlet?VERSION=2.4.1.0", "Downloading code file information.\nPlease wait..."},
+        {"a form by its node id", [&] { return m_downloads.DownloadForm(345, "Permit A", "permit.xfdl", form); },
+         "/QoFormDownloadServlet?FOLDERID=345&VERSION=2.4.1.0", "Downloading template Permit A.\nPlease wait..."},
+        {"a code file by its id", [&] { return m_downloads.DownloadCodeFile(7, "calc.dll"); },
+         "/QoCodeFileDownloadServlet?FILEID=7&VERSION=2.4.1.0", nullptr},
+        {"the project list", [&] { return m_downloads.DownloadProjectList(PROJECT_LIST_FILE); },
+         "/QoDownloadProjectListServlet?VERSION=2.4.1.0", "Downloading project list.\nPlease wait..."},
+    };
+    for (const auto& c : cases) {
+        m_context.m_events.clear();
+        EXPECT_TRUE(c.call()) << c.name;
+        EXPECT_EQ(LastTarget(), std::string(c.target) + "&ALICE_09%3A05%3A07") << c.name;
+        if (c.wait != nullptr) {
+            EXPECT_EQ(m_context.m_events.front(), std::string("wait: ") + c.wait) << c.name;
+            EXPECT_EQ(m_context.m_events.back(), "wait hidden") << c.name;
+        } else {
+            EXPECT_EQ(m_context.m_events, (std::vector<std::string>{"cursor", "cursor ended"})) << c.name;
+        }
+    }
+    EXPECT_EQ(ReadFile(m_dir / "Temp" / "calc.dll"), "code");
+    EXPECT_EQ(form, m_dir / "Temp" / "permit.xfdl");
+
+    // A reference with "&", "=", "#" and a blank stays one value; the service
+    // has no such project.
+    m_context.m_events.clear();
+    EXPECT_FALSE(m_downloads.DownloadProjectProfile("P 1&2=#"));
+    EXPECT_EQ(LastTarget(), std::string("/QoDownloadProjectProfileServlet?ProjectRefNo=P%201%262%3D%23") + kUserTag);
+    EXPECT_EQ(m_context.m_events.front(), "wait: Downloading profile for project P 1&2=#.\nPlease wait...");
+
+    // With the prefix app every URL begins with it.
+    m_context.m_prefix = "app";
+    Login("app");
+    EXPECT_TRUE(m_downloads.DownloadProjectList(PROJECT_LIST_FILE));
+    EXPECT_EQ(LastTarget(), std::string("/app/QoDownloadProjectListServlet?VERSION=2.4.1.0&ALICE_09%3A05%3A07"));
+}
+
+TEST_F(DownloadRequestsTest, NamesThatLeaveTheTempFolderAreNeverAskedFor)
+{
+    Login("");
+    const size_t nBefore = m_service->Requests().size();
+    fs::path form;
+    EXPECT_FALSE(m_downloads.DownloadSyncFile("NOPE", "", m_dir / "Temp" / "x.xml"));
+    for (const char* name : {"..", ".", "", "../calc.dll", "a/b", "a\\b", "c:calc.dll", "calc\t.dll", "calc\n.dll"}) {
+        EXPECT_FALSE(m_downloads.DownloadCodeFile(7, name)) << name;
+        EXPECT_FALSE(m_downloads.DownloadProjectList(name)) << name;
+        EXPECT_FALSE(m_downloads.DownloadForm(1, "Form", name, form)) << name;
+    }
+    EXPECT_EQ(m_service->Requests().size(), nBefore);
+    EXPECT_TRUE(m_context.m_messages.empty());
+}
+
+TEST_F(DownloadRequestsTest, AListOrProfileIsPlacedOnlyWhenItIsAZurootDocument)
+{
+    Login("");
+    m_service->PutProject("PRJ000001", "ALICE", "12abc", "Building works", "<zuroot><project/></zuroot>");
+    const fs::path list = m_dir / "Temp" / PROJECT_LIST_FILE;
+    const fs::path profile = m_dir / "Temp" / PROFILE_FILE;
+    ASSERT_TRUE(m_downloads.DownloadProjectList(PROJECT_LIST_FILE));
+    ASSERT_TRUE(m_downloads.DownloadProjectProfile("PRJ000001"));
+    const std::string listBefore = ReadFile(list);
+    const std::string profileBefore = ReadFile(profile);
+
+    for (const char* fault : {"html", "malformed", "reply <zuroot_x/>", "reply not xml", "lost", "drop", "error 500"}) {
+        ASSERT_TRUE(m_service->SetFaults(std::string("* * ") + fault));
+        EXPECT_FALSE(m_downloads.DownloadProjectList(PROJECT_LIST_FILE)) << fault;
+        EXPECT_FALSE(m_downloads.DownloadProjectProfile("PRJ000001")) << fault;
+        EXPECT_EQ(ReadFile(list), listBefore) << fault;
+        EXPECT_EQ(ReadFile(profile), profileBefore) << fault;
+    }
+    m_service->ClearFaults();
+    // Nothing is left behind in the Temp folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_dir / "Temp"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{PROFILE_FILE, PROJECT_LIST_FILE}));
+
+    CProjectListArray entries;
+    ASSERT_TRUE(ReadProjectListFile(list, &entries));
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].m_strProjectRef, "PRJ000001");
+    EXPECT_EQ(entries[0].m_nProjectTypeCode, 12);
+    EXPECT_EQ(entries[0].m_strProjectTypeDesc, "Building works");
+    EXPECT_EQ(entries[0].m_nSelected, 0);
+}
+
+TEST(ProjectListFile, Reader)
+{
+    CScriptedPrompter prompter;
+    CTempDir dir;
+    const struct {
+        const char* name;
+        const char* content;
+        bool bRead;
+        std::vector<std::string> entries;  // "ref|code|description"
+    } cases[] = {
+        {"two projects", "<zuroot><project_group><a><projectrefno>P1</projectrefno><project_type><type_code>3</type_code>"
+                         "<type_description>One</type_description></project_type></a><b><PROJECTREFNO>P2</PROJECTREFNO>"
+                         "<Project_Type><TYPE_CODE> -4x</TYPE_CODE><Type_Description>Two</Type_Description>"
+                         "</Project_Type></b></project_group></zuroot>",
+         true, {"P1|3|One", "P2|-4|Two"}},
+        {"empty group", "<zuroot><project_group/></zuroot>", true, {}},
+        {"empty type code", "<zuroot><project_group><p><projectrefno>P1</projectrefno><project_type><type_code/>"
+                            "<type_description/></project_type></p></project_group></zuroot>",
+         true, {"P1|0|"}},
+        {"no zuroot", "<root><project_group/></root>", false, {}},
+        {"no group", "<zuroot/>", false, {}},
+        {"no description", "<zuroot><project_group><p><projectrefno>P1</projectrefno><project_type><type_code>1"
+                           "</type_code></project_type></p></project_group></zuroot>",
+         false, {}},
+        {"reference that leaves its folder", "<zuroot><project_group><p><projectrefno>../P1</projectrefno><project_type>"
+                                             "<type_code>1</type_code><type_description>x</type_description>"
+                                             "</project_type></p></project_group></zuroot>",
+         false, {}},
+        {"empty reference", "<zuroot><project_group><p><projectrefno/><project_type><type_code>1</type_code>"
+                            "<type_description>x</type_description></project_type></p></project_group></zuroot>",
+         false, {}},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "list.xml", c.content);
+        CProjectListArray entries{ProjectListEntry{"kept", 1, "kept", 0}};
+        EXPECT_EQ(ReadProjectListFile(dir / "list.xml", &entries), c.bRead) << c.name;
+        std::vector<std::string> read;
+        for (size_t i = 1; i < entries.size(); ++i)
+            read.push_back(entries[i].m_strProjectRef + "|" + std::to_string(entries[i].m_nProjectTypeCode) + "|" +
+                           entries[i].m_strProjectTypeDesc);
+        EXPECT_EQ(read, c.entries) << c.name;
+    }
+    EXPECT_TRUE(prompter.Messages().empty());
+    // A file that is not XML, or none at all.
+    WriteFile(dir / "list.xml", "<html><body>Down");
+    CProjectListArray entries;
+    EXPECT_FALSE(ReadProjectListFile(dir / "list.xml", &entries));
+    EXPECT_FALSE(ReadProjectListFile(dir / "missing.xml", &entries));
+    EXPECT_EQ(prompter.Texts(),
+              (std::vector<std::string>{"E8051 - Unable to load xml file " + (dir / "list.xml").string() + " !",
+                                        "E8051 - Unable to load xml file " + (dir / "missing.xml").string() + " !"}));
+}
+
+// The form download of the document: into its folder, read-only, replacing the
+// old copy only with a complete form.
+class FormDownloadTest : public SyncTest {
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        Exec("INSERT INTO ZU_TemplateArea (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, STATUS) VALUES "
+             "(1, 0, 'Forms', 'FD', 'A'), (345, 1, 'Permit A', 'FL', 'A'), (346, 1, 'Permit B', 'FL', 'A'), "
+             "(2, 0, 'Blocked', 'FD', 'A'), (347, 2, 'Permit C', 'FL', 'A')");
+        Exec("INSERT INTO ZU_TemplateFolder (NODE_ID, FOLDER_NAME) VALUES (1, 'forms'), (2, 'blocked')");
+        Exec("INSERT INTO ZU_Form (FORM_NODEID, FILENAME, URI) VALUES (345, 'permit.xfdl', 2), (346, 'permit-b.xfdl', 1), "
+             "(347, 'permit-c.xfdl', 1)");
+        m_pDoc->LoadAreas();
+    }
+    fs::path Placed() const { return TemplateFolder() / "forms" / "permit.xfdl"; }
+    std::string Mode(const fs::path& path)
+    {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return std::to_string(st.st_mode & 0777);
+    }
+};
+
+TEST_F(FormDownloadTest, PlacedReadOnlyAndReplacedOnlyByAForm)
+{
+    // The folder does not exist yet: it is made.
+    m_service->PutForm(345, FormContent(345, 1));
+    ASSERT_TRUE(Form(345)->Download(CDateTime(2026, 1, 5, 14, 3, 0)));
+    EXPECT_EQ(ReadFile(Placed()), FormContent(345, 1));
+    EXPECT_EQ(Mode(Placed()), std::to_string(0400));
+    EXPECT_TRUE(fs::exists(TempFolder() / "permit.xfdl"));
+
+    m_service->PutForm(345, FormContent(345, 2));
+    ASSERT_TRUE(Form(345)->Download(CDateTime(2026, 1, 6, 0, 0, 0)));
+    EXPECT_EQ(ReadFile(Placed()), FormContent(345, 2));
+    EXPECT_EQ(Mode(Placed()), std::to_string(0400));
+    EXPECT_EQ(Rows("SELECT FORM_NODEID, FILENAME, URI, LAST_UPDATE FROM ZU_LOCAL_FORM"),
+              "345|permit.xfdl|2|2026-01-06 00:00:00\n");
+    EXPECT_TRUE(m_prompter.Messages().empty());
+
+    // Replies that arrive with success but are no form leave the copy whole.
+    const struct {
+        const char* name;
+        const char* fault;   // of the double ("" none)
+        const char* served;  // the form the double holds
+    } replies[] = {
+        {"an HTML page", "html", nullptr},
+        {"a zuroot document", "", "<zuroot><error/></zuroot>"},
+        {"an empty body", "", ""},
+        {"a broken form", "", "<XFDL version=\"7.5\">"},
+        {"an error", "error 404 1005 No form", nullptr},
+    };
+    for (const auto& r : replies) {
+        m_prompter.Clear();
+        if (r.served != nullptr)
+            m_service->PutForm(345, r.served);
+        ASSERT_TRUE(m_service->SetFaults(*r.fault ? std::string("QoFormDownloadServlet * ") + r.fault : ""));
+        EXPECT_FALSE(Form(345)->Download(CDateTime(2026, 2, 1, 0, 0, 0))) << r.name;
+        EXPECT_EQ(ReadFile(Placed()), FormContent(345, 2)) << r.name;
+        EXPECT_EQ(Mode(Placed()), std::to_string(0400)) << r.name;
+        EXPECT_EQ(m_prompter.Texts().back(), "E8351 - Unable to download file Permit A.") << r.name;
+        EXPECT_EQ(Rows("SELECT URI, LAST_UPDATE FROM ZU_LOCAL_FORM"), "2|2026-01-06 00:00:00\n") << r.name;
+    }
+    m_service->ClearFaults();
+}
+
+TEST_F(FormDownloadTest, FolderOrCopyThatCannotBeMade)
+{
+    // A file where the folder belongs: E8352 with the folder's path.
+    WriteFile(TemplateFolder() / "blocked", "not a folder");
+    m_service->PutForm(347, FormContent(347, 1));
+    EXPECT_FALSE(Form(347)->Download(CDateTime(2026, 1, 5, 0, 0, 0)));
+    EXPECT_EQ(m_prompter.Texts(),
+              (std::vector<std::string>{"E8352 - Failed to create template folder " +
+                                            (TemplateFolder() / "blocked").string() + ".",
+                                        "E8351 - Unable to download file Permit C."}));
+
+    // A folder where the form belongs: E8353 with file name and folder.
+    m_prompter.Clear();
+    fs::create_directories(TemplateFolder() / "forms" / "permit-b.xfdl" / "inside");
+    m_service->PutForm(346, FormContent(346, 1));
+    EXPECT_FALSE(Form(346)->Download(CDateTime(2026, 1, 5, 0, 0, 0)));
+    EXPECT_EQ(m_prompter.Texts(),
+              (std::vector<std::string>{"E8353 - Failed to copy template permit-b.xfdl into template folder " +
+                                            (TemplateFolder() / "forms").string() + ".",
+                                        "E8351 - Unable to download file Permit B."}));
+    EXPECT_TRUE(fs::is_directory(TemplateFolder() / "forms" / "permit-b.xfdl" / "inside"));
+    // Nothing half-written stays beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(TemplateFolder() / "forms"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"permit-b.xfdl"});
+}
+
+// The program's form download is the one every document uses once installed.
+TEST_F(FormDownloadTest, InstalledForEveryDocument)
+{
+    m_pDoc->SetTemplateFormDownloader({});
+    m_service->PutForm(345, FormContent(345, 1));
+    EXPECT_FALSE(Form(345)->Download(CDateTime(2026, 1, 5, 0, 0, 0)));
+    InstallTemplateFormDownload();
+    EXPECT_TRUE(Form(345)->Download(CDateTime(2026, 1, 5, 0, 0, 0)));
+    SetDefaultTemplateFormDownloader({});
+    EXPECT_EQ(ReadFile(Placed()), FormContent(345, 1));
+}
+
+} // namespace
