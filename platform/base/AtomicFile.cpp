@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,4 +122,17 @@ bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string* e
         return fail("cannot replace", to);
     }
     return true;
+}
+
+bool RenameNoReplace(const std::string& strFrom, const std::string& strTo)
+{
+    if (::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: look first.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(strTo, ec)))
+        return false;
+    return ::rename(strFrom.c_str(), strTo.c_str()) == 0;
 }

@@ -20,3 +20,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // regular file. False, with a message in *error, when a step fails.
 bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
                         std::string* error = nullptr);
+
+// Renames without replacing anything standing at the new name: false when
+// something is there or the rename fails. On a file system without the
+// no-replace flag it looks first.
+bool RenameNoReplace(const std::string& strFrom, const std::string& strTo);

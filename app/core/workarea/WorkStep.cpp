@@ -191,11 +191,6 @@ void CWorkStep::Undo()
     m_undo.clear();
 }
 
-bool RenameNoReplace(const std::string& strFrom, const std::string& strTo)
-{
-    return ::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 std::string SetAsideName(const std::string& strPath, int nNodeId)
 {
     const fs::path path(strPath);

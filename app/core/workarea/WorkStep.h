@@ -7,6 +7,7 @@
 // When the step fails, or its commit does, the rows roll back and the disk
 // steps are undone, the last first: disk and rows stay in step.
 
+#include "AtomicFile.h"
 #include "Prompter.h"
 
 #include <functional>
@@ -114,10 +115,6 @@ private:
     std::vector<std::function<void()>> m_afterCommit;
     bool m_bEnded = false;
 };
-
-// Renames without replacing anything at the new name (false when something is
-// there); the set-aside and undo moves of the Work Area's steps.
-bool RenameNoReplace(const std::string& strFrom, const std::string& strTo);
 
 // A free name beside strPath under which a file or folder being deleted is set
 // aside until its rows are committed: "<folder>/.<name>.<id>.deleting[.n]".

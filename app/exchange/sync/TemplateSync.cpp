@@ -6,6 +6,7 @@
 #include "TemplateSync.h"
 
 #include "AppConfig.h"
+#include "AtomicFile.h"
 #include "DbAccess.h"
 #include "PalodinDoc.h"
 #include "Recordsets.h"
@@ -119,19 +120,6 @@ private:
 };
 
 } // namespace
-
-bool RenameNoReplace(const std::string& strFrom, const std::string& strTo)
-{
-    if (::renameat2(AT_FDCWD, strFrom.c_str(), AT_FDCWD, strTo.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: look first.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(strTo, ec)))
-        return false;
-    return ::rename(strFrom.c_str(), strTo.c_str()) == 0;
-}
 
 void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>& steps, CSyncLog& log)
 {

@@ -31,6 +31,3 @@ struct CTemplateSyncRun {
 // into the sync log. The forms whose copies could not follow lose their rows.
 void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>& steps, CSyncLog& log);
 
-// Renames without replacing a file or folder standing at the target; false
-// when something stands there or the rename fails.
-bool RenameNoReplace(const std::string& strFrom, const std::string& strTo);
