@@ -34,6 +34,19 @@ void SelectComboString(QComboBox* combo, const QString& text)
     }
 }
 
+// A stored value that the list lacks (an old country, another prefix letter)
+// is added, so that it is shown and kept instead of another being saved.
+void EnsureComboItem(QComboBox* combo, const QString& text)
+{
+    if (combo == nullptr || text.isEmpty())
+        return;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive))
+            return;
+    }
+    combo->addItem(text);
+}
+
 int RoleColumnKind(int nColumn)
 {
     return nColumn == 0 ? 1 : 0;
@@ -152,6 +165,10 @@ void CPropPageMemberGeneral::DoDataExchange(CDataExchange* pDX)
     const CMemberGeneralIds& id = Ids();
     if (m_variant == EMemberVariant::Registration)
         DDX_Check(pDX, id.coordinator, m_bCoordinator);
+    if (!pDX->m_bSaveAndValidate && m_bInitialised) {
+        EnsureComboItem(m_pCountry, m_strCountry);
+        EnsureComboItem(m_pPrefix, m_strPrefix);
+    }
     DDX_CBString(pDX, id.country, m_strCountry);
     DDX_LimitedText(pDX, id.designation, m_strDesignation, 66, true);
     DDX_LimitedText(pDX, id.firm, m_strFirmName, 66, true);
