@@ -289,9 +289,9 @@ bool CPropPageMemberInfo::OnInitDialog()
     if (m_pOwner != nullptr && m_pOwner->GetPLQCHILD() && parentWidget() != nullptr) {
         // A child of the host's window: at its corner, its width, 20 pixels taller.
         QWidget* parent = parentWidget();
-        setGeometry(0, 0, parent->width(), parent->height() + 20);
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setGeometry(0, 0, parent->width(), parent->height() + 20);
     }
     const QIcon icon = LoadIconResource(1);
     if (!icon.isNull())

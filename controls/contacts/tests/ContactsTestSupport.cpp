@@ -242,8 +242,19 @@ void ContactsTest::Fill(const CTestContact& c)
     text(PageItem(134, 1033), c.firm);
     text(PageItem(134, 1034), c.designation);
     ShowPage(1);
+    // The road is chosen by typing, which only an enabled combo takes.
     auto* formatted = PageItem<QAbstractButton>(135, 1040);
-    if (formatted->isChecked() != c.formatted)
+    if (!formatted->isChecked())
+        formatted->click();
+    if (!c.road.empty()) {
+        auto* road = PageItem<QComboBox>(135, 1022);
+        // What was typed before is taken back first.
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(road, Qt::Key_Backspace);
+        QTest::keyClicks(road, QString::fromStdString(c.road));
+        EXPECT_EQ(road->currentText().toStdString(), c.road);
+    }
+    if (!c.formatted)
         formatted->click();
     text(PageItem(135, 1015), c.building);
     text(PageItem(135, 1046), c.block);
@@ -251,15 +262,6 @@ void ContactsTest::Fill(const CTestContact& c)
     text(PageItem(135, 1019), c.unit);
     text(PageItem(135, 1020), c.postal);
     text(PageItem(135, 1017), c.line1);
-    if (!c.road.empty()) {
-        // The road combo selects by type-ahead over its list; what was typed
-        // before is taken back first.
-        auto* road = PageItem<QComboBox>(135, 1022);
-        for (int i = 0; i < 40; ++i)
-            QTest::keyClick(road, Qt::Key_Backspace);
-        QTest::keyClicks(road, QString::fromStdString(c.road));
-        EXPECT_EQ(road->currentText().toStdString(), c.road);
-    }
     ShowPage(2);
     text(PageItem(136, 1041), c.tel);
     text(PageItem(136, 1042), c.mobile);
