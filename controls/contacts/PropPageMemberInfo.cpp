@@ -205,6 +205,8 @@ CPropPageMemberInfo::CPropPageMemberInfo(CVarnelContactsCtrl* pOwner)
     setWindowTitle(QStringLiteral("Varnel CONTACTS"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Opaque also as a child of the host's window, over what lies below.
+    setAutoFillBackground(true);
 
     auto place = [this](QWidget* control, int id, const QRect& du) {
         SetDlgCtrlID(control, id);
