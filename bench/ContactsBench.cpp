@@ -143,6 +143,13 @@ void OpenAndSort(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(OpenAndSort)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Medians of five runs each: the machine is shared.
+BENCHMARK(OpenAndSort)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -163,7 +163,8 @@ std::array<std::string, kColumns> ReadLeaves(CXmlNode member)
 // The address type of a file ("F" formatted) as the list keeps it.
 void ListFlagFromFile(std::array<std::string, kColumns>& cells)
 {
-    cells[COL_FORMATTED] = cells[COL_FORMATTED] == "F" ? "Y" : "N";
+    const bool formatted = cells[COL_FORMATTED] == "F";
+    cells[COL_FORMATTED].assign(1, formatted ? 'Y' : 'N');
 }
 
 // Reads a file chosen for import: a regular, readable file of at most 16 MB.
@@ -566,7 +567,7 @@ void CPropPageMemberInfo::OnHeaderClicked(int column)
             header.setSortIndicatorShown(false);
         return;
     }
-    UpdateData(true);
+    // The table holds the list's rows: every change of the list is exchanged.
     m_table.Sort(column);
     UpdateData(false);
     header.SetSortImage(column, m_table.IsAscending());
@@ -704,7 +705,7 @@ void CPropPageMemberInfo::WriteMember(CXmlDocument* pDoc, CXmlNode parent, int n
     for (std::size_t c = 0; c < kColumns; ++c) {
         std::string text = m_table.GetAt(nRow, static_cast<int>(c));
         if (c == COL_FORMATTED)
-            text = text == "Y" ? "F" : "N";
+            text.assign(1, text == "Y" ? 'F' : 'N');
         else if (c == COL_ROAD)
             text = RoadCode(text);
         AddXMLLeafNode(pDoc, member, kColumnTable[c].element, text.c_str());
@@ -900,8 +901,11 @@ void CPropPageMemberInfo::OnImport()
         reasons.insert(reasons.begin(), result.lines.begin(), result.lines.end());
         if (!reasons.empty()) {
             std::string line = "Record number: " + std::to_string(number) + ". ";
-            for (std::size_t i = 0; i < reasons.size(); ++i)
-                line += (i == 0 ? "" : "; ") + reasons[i];
+            for (std::size_t i = 0; i < reasons.size(); ++i) {
+                if (i > 0)
+                    line += "; ";
+                line += reasons[i];
+            }
             skipped += "\n" + line;
             continue;
         }
