@@ -612,7 +612,8 @@ void CPropPageMemberInfo::OnCancel()
     if (pending && ShowMessage(GetRCString(123), MB_YESNO) != IDYES)
         return;
     LeaveRecord(false, true);
-    if (m_bDirty)
+    // The book as saved; a book that could not be read gives nothing new.
+    if (m_bDirty || !m_bBadFile)
         LoadContactsFile(m_contactsPath);
     if (m_pOwner != nullptr)
         m_pOwner->FireContactsClosed();

@@ -289,11 +289,14 @@ TEST_F(ContactsTest, CancelDropsStoredRowsAfterItsQuestion)
     Open();
     EXPECT_EQ(Names(), std::vector<std::string>({"FIRST"})) << "the book as it was saved";
 
-    // Nothing pending: no question.
+    // Nothing pending: no question, and the book is read as it now stands.
+    WriteBook(ContactsFile(), {"FIRST", "SAVED ELSEWHERE"});
     m_prompter.Clear();
     Click(1056);
     EXPECT_TRUE(m_prompter.Messages().empty());
     EXPECT_EQ(m_nClosed, 2);
+    Open();
+    EXPECT_EQ(Names(), std::vector<std::string>({"FIRST", "SAVED ELSEWHERE"}));
 }
 
 TEST_F(ContactsTest, EscapeAndCloseContactsOnlyHide)
