@@ -55,6 +55,15 @@ bool CreateDirectoryPath(const std::string& folderPath);
 // false at the first file that cannot be deleted and leaves the rest.
 bool DeleteDirectoryTree(const std::string& folderPath);
 
+// Copies a regular file to strTo: written under a temporary name in strTo's
+// folder and renamed over strTo only when complete, so a failed copy leaves
+// what was there. The copy is its owner's only, read-only with bReadOnly. A
+// link is never followed at either end.
+bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly);
+
+// An amount as "%f" writes it (six decimals), whatever the process's locale.
+std::string FormatPaymentAmount(double dAmount);
+
 // True when the folder holds no entry, or does not exist (or cannot be read).
 bool IsFolderEmpty(const std::string& folderPath);
 

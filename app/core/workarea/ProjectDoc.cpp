@@ -498,12 +498,6 @@ void CProjectDoc::Open(bool bOpenWith)
 
 // ---- XML ------------------------------------------------------------------------
 
-bool CProjectDoc::WriteSubmissionXml(CXmlDocument& /*doc*/, CXmlNode& /*element*/, CSubmission* /*pSubmission*/,
-                                     CProjectFolder* /*pTopFolder*/, bool /*bForCheck*/)
-{
-    return false;
-}
-
 bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode parent, CXmlNode& element)
 {
     CXmlNode file = parent.AppendElement("file");

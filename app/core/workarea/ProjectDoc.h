@@ -105,7 +105,8 @@ public:
     bool ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite);
 
     // ---- XML ----------------------------------------------------------------
-    // The file's element of the submission manifest comes with the manifest writer.
+    // The file's "submit" element of the submission manifest; file_path starts
+    // at the listed folder pTopFolder.
     bool WriteSubmissionXml(CXmlDocument& doc, CXmlNode& element, CSubmission* pSubmission,
                             CProjectFolder* pTopFolder, bool bForCheck) override;
     // The "file" element of the export file, with the data copy "W<id>.dat" in
