@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
 #include <QApplication>
 
 #include <algorithm>
@@ -587,4 +589,25 @@ std::string FormatPaymentAmount(double dAmount)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, dAmount, std::chars_format::fixed, 6);
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000000");
+}
+
+// ---- programs ---------------------------------------------------------------
+
+namespace {
+ProgramStarter g_programStarter;
+}  // namespace
+
+void SetProgramStarter(ProgramStarter starter)
+{
+    g_programStarter = std::move(starter);
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    if (g_programStarter)
+        return g_programStarter(program, args);
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return QProcess::startDetached(QString::fromStdString(program), list);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -115,6 +116,13 @@ int OpenServiceWebSite();
 // OpenServiceWebSite). An empty function restores QDesktopServices::openUrl.
 using DesktopOpener = std::function<bool(const QUrl&)>;
 void SetDesktopOpener(DesktopOpener opener);
+
+// Starts a program with its arguments as a list (never through a shell),
+// without waiting for it; false when it cannot be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+// Seam for tests: what StartProgram does. An empty function restores the real start.
+using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
+void SetProgramStarter(ProgramStarter starter);
 
 // Zips files. itemList: blank-separated, optionally double-quoted search paths
 // "folder/*.*" (or "folder/pattern"); includeList: "*.*" for every file below
