@@ -77,12 +77,16 @@ bool CPalodinDoc::EnsureServerLogin(bool bForce, const std::string& strUserId)
     if (!bForce && m_bLoggedIn && nNow - static_cast<long long>(m_timeLogin) < m_config.m_nReloginMinutes * 60LL)
         return true;
 
+    // A version the service refused, or an installation without its key, is
+    // logged in no longer.
     try {
         if (GetOutOfDateFlag() == 1) {
+            m_bLoggedIn = false;
             ShowMessage(kE8650);
             return false;
         }
     } catch (const CTextError& e) {
+        m_bLoggedIn = false;
         ShowMessage(e.Text());
         return false;
     }
