@@ -116,9 +116,25 @@ public:
     // built it (id and name) and passes bNew for a file new in pParent.
     bool ReadExportXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
                        bool bCopyFile, bool bReadAttributes);
+    // The same for a "work_file" element of the export format "2.0.0.0": its
+    // own attribute names, no revision (taken as 1) and no bill. A data copy
+    // is written under a temporary name and renamed (E8535 and false, the old
+    // file whole, when it fails).
+    bool ReadWorkFileXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
+                         bool bCopyFile, bool bReadAttributes);
+    // Fills the document with the properties page "project_document": name,
+    // template, recipients (Recipient_On), one "comments" per line of the
+    // remarks, the linked files (File_Dependency_On).
+    void WriteSummaryXml(CXmlDocument& doc);
 
     std::string m_strRemarks;
     int m_nDependId = 0;
+
+private:
+    bool ReadImportedFile(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
+                          bool bCopyFile, bool bReadAttributes, bool bFormat2);
+
+public:
     std::string m_strFileName;
 };
 
