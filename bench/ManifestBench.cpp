@@ -22,7 +22,13 @@ namespace {
 
 constexpr int kFilesPerFolder = 100;
 
-// Project P<n> (work node n*1000) with n*50 folders, and its submission (node n).
+// The two projects' node ranges do not meet.
+int ProjectNodeId(int nThousands)
+{
+    return nThousands == 5 ? 1000 : 20000;
+}
+
+// Project P<n> with n*10 folders of 100 files, and its submission (node n).
 class CManifestBench {
 public:
     CManifestBench()
@@ -37,7 +43,7 @@ public:
         auto& root = *static_cast<CSubmissionManager*>(m_app.Doc().m_pSubmittedArea);
         auto* pSubmission = static_cast<CSubmission*>(root.FindNode(nThousands));
         CWorkFolderList folders;
-        for (CNode* p = m_app.Doc().m_pWorkArea->FindNode(nThousands * 1000)->m_pFirstChild; p != nullptr;
+        for (CNode* p = m_app.Doc().m_pWorkArea->FindNode(ProjectNodeId(nThousands))->m_pFirstChild; p != nullptr;
              p = p->m_pNextSibling)
             folders.push_back(static_cast<CProjectFolder*>(p));
         return pSubmission != nullptr &&
@@ -49,7 +55,7 @@ private:
     {
         CDatabase& db = m_app.Doc().m_database;
         CTransaction transaction(db);
-        const int nProject = nThousands * 1000;
+        const int nProject = ProjectNodeId(nThousands);
         const std::string strRef = "P" + std::to_string(nThousands);
         const int nSub = nThousands;
         db.Execute("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (?, 0, ?, 'PJ')",
