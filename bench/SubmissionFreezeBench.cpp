@@ -1,7 +1,9 @@
 // Freezes a submission of 2,000 work files of 100 KB in 20 folders of one
 // project (copies, rows, the removal from the Work Area, one transaction), and
 // copies the same files with `cp -a`. The freeze should take at most twice as
-// long as the plain copy.
+// long as the plain copy. The second run of the freeze gives every work file a
+// second name outside the Work Area, so that each is copied byte by byte
+// rather than given a second name itself.
 
 #include "BenchAppFolder.h"
 #include "Database.h"
@@ -44,7 +46,7 @@ public:
     }
 
     // The marked work folders and files, on disk and in the tables, loaded.
-    void PrepareWorkArea()
+    void PrepareWorkArea(bool bSecondNames = false)
     {
         CDatabase& db = m_app.Doc().m_database;
         CTransaction transaction(db);
@@ -65,6 +67,8 @@ public:
                            {nFile, nFolder, strFile});
                 db.Execute("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME) VALUES (?, ?)", {nFile, strFile});
                 WriteData(folder / strFile);
+                if (bSecondNames)
+                    fs::create_hard_link(folder / strFile, Outside() / (std::to_string(nFile) + ".pdf"));
             }
         }
         db.Execute("UPDATE ZU_SUBMISSIONREF SET STATUS='FAILED_5' WHERE NODE_ID=2");
@@ -83,6 +87,9 @@ public:
         RemoveBelow(m_app.App() / "DASTREL/submit/P1/S1");
         RemoveBelow(WorkFolder());
         fs::create_directories(WorkFolder());
+        std::error_code ec;
+        fs::remove_all(Outside(), ec);
+        fs::create_directories(Outside());
     }
 
     bool Freeze()
@@ -99,6 +106,7 @@ public:
 
     fs::path WorkFolder() const { return m_app.App() / "DASTREL/work/P1"; }
     fs::path Scratch() const { return m_app.Root() / "copy"; }
+    fs::path Outside() const { return m_app.Root() / "outside"; }
 
 private:
     CNode* WorkProject() { return m_app.Doc().m_pWorkArea->FindNode(1); }
@@ -139,7 +147,7 @@ void FreezeSubmission(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         bench.ClearSubmitted();
-        bench.PrepareWorkArea();
+        bench.PrepareWorkArea(state.range(0) != 0);
         ::sync();
         state.ResumeTiming();
         const bool bFrozen = bench.Freeze();
@@ -173,7 +181,7 @@ void CopyWithCpA(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(FreezeSubmission)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(FreezeSubmission)->Arg(0)->Arg(1)->ArgName("copied")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(CopyWithCpA)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -611,3 +611,21 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
         list << QString::fromStdString(arg);
     return QProcess::startDetached(QString::fromStdString(program), list);
 }
+
+bool DeleteTreeKeepingFileModes(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status))
+        return true;
+    if (std::filesystem::is_directory(status)) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path, ec);
+    return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}

@@ -65,6 +65,13 @@ bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bR
 // An amount as "%f" writes it (six decimals), whatever the process's locale.
 std::string FormatPaymentAmount(double dAmount);
 
+// Deletes the folder (or file) with everything in it without touching the
+// mode of any file: only folders are given their owner's write permission.
+// For data that may share its files with other names (a frozen copy made as a
+// second name of a work file): giving one name write permission would give it
+// to every name. A link is removed as a link. True when nothing is left.
+bool DeleteTreeKeepingFileModes(const std::string& path);
+
 // True when the folder holds no entry, or does not exist (or cannot be read).
 bool IsFolderEmpty(const std::string& folderPath);
 

@@ -448,8 +448,11 @@ void CFreeze::Undo()
 
 void CFreeze::Complete()
 {
-    // A held entry that cannot go now goes at the next start.
-    m_holding.Discard();
+    // A held work file is another name of its frozen copy: the entry goes
+    // without any file's mode being touched. One that cannot go now goes at
+    // the next start.
+    if (DeleteTreeKeepingFileModes(m_holding.GetPath()))
+        m_holding.Discard();
     for (const CStaleNode& stale : m_stale)
         delete stale.pNode;
     m_stale.clear();
@@ -511,8 +514,9 @@ void CSubmissionManager::RecoverHeldFreezes()
         if (!bCommitted)
             continue;  // the table cannot tell: the data waits for the next start
         if (*bCommitted) {
-            // The freeze committed: what it held is gone for good.
-            entry.Discard();
+            // The freeze committed: what it held is gone for good (its work
+            // files may be other names of the frozen copies: modes stay).
+            DeleteTreeKeepingFileModes(entry.strPath);
             continue;
         }
         // The freeze did not commit: every held part goes back to its node, the
@@ -555,6 +559,6 @@ void CSubmissionManager::RecoverHeldFreezes()
             if (!entry.PutBack(strPart.c_str(), strPlace))
                 bAll = false;
         if (bAll)
-            entry.Discard();
+            DeleteTreeKeepingFileModes(entry.strPath);
     }
 }

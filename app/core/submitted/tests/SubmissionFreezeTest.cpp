@@ -281,6 +281,26 @@ TEST_F(SubmissionFreezeTest, FreezesWithEveryRowAndClearsOnlyItsMarks)
     EXPECT_EQ(m_hints.back(), std::make_pair(int(HINT_WORK_NODE_CHANGED), 3));
 }
 
+TEST_F(SubmissionFreezeTest, AFileWithAnotherNameIsCopiedNotShared)
+{
+    // The user keeps a second name of plan.dwg outside the Work Area; a.txt has none.
+    const fs::path outside = TempFolder() / "outside.dwg";
+    fs::create_hard_link(WorkFolder() / "P1/Stage B/plan.dwg", outside);
+    OpenDoc();
+    ASSERT_TRUE(Freeze({3}));
+    const fs::path frozenPlan = SubmitFolder() / "P1/S300/Stage B/plan.dwg";
+    EXPECT_EQ(fs::hard_link_count(frozenPlan), 1u);
+    EXPECT_FALSE(fs::equivalent(frozenPlan, outside));
+    fs::permissions(outside, fs::perms::owner_write, fs::perm_options::add);
+    WriteFile(outside, "changed later");
+    EXPECT_EQ(ReadFile(frozenPlan), "data of plan.dwg");
+    // Every frozen file is the only name of its data, and read-only.
+    for (const char* rel : {"Stage B/plan.dwg", "Stage B/Sub/a.txt", "Stage B/Sub/Deep/deep.txt"}) {
+        EXPECT_EQ(fs::hard_link_count(SubmitFolder() / "P1/S300" / rel), 1u) << rel;
+        EXPECT_FALSE(IsWritable(SubmitFolder() / "P1/S300" / rel)) << rel;
+    }
+}
+
 TEST_F(SubmissionFreezeTest, ACallAfterSuccessChangesNothing)
 {
     OpenDocWithHints();
@@ -384,6 +404,8 @@ TEST_P(SubmissionFreezeFaultTest, LeavesBothAreasAsTheyWereAndALaterFreezeSuccee
     EXPECT_EQ(Tree(SSubmission(2)), staleTree);
     EXPECT_EQ(SSubmission(2)->GetStatus(), "FAILED_5");
     EXPECT_EQ(Tree(Folder(3)).size(), 8u);
+    for (const char* marked : {"P1/Stage B/plan.dwg", "P1/Stage B/Sub/a.txt"})
+        EXPECT_FALSE(IsWritable(WorkFolder() / marked)) << marked;
     // No hint tells of a change that did not happen.
     EXPECT_TRUE(m_hints.empty());
 
