@@ -189,10 +189,11 @@ TEST_F(DocumentCommandsTest, EachAnswerOfTheReminder)
         m_prompter.Clear();
         Doc().CheckSyncReminder();
         EXPECT_EQ(Doc().m_bSyncReminder, c.bArmedAfter);
-        if (c.stored != nullptr)
+        if (c.stored != nullptr) {
             EXPECT_NE(ReadFile(ini).find(std::string("NextSyncRemind_DateTime=") + c.stored), std::string::npos);
-        else
+        } else {
             EXPECT_EQ(ReadFile(ini), before);
+        }
         EXPECT_EQ(Count(kSyncStub), c.nChoice == 0 ? 1 : 0);
     }
 

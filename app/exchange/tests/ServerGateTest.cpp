@@ -232,8 +232,9 @@ TEST_F(ServerGate, LoginSucceedsOnlyForTheUserItWasAskedFor)
         EXPECT_EQ(m_pDoc->EnsureServerLogin(true, c.userId), c.bLoggedIn);
         EXPECT_EQ(m_pDoc->m_bLoggedIn, c.bLoggedIn);
         EXPECT_EQ(m_runner.Dialogs().size() - dialogsBefore, c.dialog ? 1u : 0u);
-        if (c.bLoggedIn)
+        if (c.bLoggedIn) {
             EXPECT_EQ(m_pDoc->m_strLoginUserId, "ALICE");
+        }
         if (!c.message.empty()) {
             ASSERT_FALSE(m_prompter.Texts().empty());
             EXPECT_EQ(m_prompter.Texts().front(), c.message);
@@ -300,10 +301,11 @@ TEST_F(ServerGate, VersionReplies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_service->ClearFaults();
-        if (c.faults != nullptr)
+        if (c.faults != nullptr) {
             ASSERT_TRUE(m_service->SetFaults(c.faults));
-        else
+        } else {
             m_service->SetVersionReply(c.compatibility, c.upgrade);
+        }
         SetFlag(0);
         m_frame.m_calls.clear();
         EXPECT_EQ(m_pDoc->CheckApplicationVersion(), c.result);
