@@ -460,6 +460,11 @@ void CFreeze::Complete()
 
     for (CProjectDoc* pFile : m_loners)
         pFile->m_nDependId = 0;
+    // The listed folders that stay, told before any node goes (a listed folder may go).
+    std::vector<CProjectFolder*> staying;
+    for (CProjectFolder* pFolder : m_folders)
+        if (!m_removal.ids.contains(pFolder->m_nNodeId))
+            staying.push_back(pFolder);
     for (CProjectNode* pNode : m_removal.nodes) {
         UpdateWorkViews(HINT_WORK_NODE_REMOVING, pNode);
         pNode->m_pParent->RemoveChild(pNode);
@@ -468,9 +473,8 @@ void CFreeze::Complete()
         pFolder->m_bSelected = false;
         UpdateWorkViews(HINT_WORK_CHILDREN_SELECTED, pFolder);
     }
-    for (CProjectFolder* pFolder : m_folders)
-        if (!m_removal.ids.contains(pFolder->m_nNodeId))
-            UpdateWorkViews(HINT_WORK_NODE_CHANGED, pFolder);
+    for (CProjectFolder* pFolder : staying)
+        UpdateWorkViews(HINT_WORK_NODE_CHANGED, pFolder);
 
     // A file marked with the submission outside its folders is free again.
     if (CPalodinDoc* pDoc = GetWorkDocument()) {

@@ -61,6 +61,8 @@ public:
     // disk and tables. True at once for a submission already "SUCCESS". False,
     // its messages shown and nothing changed, when any part fails; the
     // submission then stays outstanding and marked, and can be frozen again.
+    // A listed folder that the freeze empties and removes is deleted: the
+    // caller's list must not be used after a TRUE.
     bool FreezeSubmission(CSubmission* pSubmission, const CWorkFolderList& folders);
 
     // The submitted tree's clipboard: the ids of the nodes its Copy command

@@ -31,7 +31,11 @@ namespace {
 
 class MainFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    void SetUp() override
+    {
+        EnsureApplication();
+        PostponeSyncReminder(m_folder);
+    }
     void TearDown() override
     {
         if (CSplashWindow* pSplash = CSplashWindow::Current())
@@ -79,8 +83,6 @@ TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
                    "(7, 0, 'P1', 'PJ', 0), (8, 7, 'S200', 'SM', 1)");
         db.Execute("INSERT INTO ZU_SUBMISSIONREF (NODE_ID, SUB_REF, SUB_TYPE, STATUS) VALUES (8, 'S200', 1, 'FAILED_3')");
         db.Execute("INSERT INTO ZU_ProjectRef (PROJECT_REF, SUBMIT_NODE_ID) VALUES ('P1', 7)");
-        // No reminder during the test.
-        CIniFile(m_folder.IniFile()).WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
     }
     std::filesystem::create_directories(m_folder.DataRoot() / "submit/P1/S200");
     CPalodinApp app;
