@@ -1,5 +1,5 @@
 #include "Utility.h"
-
+#include "AtomicFile.h"
 #include "Registry.h"
 #include "StringUtil.h"
 #include "ZipLevel.h"
@@ -520,74 +520,13 @@ int ZipFiles(const std::string& itemList, const std::string& includeList, const 
 
 // ---- whole copies and amounts ------------------------------------------------
 
-namespace {
-
-class CCopyFd {
-public:
-    explicit CCopyFd(int fd) : m_fd(fd) {}
-    ~CCopyFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CCopyFd(const CCopyFd&) = delete;
-    CCopyFd& operator=(const CCopyFd&) = delete;
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool CopyFdBytes(int from, int to)
-{
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += w;
-        }
-    }
-}
-
-}  // namespace
-
 bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly)
 {
-    CCopyFd from(::open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // A link as the source is refused, not followed.
     struct stat st {};
-    if (from.Get() < 0 || ::fstat(from.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(strFrom.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const std::filesystem::path target(strTo);
-    std::string strTemp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    CCopyFd to(::mkostemp(strTemp.data(), O_CLOEXEC));
-    if (to.Get() < 0)
-        return false;
-    const bool bCopied = CopyFdBytes(from.Get(), to.Get()) &&
-                         ::fchmod(to.Get(), bReadOnly ? S_IRUSR : (S_IRUSR | S_IWUSR)) == 0 && to.Close();
-    if (!bCopied || ::rename(strTemp.c_str(), strTo.c_str()) != 0) {
-        ::unlink(strTemp.c_str());
-        return false;
-    }
-    return true;
+    return CopyFileAtomically(strFrom, strTo, nullptr, bReadOnly);
 }
 
 std::string FormatPaymentAmount(double dAmount)
