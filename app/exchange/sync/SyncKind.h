@@ -39,6 +39,10 @@ struct CSyncKindInfo {
     const char* pszFailureLine;
     // Asked for without LASTSYNCDATE and applied as a full run every time.
     bool bWholeFileOnly;
+    // Applied record by record, each record its own unit of rows and disk
+    // (the code files): no transaction around the applier; the date is stored
+    // by itself after it.
+    bool bRecordByRecord;
 };
 
 const CSyncKindInfo& GetSyncKindInfo(ESyncKind eKind);
@@ -57,6 +61,9 @@ public:
     virtual void Committed(CSyncLog& log, const CDateTime& syncDate);
     // After a rollback, before the failure message.
     virtual void RolledBack();
+    // False when the kind succeeded but its file must come again: the stored
+    // date stays.
+    virtual bool MovesDate() const;
 };
 
 // Runs one kind; true when it ended in success. A false kind has shown its
@@ -66,10 +73,14 @@ bool RunSyncKind(CPalodinDoc& doc, ESyncKind eKind, CSyncLog& log, bool bSinceLa
 // The appliers count every row they write; a test can stop the run at a row or
 // just after the commit; a hook that throws at a row fails the kind as the
 // table would.
-enum class ESyncStep { RowWritten, Committed };
+// A code file is staged beside its target (CodeFileStaged) and then renamed
+// over it (CodeFilePlaced), before its row is committed.
+enum class ESyncStep { RowWritten, Committed, CodeFileStaged, CodeFilePlaced };
 using SyncStepHook = std::function<void(ESyncStep step, int nRow)>;
 void SetSyncStepHook(SyncStepHook hook);
 void SyncRowWritten();
+// Tells the hook of a step of its own (the row count stays).
+void SyncStepReached(ESyncStep step);
 
 // The main window's wait popup, when the document has a main window.
 void ShowSyncWaitMessage(CPalodinDoc& doc, const std::string& text);
