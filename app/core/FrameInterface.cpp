@@ -34,6 +34,31 @@ int CWorkspaceDialogs::RunFileExistDlg(bool* pKeepAttributes)
     return IDCANCEL;
 }
 
+int CWorkspaceDialogs::RunOpenFileDlg(const std::string&, const std::string&, const std::string&, std::string*)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunExportDlg()
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunExportProjectDlg()
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunImportDlg(const std::string&)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunImportProjectDlg(const std::string&)
+{
+    return IDCANCEL;
+}
+
 namespace {
 CWorkspaceDialogs g_cancellingDialogs;
 CWorkspaceDialogs* g_pDialogs = nullptr;

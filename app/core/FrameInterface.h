@@ -63,6 +63,10 @@ public:
     // The user manual in the browser view, and closing every help window.
     virtual void ShowManual(const std::string& path) = 0;
     virtual void CloseHelpWindows() = 0;
+
+    // Closes the window and with it the program (a version the service no
+    // longer accepts). Without a window nothing happens.
+    virtual void CloseFrame() {}
 };
 
 // One running program per user and application folder (the workspace's lock
@@ -97,6 +101,17 @@ public:
     // "File already exist": IDOK to overwrite; *pKeepAttributes the check box
     // "Keep existing file attributes" (checked when the dialog opens).
     virtual int RunFileExistDlg(bool* pKeepAttributes);
+
+    // The file-open dialog of the import commands: an existing file, with the
+    // title and filter ("Zip Files (*.Zip)|*.Zip||"), starting in strFolder;
+    // IDOK with the chosen path in *pPath.
+    virtual int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter,
+                               const std::string& strFolder, std::string* pPath);
+    // "Export" and "Export Project"; "Import" and "Import Project" on the chosen file.
+    virtual int RunExportDlg();
+    virtual int RunExportProjectDlg();
+    virtual int RunImportDlg(const std::string& strImportFile);
+    virtual int RunImportProjectDlg(const std::string& strImportFile);
 };
 
 CWorkspaceDialogs& GetWorkspaceDialogs();

@@ -21,6 +21,9 @@ class CCodeTableRun;
 class CMainFrameInterface;
 class CNode;
 class CSyncLog;
+class CProjectDoc;
+class CProjectFolder;
+class CSubmission;
 class CTemplateArea;
 class CTemplateForm;
 class CTemplGroupRoot;
@@ -40,6 +43,16 @@ using TemplateFormDownloader = std::function<bool(CTemplateForm* pForm)>;
 // The downloader of every document that has none of its own: the server
 // exchange installs its form download here when the program starts.
 void SetDefaultTemplateFormDownloader(TemplateFormDownloader downloader);
+
+// The document's clock (CheckSyncReminder, the login's age); tests set their own.
+using DocumentClock = std::function<CDateTime()>;
+
+// What the service said of this version (CheckApplicationVersion).
+enum class EVersionCheck {
+    Accepted,       // the work may go on (a newer version may exist)
+    Refused,        // this version may no longer be used
+    RequestFailed,  // no answer was read; the request showed why
+};
 
 // Update hints, in fixed ranges per area: 1025-1123 all views, 1124-1223 the
 // Work Area, 1224-1323 the Submitted Area, 1324-1423 the properties pane,
@@ -190,6 +203,56 @@ public:
     bool ApplyCodeFileSync(CXmlDocument& doc, CSyncLog& log, bool bIncremental, CCodeFileRun& run);
     bool ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool bIncremental, CCodeFileRun& run);
 
+    // The runs of the server exchange (defined there). Synchronize: every
+    // synchronisation step; TRUE when all succeeded. Submit: prepares and runs
+    // a submission of the work folders, or resumes the outstanding one
+    // (bResume) with the user who made it. RunOutstandingSubmission: offers the
+    // outstanding submission, if any (*pbFound), to resume (*pbResumed) or
+    // remove; TRUE also when there is none.
+    bool Synchronize();
+    bool Submit(const std::vector<CProjectFolder*>& folders, bool bResume, bool bNewRun, CSubmission* pSubmission);
+    bool RunOutstandingSubmission(bool* pbFound, bool* pbResumed);
+
+    // ---- the gate to the service and the periodic check -----------------
+    // Logs in when needed: without bForce a login younger than the configured
+    // minutes stands. With a user id (a resumed submission) the dialog offers
+    // that id alone with an empty password. TRUE only when the login library
+    // logged in and names a user (the given one, without regard to case).
+    bool EnsureServerLogin(bool bForce, const std::string& strUserId);
+    // Asks the service about this version and raises the forced-update flag:
+    // 2 when a newer compatible version exists, 1 when this one is refused.
+    EVersionCheck CheckApplicationVersion();
+    // For the runs that ask the service: TRUE when the version is accepted. A
+    // refusal shows E8650 and closes the program; a failed request only ends
+    // the caller's work.
+    bool PassVersionCheck();
+    // The frame's timer: the synchronisation reminder when it is due, and the
+    // outstanding submission offered once per run.
+    void CheckSyncReminder();
+    void SetClock(DocumentClock clock) { m_clock = std::move(clock); }
+    CDateTime Now() const;
+
+    // ---- commands ----------------------------------------------------------
+    void OnSynchronize();
+    void OnResumeOutstanding();
+    void OnRemoveOutstanding();
+    void OnViewOutstanding();
+    bool OnUpdateOutstanding() const { return m_bOutstanding; }
+    void OnExportProject();
+    void OnImportProject();
+    void OnExport();
+    void OnImport();
+    void OnContacts();
+
+    // TRUE (and m_bOutstanding) while the Submitted Area holds an outstanding
+    // submission; no message of its own.
+    bool CheckOutstandingSubmission();
+    // The frame's wait popup.
+    void ShowWaitMessage(const std::string& text);
+    void HideWaitMessage();
+    // Signs or takes the originals out of the work files; nothing for an empty list.
+    void SignOrExtractFiles(const std::vector<CProjectDoc*>& files, bool bSign, bool bRemoveSigned);
+
     // Lets the forms component validate the forms before they are signed: TRUE
     // when nothing was found or the user chose to go on. The component empties
     // the list.
@@ -244,14 +307,20 @@ public:
     std::string m_strXmlFolder;
     std::string m_strProfileFolder;
     std::string m_strDataRoot = DATA_ROOT;
+    // The folder of the file each import command chose last (empty: the Temp folder).
+    std::string m_strLastImportFolder;
+    std::string m_strLastImportProjectFolder;
 
 signals:
     // Every view hears every hint; pNode may be null.
     void ViewUpdate(int nHint, CNode* pNode);
 
 private:
+    bool ChooseImportFile(const char* pszTitle, std::string& strLastFolder, std::string& strPath);
+
     CAppConfig& m_config;
     CMainFrameInterface* m_pFrame = nullptr;
+    DocumentClock m_clock;
     TemplateFormDownloader m_templateFormDownloader;
     std::vector<QPointer<QObject>> m_views;
     bool m_bOpen = false;

@@ -7,9 +7,13 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
 #include <QApplication>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -512,4 +516,122 @@ int ZipFiles(const std::string& itemList, const std::string& includeList, const 
         return ZIPFILES_E_FAIL;
     }
     return ZIPFILES_OK;
+}
+
+// ---- whole copies and amounts ------------------------------------------------
+
+namespace {
+
+class CCopyFd {
+public:
+    explicit CCopyFd(int fd) : m_fd(fd) {}
+    ~CCopyFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CCopyFd(const CCopyFd&) = delete;
+    CCopyFd& operator=(const CCopyFd&) = delete;
+    int Get() const { return m_fd; }
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool CopyFdBytes(int from, int to)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly)
+{
+    CCopyFd from(::open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (from.Get() < 0 || ::fstat(from.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::filesystem::path target(strTo);
+    std::string strTemp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    CCopyFd to(::mkostemp(strTemp.data(), O_CLOEXEC));
+    if (to.Get() < 0)
+        return false;
+    const bool bCopied = CopyFdBytes(from.Get(), to.Get()) &&
+                         ::fchmod(to.Get(), bReadOnly ? S_IRUSR : (S_IRUSR | S_IWUSR)) == 0 && to.Close();
+    if (!bCopied || ::rename(strTemp.c_str(), strTo.c_str()) != 0) {
+        ::unlink(strTemp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string FormatPaymentAmount(double dAmount)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, dAmount, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000000");
+}
+
+// ---- programs ---------------------------------------------------------------
+
+namespace {
+ProgramStarter g_programStarter;
+}  // namespace
+
+void SetProgramStarter(ProgramStarter starter)
+{
+    g_programStarter = std::move(starter);
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    if (g_programStarter)
+        return g_programStarter(program, args);
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+bool DeleteTreeKeepingFileModes(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status))
+        return true;
+    if (std::filesystem::is_directory(status)) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path, ec);
+    return !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -54,6 +55,22 @@ bool CreateDirectoryPath(const std::string& folderPath);
 // touched (a link given as the folder itself is removed as a link). Stops with
 // false at the first file that cannot be deleted and leaves the rest.
 bool DeleteDirectoryTree(const std::string& folderPath);
+
+// Copies a regular file to strTo: written under a temporary name in strTo's
+// folder and renamed over strTo only when complete, so a failed copy leaves
+// what was there. The copy is its owner's only, read-only with bReadOnly. A
+// link is never followed at either end.
+bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly);
+
+// An amount as "%f" writes it (six decimals), whatever the process's locale.
+std::string FormatPaymentAmount(double dAmount);
+
+// Deletes the folder (or file) with everything in it without touching the
+// mode of any file: only folders are given their owner's write permission.
+// For data that may share its files with other names (a frozen copy made as a
+// second name of a work file): giving one name write permission would give it
+// to every name. A link is removed as a link. True when nothing is left.
+bool DeleteTreeKeepingFileModes(const std::string& path);
 
 // True when the folder holds no entry, or does not exist (or cannot be read).
 bool IsFolderEmpty(const std::string& folderPath);
@@ -106,6 +123,13 @@ int OpenServiceWebSite();
 // OpenServiceWebSite). An empty function restores QDesktopServices::openUrl.
 using DesktopOpener = std::function<bool(const QUrl&)>;
 void SetDesktopOpener(DesktopOpener opener);
+
+// Starts a program with its arguments as a list (never through a shell),
+// without waiting for it; false when it cannot be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args);
+// Seam for tests: what StartProgram does. An empty function restores the real start.
+using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
+void SetProgramStarter(ProgramStarter starter);
 
 // Zips files. itemList: blank-separated, optionally double-quoted search paths
 // "folder/*.*" (or "folder/pattern"); includeList: "*.*" for every file below

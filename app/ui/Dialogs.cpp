@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -161,5 +162,48 @@ int CQtWorkspaceDialogs::RunFileExistDlg(bool* pKeepAttributes)
     const int result = RunDialog(dlg);
     if (pKeepAttributes != nullptr)
         *pKeepAttributes = dlg.KeepAttributes();
+    return ToAnswer(result);
+}
+
+namespace {
+
+// "Zip Files (*.Zip)|*.Zip||": pairs of a description and its patterns. File
+// names on Linux keep their case, so each pattern also matches in lower and
+// upper case.
+QStringList NameFilters(const std::string& strFilter)
+{
+    const QStringList parts = QString::fromStdString(strFilter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts))
+            for (const QString& variant : {pattern, pattern.toLower(), pattern.toUpper()})
+                if (!patterns.contains(variant))
+                    patterns << variant;
+        QString description = parts[i];
+        const int nOpen = description.indexOf('(');
+        if (nOpen > 0)
+            description = description.left(nOpen).trimmed();
+        filters << description + " (" + patterns.join(' ') + ")";
+    }
+    return filters;
+}
+
+}  // namespace
+
+int CQtWorkspaceDialogs::RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter,
+                                        const std::string& strFolder, std::string* pPath)
+{
+    QFileDialog dlg(nullptr, QString::fromStdString(strTitle), QString::fromStdString(strFolder));
+    dlg.setObjectName("FileOpen");
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters(NameFilters(strFilter));
+    const int result = RunDialog(dlg);
+    if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty() && pPath != nullptr)
+        *pPath = dlg.selectedFiles().front().toStdString();
     return ToAnswer(result);
 }

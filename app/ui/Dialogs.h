@@ -80,4 +80,6 @@ public:
     int RunSupportDlg(const std::string& pagePath) override;
     int RunSyncNotifyDlg(int* pChoice, int* pSpan) override;
     int RunFileExistDlg(bool* pKeepAttributes) override;
+    int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter, const std::string& strFolder,
+                       std::string* pPath) override;
 };

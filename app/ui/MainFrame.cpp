@@ -26,6 +26,8 @@ namespace {
 constexpr int kShortcutBarWidth = 80;
 // The idle prompt of the status bar's message pane.
 constexpr char kIdlePrompt[] = "Welcome to Varnel";
+constexpr char kOutstandingText[] = "An outstanding submission exists.";
+constexpr char kNoOutstandingText[] = "No outstanding submission";
 
 QAction* AddCommand(QMenu* pMenu, int nId, const QString& text)
 {
@@ -56,10 +58,10 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     m_pMessagePane = new QLabel(QString::fromLatin1(kIdlePrompt), this);
     m_pMessagePane->setObjectName("0");
     statusBar()->addWidget(m_pMessagePane, 1);
-    // Blank while there is no outstanding submission.
+    // Filled once the document is open.
     m_pOutstandingPane = new QLabel(this);
     m_pOutstandingPane->setObjectName(QString::number(ID_INDICATOR_OUTSTANDING));
-    m_pOutstandingPane->setMinimumWidth(fontMetrics().horizontalAdvance("No outstanding submission.") + 8);
+    m_pOutstandingPane->setMinimumWidth(fontMetrics().horizontalAdvance(kOutstandingText) + 8);
     statusBar()->addPermanentWidget(m_pOutstandingPane);
 
     const std::string iconPath = app.m_pConfig->m_strAppPath + "/" + APP_BIN_FOLDER + "/Palodin.ico";
@@ -76,6 +78,64 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     // The mark of the running program (a later start reaches it through the
     // single-instance socket).
     setProperty(CPalodinApp::GetAppName(), 1);
+
+    // The periodic check: timer 0 a second after the window is shown, then
+    // timer 1 every six seconds.
+    m_pTimer0 = new QTimer(this);
+    m_pTimer0->setObjectName("Timer0");
+    m_pTimer0->setSingleShot(true);
+    m_pTimer0->setInterval(kTimer0Ms);
+    connect(m_pTimer0, &QTimer::timeout, this, [this] { OnTimer(0); });
+    m_pTimer1 = new QTimer(this);
+    m_pTimer1->setObjectName("Timer1");
+    m_pTimer1->setInterval(kTimer1Ms);
+    connect(m_pTimer1, &QTimer::timeout, this, [this] { OnTimer(1); });
+
+    // What the Submitted Area tells changes the indicator (once the change is done).
+    connect(&m_doc, &CPalodinDoc::ViewUpdate, this, [this](int nHint, CNode*) {
+        if (nHint != 0 && (nHint < 1224 || nHint > 1323))
+            return;
+        if (m_bIndicatorQueued)
+            return;
+        m_bIndicatorQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bIndicatorQueued = false;
+            OnUpdateOutstandingIndicator();
+        });
+    });
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_pTimer1->isActive())
+        m_pTimer0->start();
+}
+
+void CMainFrame::OnTimer(int nTimer)
+{
+    if (nTimer == 0 && !m_pTimer1->isActive())
+        m_pTimer1->start();
+    if (m_bClosed || !m_doc.IsOpen())
+        return;
+    ++m_nTicks;
+    m_doc.CheckSyncReminder();
+    // The check may have closed the window (a refused version).
+    if (!m_bClosed && m_doc.IsOpen())
+        OnUpdateOutstandingIndicator();
+}
+
+QString CMainFrame::GetOutstandingText() const
+{
+    return m_pOutstandingPane->text();
+}
+
+void CMainFrame::OnUpdateOutstandingIndicator()
+{
+    if (!m_doc.IsOpen())
+        return;
+    m_pOutstandingPane->setText(
+        QString::fromLatin1(m_doc.CheckOutstandingSubmission() ? kOutstandingText : kNoOutstandingText));
 }
 
 CMainFrame::~CMainFrame()
@@ -170,6 +230,7 @@ void CMainFrame::HideWaitMessage()
 void CMainFrame::ShowFrame(int nShowStatus, const QRect& rc)
 {
     setWindowTitle(QString::fromStdString(m_app.m_pConfig->m_strAppTitle));
+    OnUpdateOutstandingIndicator();
     if (nShowStatus == 1) {
         showMaximized();
     } else {
@@ -252,6 +313,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (!m_bClosed) {
         m_bClosed = true;
+        m_pTimer0->stop();
+        m_pTimer1->stop();
         StorePaneSizes();
         CAppConfig& c = *m_app.m_pConfig;
         if (isMinimized()) {

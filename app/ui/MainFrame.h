@@ -18,6 +18,7 @@ class CWaitDlg;
 class CHelpWindow;  // BrowserView.h
 class QLabel;
 class QSplitter;
+class QTimer;
 
 // Command ids of the frame's menu (their objectName).
 enum : int {
@@ -50,6 +51,7 @@ public:
     CAreaTreeInterface* GetAreaTree(int nArea) override;
     void ShowManual(const std::string& path) override;
     void CloseHelpWindows() override;
+    void CloseFrame() override { close(); }
 
     CPalodinDoc& GetDocument() const { return m_doc; }
     CPalodinView* GetView(int nArea) const;
@@ -60,14 +62,27 @@ public:
     // The pane sizes as the configuration keeps them (X height, Y width).
     void StorePaneSizes();
 
+    // Pane 59142: whether the Submitted Area holds an outstanding submission.
+    void OnUpdateOutstandingIndicator();
+    QString GetOutstandingText() const;
+    // How often the timers ran the document's periodic check.
+    int TickCount() const { return m_nTicks; }
+
+    // The timers of the periodic check (ms): timer 0 once the window is shown,
+    // then timer 1 for as long as it lives.
+    static constexpr int kTimer0Ms = 1000;
+    static constexpr int kTimer1Ms = 6000;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OnCreateClient();
     void CreateMenus();
     void UpdateEditMenu();
     void SavePictureWhenAsked();
+    void OnTimer(int nTimer);
 
     CPalodinApp& m_app;
     CPalodinDoc& m_doc;
@@ -82,6 +97,10 @@ private:
     QLabel* m_pOutstandingPane = nullptr;
     CWaitDlg* m_pWaitDlg = nullptr;
     QPointer<CHelpWindow> m_pHelp;
+    QTimer* m_pTimer0 = nullptr;
+    QTimer* m_pTimer1 = nullptr;
+    int m_nTicks = 0;
+    bool m_bIndicatorQueued = false;
     int m_nActivations = 0;
     bool m_bClosed = false;
 };

@@ -150,10 +150,13 @@ CEditableListCtrl::CEditableListCtrl(QWidget* parent) : CListCtrl(parent)
 
 int CEditableListCtrl::InsertItem(int nItem, const QString& text)
 {
-    const int row = CListCtrl::InsertItem(nItem, text);
-    if (QTreeWidgetItem* item = Item(row))
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return row;
+    return CListCtrl::InsertItem(nItem, text);
+}
+
+void CEditableListCtrl::PrepareItem(QTreeWidgetItem* item) const
+{
+    CListCtrl::PrepareItem(item);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
 }
 
 void CEditableListCtrl::OnItemClicked(QTreeWidgetItem* item, int column)

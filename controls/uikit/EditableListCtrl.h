@@ -71,6 +71,12 @@ public:
 
     int InsertItem(int nItem, const QString& text) override;
 
+protected:
+    // Every cell of a row can be edited in place.
+    void PrepareItem(QTreeWidgetItem* item) const override;
+
+public:
+
     // Open an editor over the cell; nullptr when the cell does not exist.
     QLineEdit* EditSubLabel(int nRow, int nColumn);
     QComboBox* ShowInPlaceCombo(int nRow, int nColumn);

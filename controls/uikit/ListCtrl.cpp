@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 class CListItem final : public QTreeWidgetItem {
 public:
     CListItem() : QTreeWidgetItem(UserType) {}
+    explicit CListItem(const QStringList& texts) : QTreeWidgetItem(texts, UserType) {}
     std::uint32_t m_nData = 0;
     std::unique_ptr<CRecordTable> m_pTable;
 };
@@ -108,17 +110,47 @@ QTreeWidgetItem* CListCtrl::Item(int nItem) const
     return topLevelItem(nItem);
 }
 
+void CListCtrl::PrepareItem(QTreeWidgetItem* item) const
+{
+    // Left is the view's own alignment; only the others are kept per cell.
+    for (int c = 0; c < columnCount(); ++c) {
+        const int format = GetColumnFormat(c) & 3;
+        if (format != LVCFMT_LEFT)
+            item->setTextAlignment(c, AlignmentOf(format));
+    }
+}
+
 int CListCtrl::InsertItem(int nItem, const QString& text)
 {
     const int count = topLevelItemCount();
     if (nItem < 0 || nItem > count)
         nItem = count;
     auto* item = new CListItem;
-    for (int c = 0; c < columnCount(); ++c)
-        item->setTextAlignment(c, AlignmentOf(GetColumnFormat(c)));
+    PrepareItem(item);
     item->setText(0, text);
     insertTopLevelItem(nItem, item);
     return nItem;
+}
+
+void CListCtrl::SetRows(const CRecordTable& table)
+{
+    clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(table.GetRowCount());
+    const int columns = std::min(columnCount(), table.GetColumnCount());
+    QStringList texts;
+    for (int r = 0; r < table.GetRowCount(); ++r) {
+        texts.clear();
+        for (int c = 0; c < columns; ++c)
+            texts.append(QString::fromStdString(table.GetAt(r, c)));
+        auto* item = new CListItem(texts);
+        PrepareItem(item);
+        item->m_nData = table.GetRowTag(r);
+        if (const CRecordTable* nested = table.GetRowTable(r))
+            item->m_pTable = std::make_unique<CRecordTable>(*nested);
+        items.append(item);
+    }
+    addTopLevelItems(items);
 }
 
 bool CListCtrl::DeleteItem(int nItem)

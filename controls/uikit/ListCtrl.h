@@ -28,6 +28,10 @@ public:
     // Inserts a row (at the end for an index past it) with the text in column
     // 0; its index. Rows carry their value and table only when made here.
     virtual int InsertItem(int nItem, const QString& text);
+    // Replaces every row by the table's rows (texts, values and nested
+    // tables), built before they join the list so that a long table loads in
+    // one step.
+    void SetRows(const CRecordTable& table);
     bool DeleteItem(int nItem);
     bool DeleteAllItems();
     bool SetItemText(int nItem, int nSubItem, const QString& text);
@@ -53,4 +57,6 @@ public:
 
 protected:
     QTreeWidgetItem* Item(int nItem) const;
+    // What every new row gets before it joins the list (InsertItem, SetRows).
+    virtual void PrepareItem(QTreeWidgetItem* item) const;
 };

@@ -208,13 +208,6 @@ int ListExchangeTable(QWidget* pDlg, int nListId, CDataExchange* pDX, CRecordTab
         }
         return 1;
     }
-    list->DeleteAllItems();
-    for (int r = 0; r < table.GetRowCount(); ++r) {
-        const int row = list->InsertItem(list->GetItemCount(), QString());
-        for (int col = 0; col < table.GetColumnCount(); ++col)
-            list->SetItemText(row, col, QString::fromStdString(table.GetAt(r, col)));
-        list->SetItemData(row, table.GetRowTag(r));
-        list->SetItemTable(row, table.GetRowTable(r));
-    }
+    list->SetRows(table);
     return 1;
 }

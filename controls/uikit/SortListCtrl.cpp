@@ -89,6 +89,9 @@ CSortListCtrl::CSortListCtrl(QWidget* parent) : CListCtrl(parent), m_pHeader(new
 {
     setHeader(m_pHeader);
     m_pHeader->setStretchLastSection(false);
+    // The tree view makes a new header follow its sorting (off): the owner
+    // sorts, but a click on a heading must reach it.
+    m_pHeader->setSectionsClickable(true);
     setItemDelegate(new CSortListDelegate(this));
     // The list's own background: the button face.
     QPalette pal = palette();

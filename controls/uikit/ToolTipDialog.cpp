@@ -35,6 +35,26 @@ void LockForViewOnly(QWidget* control, int id)
         control->setEnabled(false);
 }
 
+// A tooltip shows "&&" as "&" and drops a single "&" (a mnemonic's mark), as
+// the strings were written for.
+QString ToolTipText(const std::string& text)
+{
+    QString result;
+    const QString source = QString::fromStdString(text);
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i] == QLatin1Char('&')) {
+            if (i + 1 < source.size() && source[i + 1] == QLatin1Char('&'))
+                result += QLatin1Char('&');
+            else
+                continue;
+            ++i;
+            continue;
+        }
+        result += source[i];
+    }
+    return result;
+}
+
 }  // namespace
 
 void AddToolTipsAndLock(QWidget* pWnd)
@@ -53,7 +73,7 @@ void AddToolTipsAndLock(QWidget* pWnd)
             LockForViewOnly(control, id);
         const std::string text = GetRCString(static_cast<unsigned>(id));
         if (!text.empty())
-            control->setToolTip(QString::fromStdString(text));
+            control->setToolTip(ToolTipText(text));
     }
 }
 

@@ -874,6 +874,10 @@ std::string CXmlDocument::SaveToString(bool indent) const
     const char* previousIndent = xmlTreeIndentString;
     xmlTreeIndentString = "    ";
     xmlBufferPtr buffer = xmlBufferCreate();
+    // Grown by doubling: the library's default grows by what each write adds,
+    // which copies a large document over and over.
+    if (buffer != nullptr)
+        xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
     const char* encoding = m_doc->encoding ? reinterpret_cast<const char*>(m_doc->encoding) : nullptr;
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding, indent ? XML_SAVE_FORMAT : 0);
     std::string text;

@@ -6,6 +6,7 @@
 
 #include "DateTime.h"
 #include "SubmissionFolder.h"
+#include "workarea/ProjectNode.h"
 
 #include <string>
 
@@ -57,6 +58,15 @@ public:
     std::string GetLastSubUser();
 
     // ---- XML ------------------------------------------------------------------
+    // Writes the submission manifest to strPath (replacing a file there only
+    // when the whole document is saved) for the listed work folders, in list
+    // order. Written for a check (bForCheck), it carries no number, the current
+    // time, the login user, a correspondence's entered numbers and each file's
+    // full path, and names the selected files; otherwise every value comes from
+    // the stored submission and it names exactly the files marked with it.
+    // False, with nothing written, when a table or a folder's element fails
+    // (E8075) or the save fails (E8052).
+    bool WriteInfoXml(const std::string& strPath, const CWorkFolderList& folders, bool bForCheck);
     // The summary page: "submission" with Submission.xslt, for a correspondence
     // "correspondence" with Correspondence.xslt.
     void WriteSummaryXml(CXmlDocument& doc) override;

@@ -121,4 +121,5 @@ void CSubmissionManager::RecoverHeldData()
         }
         entry.Discard();
     }
+    RecoverHeldFreezes();
 }

@@ -6,12 +6,21 @@
 // and remembers what the submitted tree's Copy command put on the clipboard.
 
 #include "SubmissionFolder.h"
+#include "workarea/ProjectNode.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class CPalodinDoc;
 class CSubmission;
+
+// Moments of a freeze at which a test can stop it: the copies made, the work
+// data held, just before the commit, just after it. A hook that throws
+// CDbException fails the freeze as a table would.
+enum class EFreezeStep { Copied, Held, BeforeCommit, Committed };
+using FreezeHook = std::function<void(EFreezeStep)>;
+void SetFreezeHook(FreezeHook hook);
 
 class CSubmissionManager : public CSubmissionFolder {
 public:
@@ -37,8 +46,24 @@ public:
     // the data cannot be held or a table fails.
     bool DeleteNode(CSubmission* pSubmission);
     // At start: held data whose node still exists goes back to its place, the
-    // rest is deleted (with the work files of a committed deletion made writable).
+    // rest is deleted (with the work files of a committed deletion made
+    // writable); then the freezes a run left midway (RecoverHeldFreezes).
     void RecoverHeldData();
+    // The entries of freezes a run left midway: a committed freeze's held data
+    // is deleted; an uncommitted one's goes back to its nodes (an entry whose
+    // part has no node to go to stays held).
+    void RecoverHeldFreezes();
+
+    // Freezes an outstanding submission: the files of the listed work folders
+    // marked with it are copied into it (read-only, with their rows and the
+    // folders above them) and leave the Work Area with the folders they empty;
+    // the marks are cleared and STATUS becomes "SUCCESS", all in one change of
+    // disk and tables. True at once for a submission already "SUCCESS". False,
+    // its messages shown and nothing changed, when any part fails; the
+    // submission then stays outstanding and marked, and can be frozen again.
+    // A listed folder that the freeze empties and removes is deleted: the
+    // caller's list must not be used after a TRUE.
+    bool FreezeSubmission(CSubmission* pSubmission, const CWorkFolderList& folders);
 
     // The submitted tree's clipboard: the ids of the nodes its Copy command
     // took, and whether the clipboard holds them.

@@ -4,6 +4,7 @@
 // deletion, and the texts they show.
 
 #include "Database.h"
+#include "Utility.h"
 
 #include <memory>
 #include <string>
@@ -23,12 +24,6 @@ inline constexpr char E8535_TEXT[] = "E8535 - Failed to copy file.";
 inline constexpr char E8614_TEXT[] = "E8614 - Failed to copy MasterProfile.XML!";
 inline constexpr char EXPORT_DATE_FORMAT[] = "%d-%b-%Y %H:%M:%S";
 inline constexpr char SUMMARY_DATE_FORMAT[] = "%d-%m-%Y %H:%M:%S";
-
-// Copies a regular file to strTo: written under a temporary name in strTo's
-// folder and renamed over strTo only when complete, so a failed copy leaves
-// what was there. The copy is its owner's only, read-only with bReadOnly. A
-// link is never followed at either end.
-bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly);
 
 // The document's project-profile folder; "" without a document.
 std::string GetProfileFolder();

@@ -505,12 +505,6 @@ void CProjectDoc::Open(bool bOpenWith)
 
 // ---- XML ------------------------------------------------------------------------
 
-bool CProjectDoc::WriteSubmissionXml(CXmlDocument& /*doc*/, CXmlNode& /*element*/, CSubmission* /*pSubmission*/,
-                                     CProjectFolder* /*pTopFolder*/, bool /*bForCheck*/)
-{
-    return false;
-}
-
 bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode parent, CXmlNode& element)
 {
     CXmlNode file = parent.AppendElement("file");
@@ -537,7 +531,8 @@ bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode pa
         SetXmlAttribute(file.AppendElement("recipient"), "id", pRecipient->m_strRecipientId);
     FreeRecipientList(recipients);
 
-    if (!CopyDiskFile(GetPath(true), strExportFolder + "/" + DataCopyName(m_nNodeId))) {
+    // Written under a temporary name and renamed: a failed copy leaves an older one whole.
+    if (!CopyFileWhole(GetPath(true), strExportFolder + "/" + DataCopyName(m_nNodeId), false)) {
         ShowMessage(kE8535);
         file.Delete();
         return false;
@@ -546,9 +541,42 @@ bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode pa
     return true;
 }
 
+namespace {
+
+// The attribute names of the two import formats.
+struct CWorkFileFormat {
+    const char* pszFileName;
+    const char* pszRemarks;
+    const char* pszOrgFileName;
+    const char* pszOrgFormType;
+    const char* pszOrgLastUpdate;
+    const char* pszUpToDate;
+    bool bRevisionAndBill;  // format 1 carries the revision and the bill
+};
+
+const CWorkFileFormat kFormat1{"file_name", "remarks", "org_file_name", "org_form_type", "org_last_update",
+                               "up_to_date", true};
+const CWorkFileFormat kFormat2{"name", "Remarks", "Org_FileName", "Org_Form_Type", "Org_Last_Update", "UpToDate",
+                               false};
+
+}  // namespace
+
 bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element,
                                 bool bNew, bool bCopyFile, bool bReadAttributes)
 {
+    return ReadImportedFile(pParent, strImportFolder, element, bNew, bCopyFile, bReadAttributes, false);
+}
+
+bool CProjectDoc::ReadWorkFileXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element,
+                                  bool bNew, bool bCopyFile, bool bReadAttributes)
+{
+    return ReadImportedFile(pParent, strImportFolder, element, bNew, bCopyFile, bReadAttributes, true);
+}
+
+bool CProjectDoc::ReadImportedFile(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element,
+                                   bool bNew, bool bCopyFile, bool bReadAttributes, bool bFormat2)
+{
+    const CWorkFileFormat& format = bFormat2 ? kFormat2 : kFormat1;
     if (pParent == nullptr)
         return false;
     if (bNew && m_nNodeId <= 0) {
@@ -585,24 +613,25 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
             return step.Fail();
     }
     if (bNew || bReadAttributes) {
-        // The data lies under the node's name; a differing "file_name" would name
-        // a file that is not there.
+        // The data lies under the node's name; a differing file name in the
+        // element would name a file that is not there.
         if (bCopied)
             m_strFileName = m_strName;
-        m_strRemarks = GetXmlAttribute(element, "remarks");
+        m_strRemarks = GetXmlAttribute(element, format.pszRemarks);
         if (!SaveFileRecord(bNew) && bNew) {
             ShowTableAccessError(kWorkFileTable);
             return step.Fail();
         }
 
-        SetField("ORG_FILENAME", CFieldValue::Text(GetXmlAttribute(element, "org_file_name")));
-        SetField("ORG_FORM_TYPE", CFieldValue::Text(GetXmlAttribute(element, "org_form_type")));
+        SetField("ORG_FILENAME", CFieldValue::Text(GetXmlAttribute(element, format.pszOrgFileName)));
+        SetField("ORG_FORM_TYPE", CFieldValue::Text(GetXmlAttribute(element, format.pszOrgFormType)));
         SetField("ORG_LAST_UPDATE",
-                 CFieldValue::Date(ParseMonthNameDateTime(GetXmlAttribute(element, "org_last_update"))));
-        SetField("ORG_URI", CFieldValue::Long(GetXmlAttributeInt(element, "org_uri")));
-        SetField("UPTODATE", CFieldValue::Bool(GetXmlAttributeInt(element, "up_to_date") != 0));
+                 CFieldValue::Date(ParseMonthNameDateTime(GetXmlAttribute(element, format.pszOrgLastUpdate))));
+        // The second format carries no revision: it counts as the first.
+        SetField("ORG_URI", CFieldValue::Long(format.bRevisionAndBill ? GetXmlAttributeInt(element, "org_uri") : 1));
+        SetField("UPTODATE", CFieldValue::Bool(GetXmlAttributeInt(element, format.pszUpToDate) != 0));
 
-        if (GetWorkConfig().IsBillingOn())
+        if (format.bRevisionAndBill && GetWorkConfig().IsBillingOn())
             SetPayment(ParseAmount(GetXmlAttribute(element, "payment_amount")),
                        GetXmlAttribute(element, "payment_mode"));
         if (!bNew)
@@ -617,4 +646,38 @@ bool CProjectDoc::ReadExportXml(CProjectFolder* pParent, const std::string& strI
         return false;
     UpdateWorkViews(bNew ? HINT_WORK_NODE_INSERTED : HINT_WORK_NODE_CHANGED, this);
     return true;
+}
+
+void CProjectDoc::WriteSummaryXml(CXmlDocument& doc)
+{
+    doc.Clear();
+    doc.AddProcessingInstruction("xml", "version=\"1.0\" encoding=\"UTF-8\"");
+    doc.AddProcessingInstruction("xml-stylesheet", "type=\"text/xsl\" href=\"ProjectDoc.xslt\"");
+    CAppConfig& config = GetWorkConfig();
+    CXmlNode root = doc.CreateElement("project_document");
+    SetXmlAttribute(root, "name", m_strName);
+    SetXmlAttribute(root, "template", GetOrgFileName());
+    if (config.IsRecipientOn())
+        SetXmlAttribute(root, "recipient", GetRecipientNames());
+    // One element per line of the remarks; the line break is no part of a line.
+    std::size_t nStart = 0;
+    int nLine = 0;
+    for (;;) {
+        const std::size_t nEnd = m_strRemarks.find('\n', nStart);
+        std::string strLine = m_strRemarks.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+        if (nEnd != std::string::npos && !strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        CXmlNode comments = root.AppendElement("comments", strLine);
+        SetXmlAttributeLong(comments, "lines", ++nLine);
+        if (nEnd == std::string::npos)
+            break;
+        nStart = nEnd + 1;
+    }
+    if (config.IsFileDependencyOn()) {
+        CWorkFileList files;
+        GetDependentFiles(files);
+        for (CProjectDoc* pFile : files)
+            SetXmlAttribute(root.AppendElement("linked_file"), "name", pFile->GetPath(false));
+    }
+    doc.DocumentNode().AppendChild(root);
 }

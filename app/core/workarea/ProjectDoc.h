@@ -105,7 +105,8 @@ public:
     bool ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite);
 
     // ---- XML ----------------------------------------------------------------
-    // The file's element of the submission manifest comes with the manifest writer.
+    // The file's "submit" element of the submission manifest; file_path starts
+    // at the listed folder pTopFolder.
     bool WriteSubmissionXml(CXmlDocument& doc, CXmlNode& element, CSubmission* pSubmission,
                             CProjectFolder* pTopFolder, bool bForCheck) override;
     // The "file" element of the export file, with the data copy "W<id>.dat" in
@@ -115,9 +116,25 @@ public:
     // built it (id and name) and passes bNew for a file new in pParent.
     bool ReadExportXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
                        bool bCopyFile, bool bReadAttributes);
+    // The same for a "work_file" element of the export format "2.0.0.0": its
+    // own attribute names, no revision (taken as 1) and no bill. A data copy
+    // is written under a temporary name and renamed (E8535 and false, the old
+    // file whole, when it fails).
+    bool ReadWorkFileXml(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
+                         bool bCopyFile, bool bReadAttributes);
+    // Fills the document with the properties page "project_document": name,
+    // template, recipients (Recipient_On), one "comments" per line of the
+    // remarks, the linked files (File_Dependency_On).
+    void WriteSummaryXml(CXmlDocument& doc);
 
     std::string m_strRemarks;
     int m_nDependId = 0;
+
+private:
+    bool ReadImportedFile(CProjectFolder* pParent, const std::string& strImportFolder, CXmlNode element, bool bNew,
+                          bool bCopyFile, bool bReadAttributes, bool bFormat2);
+
+public:
     std::string m_strFileName;
 };
 

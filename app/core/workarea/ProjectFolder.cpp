@@ -585,11 +585,6 @@ bool CProjectFolder::WriteChecklistXml(const std::string& strFilePath)
 
 // ---- export, import, properties page ---------------------------------------------------
 
-bool CProjectFolder::WriteSubmissionXml(CXmlDocument&, CXmlNode&, CSubmission*, CProjectFolder*, bool)
-{
-    return false;
-}
-
 bool CProjectFolder::WriteExportXml(const std::string&, CXmlNode parent, CXmlNode& element)
 {
     element = parent.AppendElement("folder");

@@ -47,8 +47,10 @@ public:
     // Without bMarkDeleted a folder's ZU_WorkFolder row goes first; a delete that
     // only marks the node keeps it.
     bool DeleteRecord(bool bMarkDeleted) override;
-    // The folder's "submit_folder" element of the submission manifest; written
-    // with the manifest (none yet: false).
+    // The folder's "submit_folder" element of the submission manifest: its
+    // files and the child folders holding one, then its checklist. Written for
+    // a check, the selected files go; otherwise the files marked with the
+    // submission. False (nothing handed out) when a table cannot be read.
     bool WriteSubmissionXml(CXmlDocument& doc, CXmlNode& element, CSubmission* pSubmission,
                             CProjectFolder* pTopFolder, bool bForCheck) override;
     // The element "folder" (with the checklist's element first, when CHECKLIST_ON

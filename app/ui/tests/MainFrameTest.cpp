@@ -1,6 +1,7 @@
 // The workspace on a fresh installation: the main window as it starts, a second
 // start, the wait popup, the help windows and what the window keeps when it closes.
 #include "BrowserView.h"
+#include "Database.h"
 #include "Dialogs.h"
 #include "FreshAppFolder.h"
 #include "IniFile.h"
@@ -20,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -28,7 +31,11 @@ namespace {
 
 class MainFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    void SetUp() override
+    {
+        EnsureApplication();
+        PostponeSyncReminder(m_folder);
+    }
     void TearDown() override
     {
         if (CSplashWindow* pSplash = CSplashWindow::Current())
@@ -63,6 +70,51 @@ TEST_F(MainFrameTest, FreshInstallationShowsTheMainWindow)
     SaveWidgetPicture(*pFrame, "MainFrame");
     pFrame->close();
     EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
+{
+    // An outstanding submission of project P1.
+    {
+        CDatabase db;
+        db.Open(m_folder.Database());
+        db.Execute("INSERT INTO ZU_SUBMITAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SUBMITTED) VALUES "
+                   "(7, 0, 'P1', 'PJ', 0), (8, 7, 'S200', 'SM', 1)");
+        db.Execute("INSERT INTO ZU_SUBMISSIONREF (NODE_ID, SUB_REF, SUB_TYPE, STATUS) VALUES (8, 'S200', 1, 'FAILED_3')");
+        db.Execute("INSERT INTO ZU_ProjectRef (PROJECT_REF, SUBMIT_NODE_ID) VALUES ('P1', 7)");
+    }
+    std::filesystem::create_directories(m_folder.DataRoot() / "submit/P1/S200");
+    CPalodinApp app;
+    InstallWorkspace(app);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = FrameOf(app);
+    ASSERT_NE(pFrame, nullptr);
+    auto* pPane = pFrame->findChild<QLabel*>(QString::number(ID_INDICATOR_OUTSTANDING));
+    ASSERT_NE(pPane, nullptr);
+    EXPECT_EQ(pPane->text(), "An outstanding submission exists.");
+
+    // The first tick comes a second after the window showed; it offers the
+    // outstanding submission, once, and the next timer takes over.
+    EXPECT_EQ(pFrame->TickCount(), 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pFrame->TickCount() >= 1; }, 4000));
+    EXPECT_EQ(m_prompter.Texts(),
+              std::vector<std::string>{"Resuming or removing an outstanding submission is not yet available."});
+    EXPECT_TRUE(pFrame->findChild<QTimer*>("Timer1")->isActive());
+    EXPECT_FALSE(pFrame->findChild<QTimer*>("Timer0")->isActive());
+    EXPECT_EQ(pFrame->findChild<QTimer*>("Timer1")->interval(), 6000);
+    ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
+    SaveWidgetPicture(*pFrame, "MainFrameOutstanding");
+
+    // Removed: the Submitted Area's hint changes the indicator, without a message.
+    m_prompter.Clear();
+    m_prompter.Answer(IDYES);
+    app.GetDocument()->OnRemoveOutstanding();
+    ProcessEventsUntil([&] { return pPane->text() == "No outstanding submission"; }, 2000);
+    EXPECT_EQ(pPane->text(), "No outstanding submission");
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"Do you want to remove the outstanding submission?"});
+    SaveWidgetPicture(*pFrame, "MainFrameNoOutstanding");
+    pFrame->close();
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 

@@ -42,6 +42,7 @@ private:
 TEST(ProgramTest, ShowsItsWindowOnAFreshFolderAndSavesAPicture)
 {
     CFreshAppFolder folder(true);
+    PostponeSyncReminder(folder);
     CTempDir pictures;
     CScopedEnv quit("VARNEL_QUIT_WHEN_SHOWN", "1");
     CScopedEnv shots("VARNEL_SCREENSHOTS", pictures.Path().string());
@@ -66,6 +67,7 @@ TEST(ProgramTest, SecondStartEndsAtOnceWhileTheFirstRuns)
 {
     EnsureApplication();
     CFreshAppFolder folder(true);
+    PostponeSyncReminder(folder);
     QProcess first;
     first.start(QString::fromStdString((folder.Bin() / "varnel").string()), {});
     ASSERT_TRUE(first.waitForStarted());

@@ -1,6 +1,9 @@
 #pragma once
 // A QApplication for the widget tests (offscreen, as CTest runs them).
 
+#include "FreshAppFolder.h"
+#include "IniFile.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <functional>
@@ -26,4 +29,12 @@ inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeo
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// A fresh installation reminds of the synchronisation a second after its window
+// shows; tests that do not look at the reminder put it off, so that no real
+// dialog opens under them.
+inline void PostponeSyncReminder(const CFreshAppFolder& folder)
+{
+    CIniFile(folder.IniFile()).WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
 }

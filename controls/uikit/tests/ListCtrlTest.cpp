@@ -147,7 +147,12 @@ TEST(SortListCtrl, HiddenColumnsAndHeader)
     EXPECT_EQ(header.GetSortColumn(), 2);
     EXPECT_FALSE(header.IsSortAscending());
     EXPECT_EQ(header.sortIndicatorSection(), 2);
-    // The list does not sort itself.
+    // A click on a heading reaches the owner; the list does not sort itself.
+    QList<int> clicked;
+    QObject::connect(&header, &QHeaderView::sectionClicked, [&clicked](int section) { clicked << section; });
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                      QPoint(header.sectionViewportPosition(0) + 10, header.height() / 2));
+    EXPECT_EQ(clicked, QList<int>({0}));
     EXPECT_EQ(p.list->GetItemText(0, 0), QStringLiteral("TAN"));
 
     // Widths saved and loaded; a different number of columns changes nothing.

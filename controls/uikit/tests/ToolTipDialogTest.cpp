@@ -9,6 +9,7 @@
 #include "ToolTipPropertySheet.h"
 #include "UikitModule.h"
 #include "UikitTestSupport.h"
+#include "XLVSdk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,22 @@ TEST(ToolTipDialog, OnlyDirectChildrenCount)
     EXPECT_EQ(direct->toolTip(), QStringLiteral("Name of the member"));
     EXPECT_TRUE(named->toolTip().isEmpty());
     AddToolTipsAndLock(nullptr);
+}
+
+TEST(ToolTipDialog, AmpersandsShowAsTheStringsMeantThem)
+{
+    CTestDialogFixture f;
+    static const XLVStringEntry entries[] = {{1055, "Save && Quit"}, {1013, "&Import [*.xml]"}};
+    RegisterStringTable("ampersands", entries, 2);
+    const CStringModuleScope scope("ampersands");
+    QWidget window;
+    auto* ok = new QPushButton(&window);
+    SetDlgCtrlID(ok, 1055);
+    auto* import = new QPushButton(&window);
+    SetDlgCtrlID(import, 1013);
+    AddToolTipsAndLock(&window);
+    EXPECT_EQ(ok->toolTip(), QStringLiteral("Save & Quit"));
+    EXPECT_EQ(import->toolTip(), QStringLiteral("Import [*.xml]"));
 }
 
 TEST(ToolTipDialog, ViewOnlyLocksEachKindOfControl)

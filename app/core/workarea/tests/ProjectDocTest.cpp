@@ -10,6 +10,16 @@
 
 #include <QUrl>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -587,6 +597,137 @@ TEST_F(ExportTest, FailedCopiesAddNothing)
     EXPECT_EQ(Db().QueryInt("SELECT COUNT(*) FROM ZU_WORKAREA WHERE NODE_ID=0"), 0);
     ASSERT_EQ(m_prompter.Texts().size(), 1u);
     EXPECT_EQ(m_prompter.Texts()[0], WORK_NO_NODE_ID_TEXT);
+}
+
+TEST_F(ExportTest, PropertiesPage)
+{
+    auto* pPartner = AddFile(m_pSub, 13, "detail.pdf");
+    m_pFile->SetDependId(5);
+    pPartner->SetDependId(5);
+    m_pFile->m_strRemarks = "first line\r\nsecond & <last>\r\n";
+    SetSwitch("Recipient_On", true);
+    SetSwitch("File_Dependency_On", true);
+    CXmlDocument page;
+    page.DocumentNode().AppendChild(page.CreateElement("old"));  // emptied first
+    m_pFile->WriteSummaryXml(page);
+    EXPECT_TRUE(MatchesGolden(page.SaveToString(), SourcePath("app/core/workarea/tests/golden/ProjectDocSummary.xml")));
+
+    // Without the switches, remarks and template.
+    SetSwitch("Recipient_On", false);
+    SetSwitch("File_Dependency_On", false);
+    m_pFile->m_strRemarks.clear();
+    m_pFile->SetOrgFileName("");
+    m_pFile->WriteSummaryXml(page);
+    EXPECT_TRUE(
+        MatchesGolden(page.SaveToString(), SourcePath("app/core/workarea/tests/golden/ProjectDocSummaryPlain.xml")));
+
+    // How remarks break into lines.
+    const struct {
+        const char* remarks;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one", {"one"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b", ""}},
+        {"a\rb", {"a\rb"}},
+        {"\r\n", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        m_pFile->m_strRemarks = c.remarks;
+        m_pFile->WriteSummaryXml(page);
+        std::vector<std::string> lines;
+        int nLine = 0;
+        for (CXmlNode comments : page.Root().ChildElements("comments")) {
+            lines.push_back(comments.GetText());
+            EXPECT_EQ(GetXmlAttributeInt(comments, "lines"), ++nLine);
+        }
+        EXPECT_EQ(lines, c.lines) << c.remarks;
+    }
+}
+
+TEST_F(ExportTest, SecondFormatReadsItsOwnAttributes)
+{
+    WriteFile(m_export / "W77.dat", "from elsewhere");
+    CXmlNode element = m_xml.Root().AppendElement("work_file");
+    element.SetAttribute("id", "77");
+    element.SetAttribute("name", "other-name.pdf");
+    element.SetAttribute("Remarks", "from the other program");
+    element.SetAttribute("org_filename", "BP2");  // names are matched without regard to case
+    element.SetAttribute("Org_Form_Type", "XFDL");
+    element.SetAttribute("Org_Last_Update", "05-Mar-2004 14:07:09");
+    element.SetAttribute("UpToDate", "2");
+    element.SetAttribute("org_uri", "9");           // not of this format
+    element.SetAttribute("payment_amount", "4.5");  // nor this
+    element.SetAttribute("payment_mode", "CASH");
+    SetXmlAttribute(element.AppendElement("Recipient"), "id", "A");
+
+    auto* pImported = new CProjectDoc(40, "letter.pdf");
+    ASSERT_TRUE(pImported->ReadWorkFileXml(m_pForms, m_export.Path().string(), element, true, true, true));
+    EXPECT_EQ(ReadFile(pImported->GetPath(true)), "from elsewhere");
+    CProjectDoc loaded(40, "letter.pdf");
+    ASSERT_TRUE(loaded.LoadFileRecord());
+    EXPECT_EQ(loaded.m_strFileName, "letter.pdf");
+    EXPECT_EQ(loaded.m_strRemarks, "from the other program");
+    EXPECT_EQ(loaded.GetOrgFileName(), "BP2");
+    EXPECT_EQ(loaded.GetOrgFormType(), "XFDL");
+    EXPECT_EQ(loaded.GetOrgLastUpdate(), CDateTime(2004, 3, 5, 14, 7, 9));
+    EXPECT_EQ(loaded.GetOrgUri(), 1);
+    EXPECT_TRUE(loaded.IsUpToDate());
+    double dAmount = 0;
+    EXPECT_FALSE(loaded.GetPaymentAmount(dAmount));
+    EXPECT_EQ(RecipientIds(&loaded), std::vector<std::string>{"A"});
+
+    // Over the existing file, attributes only: a bill of its own stays.
+    pImported->SetPayment(3.0, "CHQ");
+    element.SetAttribute("UpToDate", "0");
+    ASSERT_TRUE(pImported->ReadWorkFileXml(m_pForms, m_export.Path().string(), element, false, false, true));
+    EXPECT_FALSE(pImported->IsUpToDate());
+    EXPECT_TRUE(pImported->GetPaymentAmount(dAmount));
+    EXPECT_EQ(dAmount, 3.0);
+}
+
+TEST_F(ExportTest, ADataCopyFailingMidwayLeavesTheOldFileWhole)
+{
+    CXmlNode element;
+    const std::string big(1 << 20, 'n');
+    WriteFile(m_pFile->GetPath(true), big);
+    ASSERT_TRUE(m_pFile->WriteExportXml(m_export.Path().string(), m_xml.Root(), element));
+    CProjectDoc* pExisting = AddFile(m_pForms, 30, "plan.pdf", "the old data");
+    WriteFile(m_export / "W5.dat", "an old export copy");
+    const fs::path target = pExisting->GetPath(true);
+
+    // The child may write only part of the new data, as on a full disk.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_disable();
+#endif
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool bImported = pExisting->ReadExportXml(m_pForms, m_export.Path().string(), element, false, true, false);
+        // The export copy of a file as large fails the same way.
+        m_pFile->m_nNodeId = 5;
+        CXmlNode again;
+        const bool bExported = m_pFile->WriteExportXml(m_export.Path().string(), m_xml.Root(), again);
+        ::_exit(!bImported && !bExported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(target), "the old data");
+    EXPECT_EQ(ReadFile(m_export / "W5.dat"), "an old export copy");
+    // No temporary file is left beside either.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(target).parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"plan.pdf"});
+
+    // Without the limit the whole new data replaces the old.
+    ASSERT_TRUE(pExisting->ReadExportXml(m_pForms, m_export.Path().string(), element, false, true, false));
+    EXPECT_EQ(ReadFile(target), big);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Pieces the three member pages share: placing controls in dialog units, the
+// text exchange of a limited field, and the field checks the edits run when
+// they are left.
+
+#include "DialogBase.h"
+#include "FilterEdit.h"
+#include "MemberVariant.h"
+#include "UikitModule.h"
+
+#include <QLabel>
+#include <QRect>
+#include <QString>
+
+namespace memberpage {
+
+// A control of the page with its id, placed at a rectangle in dialog units.
+template <class T>
+T* Create(QWidget* page, const CDialogCore& core, int id, const QRect& du)
+{
+    auto* control = new T(page);
+    SetDlgCtrlID(control, id);
+    control->setGeometry(core.MapDialogRect(du));
+    return control;
+}
+
+// A label of the template (no id, no tooltip).
+QLabel* Label(QWidget* page, const CDialogCore& core, const QString& text, const QRect& du);
+
+// The dialog font of the member templates.
+void SetTemplateFont(QWidget* page);
+
+// The text of a limited edit. Loading never cuts a longer text (the limit
+// stops only typing, so a stored text is shown and checked as it is); saving
+// refuses a longer text with the framework's message when bCheckOnSave is set.
+void DDX_LimitedText(CDataExchange* pDX, int nID, QString& value, int nLimit, bool bCheckOnSave);
+
+// The characters of a field against its set ("Invalid Input"); every text passes
+// ValidateText.
+class CCharsValidator : public CFieldValidator {
+public:
+    std::string ValidateChars(int nID, const std::string& allowed, int nAdvanceLength,
+                              const std::string& text) override;
+    std::string ValidateText(std::string& text) override;
+};
+
+// The postal code: the registration program's checks the characters and asks
+// for six digits; the contacts control's only asks for six characters.
+class CPostalValidator : public CCharsValidator {
+public:
+    explicit CPostalValidator(EMemberVariant variant) : m_variant(variant) {}
+    std::string ValidateChars(int nID, const std::string& allowed, int nAdvanceLength,
+                              const std::string& text) override;
+    std::string ValidateText(std::string& text) override;
+
+private:
+    EMemberVariant m_variant;
+};
+
+// An e-mail field: an '@' followed somewhere by a '.'; the registration
+// program's also checks the characters.
+class CEmailValidator : public CCharsValidator {
+public:
+    explicit CEmailValidator(EMemberVariant variant) : m_variant(variant) {}
+    std::string ValidateChars(int nID, const std::string& allowed, int nAdvanceLength,
+                              const std::string& text) override;
+    std::string ValidateText(std::string& text) override;
+
+private:
+    EMemberVariant m_variant;
+};
+
+}  // namespace memberpage
