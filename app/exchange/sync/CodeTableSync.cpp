@@ -103,12 +103,6 @@ SQLite::Statement& Ready(SQLite::Statement& statement)
     return statement;
 }
 
-// One column element of a record: the table's column and the value's text.
-struct CColumnValue {
-    int nColumn;
-    std::string strText;
-};
-
 class CCodeTableApplier final : public CSyncKindApplier {
 public:
     explicit CCodeTableApplier(CPalodinDoc& doc) : m_doc(doc) {}
@@ -116,6 +110,20 @@ public:
     {
         CCodeTableRun run(m_doc.m_database);
         return m_doc.ApplyCodeTableSync(xml, log, bIncremental, run);
+    }
+    EStreamResult ApplyStream(const std::string& strFile, CSyncLog& log, bool bIncremental,
+                              CDateTime& syncDate) override
+    {
+        CCodeTableRun run(m_doc.m_database);
+        switch (ApplyCodeTableStream(m_doc, strFile, log, bIncremental, run, syncDate)) {
+        case ECodeTableStream::Applied:
+            return EStreamResult::Applied;
+        case ECodeTableStream::Unreadable:
+            return EStreamResult::Unreadable;
+        case ECodeTableStream::Refused:
+            break;
+        }
+        return EStreamResult::Failed;
     }
 
 private:
@@ -229,6 +237,28 @@ bool CPalodinDoc::ApplyCodeTableSync(CXmlDocument& doc, CSyncLog& log, bool bInc
     return true;
 }
 
+const CCodeTableInfo* PrepareCodeTable(CPalodinDoc& doc, const std::string& strName, CSyncLog& log,
+                                       bool bIncremental, CCodeTableRun& run)
+{
+    const CCodeTableInfo* pTable = run.Catalogue().Find(strName);
+    // Only the code tables; every other table has its own filler or is the
+    // user's, and a name the database does not know names nothing.
+    if (pTable == nullptr || !pTable->bWritable) {
+        log.Write(StrFormat("    Update table :%s\n", strName.c_str()));
+        log.Write("        Refused\n");
+        return nullptr;
+    }
+    // The key is read before a full run empties the table: a table without
+    // one would otherwise end empty.
+    if (pTable->key.empty()) {
+        log.Write(StrFormat("    Update table :%s\n", strName.c_str()));
+        return nullptr;
+    }
+    if (!bIncremental && !EqualsNoCase(pTable->strName, "ZU_SYSTEM") && !doc.DeleteTableRows(pTable->strName, 0))
+        throw CCodeTableError("the table could not be emptied: " + pTable->strName);
+    return pTable;
+}
+
 bool CPalodinDoc::ApplyCodeTable(const CXmlNode& table, CSyncLog& log, bool bIncremental, CCodeTableRun& run)
 {
     CXmlNode name;
@@ -236,22 +266,8 @@ bool CPalodinDoc::ApplyCodeTable(const CXmlNode& table, CSyncLog& log, bool bInc
     if (!FindSyncField(table, "name", name) || !FindSyncField(table, "table_record_group", group))
         throw CCodeTableError("a table without its name or rows");
     const std::string strName = name.GetText();
-    const CCodeTableInfo* pTable = run.Catalogue().Find(strName);
-    // Only the code tables; every other table has its own filler or is the
-    // user's, and a name the database does not know names nothing.
-    if (pTable == nullptr || !pTable->bWritable) {
-        log.Write(StrFormat("    Update table :%s\n", strName.c_str()));
-        log.Write("        Refused\n");
+    if (PrepareCodeTable(*this, strName, log, bIncremental, run) == nullptr)
         return false;
-    }
-    // The key is read before a full run empties the table: a table without
-    // one would otherwise end empty.
-    if (pTable->key.empty()) {
-        log.Write(StrFormat("    Update table :%s\n", strName.c_str()));
-        return false;
-    }
-    if (!bIncremental && !EqualsNoCase(pTable->strName, "ZU_SYSTEM") && !DeleteTableRows(pTable->strName, 0))
-        throw CCodeTableError("the table could not be emptied: " + pTable->strName);
     return ApplyCodeTableRecords(group, log, strName, bIncremental, run);
 }
 
@@ -262,131 +278,137 @@ bool CPalodinDoc::ApplyCodeTableRecords(const CXmlNode& group, CSyncLog& log, co
     const CCodeTableInfo* pTable = run.Catalogue().Find(strTable);
     if (pTable == nullptr || !pTable->bWritable || pTable->key.empty())
         return false;
-    const CCodeTableInfo& table = *pTable;
-    const bool bSystem = EqualsNoCase(table.strName, "ZU_SYSTEM");
-    const bool bRecipient = EqualsNoCase(table.strName, "ZU_RECIPIENT");
-    const std::string strQuoted = QuoteIdentifier(table.strName);
-
-    std::string strFind = "SELECT rowid FROM " + strQuoted + " WHERE ";
-    for (std::size_t i = 0; i < table.key.size(); ++i)
-        strFind += (i ? " AND " : "") + QuoteIdentifier(table.columns[static_cast<std::size_t>(table.key[i])].strName) + "=?";
-
-    int nRecords = 0;
-    std::vector<CColumnValue> values;
-    std::vector<int> order;
-    std::vector<const std::string*> latest(table.columns.size());
-    for (const CXmlNode& record : SyncRecords(group)) {
-        ++nRecords;
-        CXmlNode columnGroup;
-        if (!HasSyncField(record, "action") || !FindSyncField(record, "column_group", columnGroup))
-            throw CCodeTableError("a record without its action or columns in " + table.strName);
-        const int nAction = GetSyncAction(record);
-
-        // The record's columns that the table has, in the file's order.
-        values.clear();
-        for (CXmlNode column = columnGroup.FirstChildElement(); column; column = column.NextSiblingElement()) {
-            CXmlNode columnName;
-            CXmlNode columnValue;
-            if (!FindSyncField(column, "name", columnName) || !FindSyncField(column, "value", columnValue))
-                throw CCodeTableError("a column without its name or value in " + table.strName);
-            const int nColumn = CCodeTableCatalogue::FindColumn(table, columnName.GetText());
-            if (nColumn >= 0)
-                values.push_back({nColumn, columnValue.GetText()});
-        }
-
-        // The row: its key columns equal the record's values, compared as values.
-        SQLite::Statement& find = run.Statement(strFind);
-        std::string strItem;
-        for (std::size_t i = 0; i < table.key.size(); ++i) {
-            const int nKey = table.key[i];
-            const CColumnValue* pValue = nullptr;
-            for (const CColumnValue& value : values) {
-                if (value.nColumn == nKey) {
-                    pValue = &value;
-                    break;
-                }
-            }
-            if (pValue == nullptr)
-                throw CCodeTableError("a record without its key in " + table.strName);
-            ConvertValue(table, table.columns[static_cast<std::size_t>(nKey)], pValue->strText)
-                .Bind(find, static_cast<int>(i + 1));
-            strItem = pValue->strText;
-        }
-        long long nRowId = 0;
-        const bool bFound = find.executeStep();
-        if (bFound)
-            nRowId = find.getColumn(0).getInt64();
-        find.reset();
-
-        if (nAction == SYNC_ACTION_DELETE) {
-            if (!bFound)
-                continue;
-            if (bRecipient) {
-                // The recipient stays, marked deleted; its Work Area
-                // assignments go, those of submitted files stay.
-                SQLite::Statement& assignments =
-                    run.Statement("DELETE FROM ZU_RecipientAssign WHERE RCPT_ID=(SELECT RCPT_ID FROM " + strQuoted +
-                                  " WHERE rowid=?) AND TYPE=0");
-                assignments.bind(1, static_cast<int64_t>(nRowId));
-                assignments.exec();
-                SQLite::Statement& mark = run.Statement("UPDATE " + strQuoted + " SET STATUS='D' WHERE rowid=?");
-                mark.bind(1, static_cast<int64_t>(nRowId));
-                mark.exec();
-            } else {
-                SQLite::Statement& remove = run.Statement("DELETE FROM " + strQuoted + " WHERE rowid=?");
-                remove.bind(1, static_cast<int64_t>(nRowId));
-                remove.exec();
-            }
-            SyncRowWritten();
-            continue;
-        }
-
-        // Each column once, in the order of its first element, with its last value.
-        order.clear();
-        std::fill(latest.begin(), latest.end(), nullptr);
-        for (const CColumnValue& value : values) {
-            if (latest[static_cast<std::size_t>(value.nColumn)] == nullptr)
-                order.push_back(value.nColumn);
-            latest[static_cast<std::size_t>(value.nColumn)] = &value.strText;
-        }
-        if (bSystem) {
-            // A setting the program uses keeps its old row when the new value
-            // is outside what the program accepts.
-            const int nValueColumn = CCodeTableCatalogue::FindColumn(table, "ITEM_VALUE");
-            const std::string* pValue =
-                nValueColumn >= 0 ? latest[static_cast<std::size_t>(nValueColumn)] : nullptr;
-            if (pValue != nullptr && !IsAcceptedSystemSetting(strItem, *pValue)) {
-                log.Write(StrFormat("        Refused item :%s\n", strItem.c_str()));
-                continue;
-            }
-        }
-
-        std::string strSql;
-        if (bFound) {
-            strSql = "UPDATE " + strQuoted + " SET ";
-            for (std::size_t i = 0; i < order.size(); ++i)
-                strSql += (i ? "," : "") + QuoteIdentifier(table.columns[static_cast<std::size_t>(order[i])].strName) + "=?";
-            strSql += " WHERE rowid=?";
-        } else {
-            strSql = "INSERT INTO " + strQuoted + " (";
-            std::string strPlaces;
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                strSql += (i ? "," : "") + QuoteIdentifier(table.columns[static_cast<std::size_t>(order[i])].strName);
-                strPlaces += i ? ",?" : "?";
-            }
-            strSql += ") VALUES (" + strPlaces + ")";
-        }
-        SQLite::Statement& write = run.Statement(strSql);
-        int nParam = 1;
-        for (const int nColumn : order)
-            ConvertValue(table, table.columns[static_cast<std::size_t>(nColumn)],
-                         *latest[static_cast<std::size_t>(nColumn)])
-                .Bind(write, nParam++);
-        if (bFound)
-            write.bind(nParam, static_cast<int64_t>(nRowId));
-        write.exec();
-        SyncRowWritten();
-    }
-    log.Write(nRecords > 0 ? "        Successful\n" : "        Successful(No records updated)\n");
+    CCodeTableWriter writer(run, *pTable);
+    for (CXmlNode record = group.FirstChildElement(); record; record = record.NextSiblingElement())
+        writer.Apply(record, log);
+    writer.End(log);
     return true;
+}
+
+// ---- writing one table -----------------------------------------------------------------
+
+CCodeTableWriter::CCodeTableWriter(CCodeTableRun& run, const CCodeTableInfo& table)
+    : m_run(run), m_table(table), m_strQuoted(QuoteIdentifier(table.strName)),
+      m_bSystem(EqualsNoCase(table.strName, "ZU_SYSTEM")), m_bRecipient(EqualsNoCase(table.strName, "ZU_RECIPIENT")),
+      m_nValueColumn(CCodeTableCatalogue::FindColumn(table, "ITEM_VALUE")), m_latest(table.columns.size())
+{
+    for (std::size_t i = 0; i < table.key.size(); ++i) {
+        const std::string column = QuoteIdentifier(table.columns[static_cast<std::size_t>(table.key[i])].strName);
+        m_strKeyCondition += (i ? " AND " : "") + column + "=?";
+        m_strKeyList += (i ? "," : "") + column;
+    }
+}
+
+SQLite::Statement& CCodeTableWriter::WriteStatement(const std::vector<int>& columns)
+{
+    std::string signature;
+    for (const int nColumn : columns)
+        signature += std::to_string(nColumn) + ",";
+    if (auto it = m_writes.find(signature); it != m_writes.end())
+        return Ready(*it->second);
+    // Added when the key is new, changed when it is there: one statement.
+    std::string names;
+    std::string places;
+    std::string updates;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string column = QuoteIdentifier(m_table.columns[static_cast<std::size_t>(columns[i])].strName);
+        names += (i ? "," : "") + column;
+        places += i ? ",?" : "?";
+        updates += (i ? "," : "") + column + "=excluded." + column;
+    }
+    SQLite::Statement& statement =
+        m_run.Statement("INSERT INTO " + m_strQuoted + " (" + names + ") VALUES (" + places + ") ON CONFLICT (" +
+                        m_strKeyList + ") DO UPDATE SET " + updates);
+    m_writes.emplace(signature, &statement);
+    return statement;
+}
+
+void CCodeTableWriter::Apply(const CXmlNode& record, CSyncLog& log)
+{
+    ++m_nRecords;
+    CXmlNode columnGroup;
+    if (!HasSyncField(record, "action") || !FindSyncField(record, "column_group", columnGroup))
+        throw CCodeTableError("a record without its action or columns in " + m_table.strName);
+    const int nAction = GetSyncAction(record);
+
+    // The record's columns that the table has, in the file's order.
+    m_values.clear();
+    for (CXmlNode column = columnGroup.FirstChildElement(); column; column = column.NextSiblingElement()) {
+        CXmlNode columnName;
+        CXmlNode columnValue;
+        if (!FindSyncField(column, "name", columnName) || !FindSyncField(column, "value", columnValue))
+            throw CCodeTableError("a column without its name or value in " + m_table.strName);
+        const int nColumn = CCodeTableCatalogue::FindColumn(m_table, columnName.GetText());
+        if (nColumn >= 0)
+            m_values.emplace_back(nColumn, columnValue.GetText());
+    }
+    // The key's values, each the first element of its column.
+    std::vector<CDbValue> key;
+    std::string strItem;
+    for (const int nKey : m_table.key) {
+        const auto it = std::find_if(m_values.begin(), m_values.end(), [nKey](const auto& v) { return v.first == nKey; });
+        if (it == m_values.end())
+            throw CCodeTableError("a record without its key in " + m_table.strName);
+        key.push_back(ConvertValue(m_table, m_table.columns[static_cast<std::size_t>(nKey)], it->second));
+        strItem = it->second;
+    }
+
+    if (nAction == SYNC_ACTION_DELETE) {
+        // The row whose key columns equal the values, compared as values.
+        int nChanged = 0;
+        if (m_bRecipient) {
+            // The recipient stays, marked deleted; its Work Area assignments
+            // go, those of submitted files stay.
+            SQLite::Statement& assignments =
+                m_run.Statement("DELETE FROM ZU_RecipientAssign WHERE TYPE=0 AND RCPT_ID IN (SELECT RCPT_ID FROM " +
+                                m_strQuoted + " WHERE " + m_strKeyCondition + ")");
+            for (std::size_t i = 0; i < key.size(); ++i)
+                key[i].Bind(assignments, static_cast<int>(i + 1));
+            assignments.exec();
+            SQLite::Statement& mark =
+                m_run.Statement("UPDATE " + m_strQuoted + " SET STATUS='D' WHERE " + m_strKeyCondition);
+            for (std::size_t i = 0; i < key.size(); ++i)
+                key[i].Bind(mark, static_cast<int>(i + 1));
+            nChanged = mark.exec();
+        } else {
+            SQLite::Statement& remove = m_run.Statement("DELETE FROM " + m_strQuoted + " WHERE " + m_strKeyCondition);
+            for (std::size_t i = 0; i < key.size(); ++i)
+                key[i].Bind(remove, static_cast<int>(i + 1));
+            nChanged = remove.exec();
+        }
+        if (nChanged > 0)
+            SyncRowWritten();
+        return;
+    }
+
+    // Each column once, in the order of its first element, with its last value.
+    m_order.clear();
+    std::fill(m_latest.begin(), m_latest.end(), nullptr);
+    for (const auto& [nColumn, text] : m_values) {
+        if (m_latest[static_cast<std::size_t>(nColumn)] == nullptr)
+            m_order.push_back(nColumn);
+        m_latest[static_cast<std::size_t>(nColumn)] = &text;
+    }
+    if (m_bSystem && m_nValueColumn >= 0) {
+        // A setting the program uses keeps its old row when the new value is
+        // outside what the program accepts.
+        const std::string* pValue = m_latest[static_cast<std::size_t>(m_nValueColumn)];
+        if (pValue != nullptr && !IsAcceptedSystemSetting(strItem, *pValue)) {
+            log.Write(StrFormat("        Refused item :%s\n", strItem.c_str()));
+            return;
+        }
+    }
+    SQLite::Statement& write = WriteStatement(m_order);
+    int nParam = 1;
+    for (const int nColumn : m_order)
+        ConvertValue(m_table, m_table.columns[static_cast<std::size_t>(nColumn)],
+                     *m_latest[static_cast<std::size_t>(nColumn)])
+            .Bind(write, nParam++);
+    write.exec();
+    SyncRowWritten();
+}
+
+void CCodeTableWriter::End(CSyncLog& log) const
+{
+    log.Write(m_nRecords > 0 ? "        Successful\n" : "        Successful(No records updated)\n");
 }

@@ -4,6 +4,8 @@
 // the service may fill; columns, their declared types and the key come from
 // the database's own definition of the table, read once per run.
 
+#include "DateTime.h"
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -60,6 +62,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class CSyncLog;
+class CXmlNode;
+class CPalodinDoc;
+
 // The state of one run of the code tables: the catalogue and, per table, the
 // statements prepared once and used for every row.
 class CCodeTableRun {
@@ -79,3 +85,51 @@ private:
     CCodeTableCatalogue m_catalogue;
     std::map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
 };
+
+// The table of a name when its records are to be written: a refused name and a
+// table without a key are logged ("    Update table :" and, for a refused one,
+// "        Refused") and give nullptr. A full run empties the table (but
+// ZU_System) before anything is written; a table that cannot be emptied throws.
+const CCodeTableInfo* PrepareCodeTable(CPalodinDoc& doc, const std::string& strName, CSyncLog& log,
+                                       bool bIncremental, CCodeTableRun& run);
+
+// Writes the records of one table: each record by one statement prepared for
+// its set of columns. The caller writes the table's "Update table" line first
+// and End's line last.
+class CCodeTableWriter {
+public:
+    CCodeTableWriter(CCodeTableRun& run, const CCodeTableInfo& table);
+    // Applies one record; throws CCodeTableError for what cannot be written.
+    void Apply(const CXmlNode& record, CSyncLog& log);
+    // "        Successful\n", or "...(No records updated)\n" without records.
+    void End(CSyncLog& log) const;
+
+private:
+    SQLite::Statement& WriteStatement(const std::vector<int>& columns);
+
+    CCodeTableRun& m_run;
+    const CCodeTableInfo& m_table;
+    std::string m_strQuoted;
+    std::string m_strKeyCondition;
+    std::string m_strKeyList;
+    bool m_bSystem = false;
+    bool m_bRecipient = false;
+    int m_nValueColumn = -1;
+    int m_nRecords = 0;
+    std::map<std::string, SQLite::Statement*> m_writes;  // by the columns written
+    // Reused for every record.
+    std::vector<std::pair<int, std::string>> m_values;
+    std::vector<int> m_order;
+    std::vector<const std::string*> m_latest;
+};
+
+// How a code-table file read as a stream ended.
+enum class ECodeTableStream { Applied, Unreadable, Refused };
+
+// Reads the file as a stream and writes each table's records as they come,
+// so a file of any size is never held whole; the file's synchronisation date
+// into syncDate. Unreadable: not well-formed XML (or not readable at all);
+// Refused: a table, record or value that cannot be written, or zuroot, the
+// group or the date missing. Database errors throw.
+ECodeTableStream ApplyCodeTableStream(CPalodinDoc& doc, const std::string& strFile, CSyncLog& log,
+                                      bool bIncremental, CCodeTableRun& run, CDateTime& syncDate);

@@ -43,6 +43,9 @@ struct CSyncKindInfo {
     // (the code files): no transaction around the applier; the date is stored
     // by itself after it.
     bool bRecordByRecord;
+    // Read as a stream by the applier (ApplyStream) instead of as a whole
+    // document: a file of any size is never held in memory.
+    bool bStreamed;
 };
 
 const CSyncKindInfo& GetSyncKindInfo(ESyncKind eKind);
@@ -53,7 +56,15 @@ inline constexpr char SYNC_DATE_FORMAT[] = "%d/%m/%Y %H:%M:%S";
 // What a kind does with its file.
 class CSyncKindApplier {
 public:
+    enum class EStreamResult { Applied, Unreadable, Failed };
+
     virtual ~CSyncKindApplier();
+    // A streamed kind, inside its transaction: reads the file and writes its
+    // rows and lines as they come, and gives the file's date. Unreadable (not
+    // well-formed) ends the kind as a file that could not be loaded; its lines
+    // are taken back. Failed, or a thrown exception, rolls the kind back.
+    virtual EStreamResult ApplyStream(const std::string& strFile, CSyncLog& log, bool bIncremental,
+                                      CDateTime& syncDate);
     // Inside the kind's transaction: writes the file's rows and its lines.
     // False, or a thrown exception, rolls the kind back.
     virtual bool Apply(CXmlDocument& doc, CSyncLog& log, bool bIncremental) = 0;

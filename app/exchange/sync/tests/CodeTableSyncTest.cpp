@@ -4,6 +4,7 @@
 // the old rows and the old date.
 #include "SyncTestSupport.h"
 
+#include "StringUtil.h"
 #include "sync/CodeTableSync.h"
 
 namespace {
@@ -151,6 +152,21 @@ TEST_F(CodeTableSyncTest, CasesOfTheKind)
          "WHERE RCPT_ID='X') FROM ZU_VIEWER",
          "pdf|-42|integer|2026-01-05 07:08:09|NULL\n",
          "    Update table :ZU_VIEWER\n        Successful\n    Update table :ZU_Recipient\n        Successful\n"},
+        // The file is read as it comes: the parts of a table in any order.
+        {"records before the table's name",
+         "<code_table><table_record_group>" + Road("M", "R3", "Third") + Road("D", "R2", "") +
+             "</table_record_group><name>UD_ROAD</name></code_table>",
+         false, "SELECT * FROM UD_ROAD ORDER BY ROAD_CODE", "R'1|One|A\nR3|Third|A\n",
+         "    Update table :UD_ROAD\n        Successful\n"},
+        {"records before a refused table's name",
+         "<code_table><table_record_group>" + Record("N", Column("USER_ID", "X")) +
+             "</table_record_group><name>ZU_UserAccount</name></code_table>",
+         false, "SELECT count(*) FROM ZU_UserAccount", "0\n", "    Update table :ZU_UserAccount\n        Refused\n"},
+        {"elements the kind does not know are passed over",
+         "<code_table><remark><name>UD_CODE</name></remark><name>UD_ROAD</name>"
+         "<table_record_group>" + Road("M", "R3", "Third") + "</table_record_group><name>UD_CODE</name></code_table>",
+         false, "SELECT * FROM UD_ROAD ORDER BY ROAD_CODE", "R'1|One|A\nR2|Second|A\nR3|Third|A\n",
+         "    Update table :UD_ROAD\n        Successful\n"},
         {"a recipient deleted is kept marked, its Work Area assignments go",
          Table("ZU_RECIPIENT", Record("D", Column("RCPT_ID", "bca"))), false,
          "SELECT RCPT_ID, STATUS, (SELECT group_concat(NODE_ID || ':' || TYPE) FROM ZU_RecipientAssign) FROM "
@@ -293,6 +309,53 @@ TEST_F(CodeTableSyncTest, AValueOrRecordThatCannotBeWrittenFailsTheKind)
         EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8200 - Synchronisation terminated with errors."});
         EXPECT_TRUE(m_strLog.ends_with("Sychronize code tables end -- failed\n")) << m_strLog;
     }
+}
+
+// The file is read while its rows are written: a file found not well-formed
+// after some of them is refused as a whole, as one that could not be loaded.
+TEST_F(CodeTableSyncTest, AFileBrokenAfterItsFirstRowsChangesNothing)
+{
+    SetUpTables();
+    ASSERT_TRUE(Run(ESyncKind::CodeTables));
+    const std::string whole = CodeTablesFile(Table("UD_ROAD", Road("N", "R1", "New")) +
+                                             Table("UD_CODE", Record("N", Column("CODE_TYPE", "T") +
+                                                                              Column("CODE_NAME", "N"))));
+    const std::string message =
+        "E8051 - Unable to load xml file " + (TempFolder() / "ZU_CodeTables.XML").string() + " !";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"cut after the first table", whole.substr(0, whole.find("<code_table><name>UD_CODE")), nullptr},
+        {"cut inside a record", whole.substr(0, whole.find("<name>CODE_NAME")), nullptr},
+        {"text after the root", whole + "<zuroot/>", nullptr},
+        {"a tag that does not close", ReplaceAll(whole, "</value></column><column><name>CODE_NAME", "</column>"),
+         nullptr},
+        {"no table group", ReplaceAll(whole, "code_table_group>", "tables>"),
+         "E8200 - Synchronisation terminated with errors."},
+        {"no date", ReplaceAll(whole, "synchronization_date>", "date>"),
+         "E8200 - Synchronisation terminated with errors."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = AllRows(true);
+        EXPECT_FALSE(RunFile(c.file, true));
+        EXPECT_EQ(AllRows(true), before);
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{c.message ? c.message : message});
+        if (c.message == nullptr)
+            EXPECT_EQ(m_strLog, "\nSychronize code tables begin\n");
+        else
+            EXPECT_TRUE(m_strLog.ends_with("Sychronize code tables end -- failed\n")) << m_strLog;
+    }
+    // The date may follow the tables.
+    const std::string late = ReplaceAll(CodeTablesFile(Table("UD_ROAD", Road("N", "R1", "New")), ""),
+                                        "<synchronization_date></synchronization_date>", "");
+    ASSERT_TRUE(RunFile(ReplaceAll(late, "</zuroot>",
+                                   "<synchronization_date>28/12/2025 09:00:00</synchronization_date></zuroot>"),
+                        true));
+    EXPECT_EQ(Rows("SELECT * FROM UD_ROAD"), "R1|New|A\n");
+    EXPECT_EQ(StoredDate("CODETABLES"), "2025-12-28 09:00:00");
 }
 
 TEST_F(CodeTableSyncTest, ADatabaseFailureAtARowRollsTheKindBack)
