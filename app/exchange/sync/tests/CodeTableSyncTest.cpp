@@ -311,6 +311,35 @@ TEST_F(CodeTableSyncTest, AValueOrRecordThatCannotBeWrittenFailsTheKind)
     }
 }
 
+// The whole document (the applier's other entry) and the stream write the same
+// rows and lines, for a full file and a file of changes.
+TEST_F(CodeTableSyncTest, TheWholeDocumentAndTheStreamAgree)
+{
+    SetUpTables();
+    for (const auto& [fixture, bFull] : {std::pair{"codetables_full.xml", true},
+                                         std::pair{"codetables_incremental.xml", false}}) {
+        SCOPED_TRACE(fixture);
+        CXmlDocument xml;
+        ASSERT_TRUE(xml.LoadMemory(Fixture(fixture)));
+        std::string documentRows;
+        std::string documentLog;
+        {
+            CTransaction transaction(Db());
+            CSyncLog log;
+            ASSERT_TRUE(log.Create(TempFolder() / "whole.txt"));
+            CCodeTableRun run(Db());
+            ASSERT_TRUE(m_pDoc->ApplyCodeTableSync(xml, log, !bFull, run));
+            documentRows = AllRows();
+            log.Close();
+            documentLog = ReadFile(TempFolder() / "whole.txt");
+        }
+        ASSERT_TRUE(Run(ESyncKind::CodeTables, !bFull));
+        EXPECT_EQ(AllRows(), documentRows);
+        EXPECT_EQ(m_strLog, "\nSychronize code tables begin\n" + documentLog +
+                                "Sychronize code tables end -- successful\n");
+    }
+}
+
 // The file is read while its rows are written: a file found not well-formed
 // after some of them is refused as a whole, as one that could not be loaded.
 TEST_F(CodeTableSyncTest, AFileBrokenAfterItsFirstRowsChangesNothing)
