@@ -3,6 +3,7 @@
 #include "BrowserView.h"
 #include "DialogRunner.h"
 #include "Prompter.h"
+#include "dialogs/SyncSummaryDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,6 +155,13 @@ int CQtWorkspaceDialogs::RunSyncNotifyDlg(int* pChoice, int* pSpan)
     if (pSpan != nullptr)
         *pSpan = dlg.GetSpan();
     return ToAnswer(result);
+}
+
+int CQtWorkspaceDialogs::RunSyncSummaryDlg(const std::string& strLog)
+{
+    CSyncSummaryDlg dlg;
+    dlg.m_strLog = QString::fromStdString(strLog);
+    return ToAnswer(RunDialog(dlg));
 }
 
 int CQtWorkspaceDialogs::RunFileExistDlg(bool* pKeepAttributes)

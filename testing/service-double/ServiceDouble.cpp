@@ -494,6 +494,12 @@ void CServiceDouble::PutCodeFile(long id, const std::string& content)
     WriteText(m_state / "codefiles" / std::to_string(id), content);
 }
 
+void CServiceDouble::PutCodeFileSignature(long id, const std::string& signature)
+{
+    std::lock_guard lock(m_mutex);
+    WriteText(m_state / "codefiles" / (std::to_string(id) + ".p7s"), signature);
+}
+
 void CServiceDouble::PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
                                 const std::string& typeDescription, const std::string& profile)
 {
@@ -1037,7 +1043,12 @@ CServiceDouble::CReply CServiceDouble::Download(const std::string& servlet, cons
         const std::string* id = Item(items, key);
         if (id == nullptr || !IsDecimal(*id))
             return CReply::Error(400, kCodeBadRequest, key + " is missing or not a number");
-        const fs::path file = m_state / (servlet == kFormServlet ? "forms" : "codefiles") / std::to_string(std::stol(*id));
+        std::string name = std::to_string(std::stol(*id));
+        // A code file's detached signature is asked for with SIGNATURE=Y.
+        const std::string* signature = servlet == kCodeFileServlet ? Item(items, "SIGNATURE") : nullptr;
+        if (signature != nullptr && *signature == "Y")
+            name += ".p7s";
+        const fs::path file = m_state / (servlet == kFormServlet ? "forms" : "codefiles") / name;
         if (!fs::is_regular_file(file))
             return CReply::Error(404, kCodeNotFound, "No file for " + key + " " + *id);
         return CReply::File(ReadText(file));

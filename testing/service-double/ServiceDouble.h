@@ -105,6 +105,8 @@ public:
     void PutSyncFile(const std::string& kind, const std::string& since, const std::string& content);
     void PutForm(long id, const std::string& content);
     void PutCodeFile(long id, const std::string& content);
+    // The code file's detached signature, sent for a request with SIGNATURE=Y.
+    void PutCodeFileSignature(long id, const std::string& signature);
     void PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
                     const std::string& typeDescription, const std::string& profile);
 

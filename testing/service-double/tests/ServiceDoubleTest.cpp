@@ -262,6 +262,8 @@ TEST_F(ServiceDoubleTest, DownloadsServeTheStateFolder)
     m_service->PutSyncFile("CODETABLES", "05/01/2026 14:03:00", "<zuroot>fifth</zuroot>");
     m_service->PutForm(345, "XFDL form");
     m_service->PutCodeFile(7, std::string("MZ\0\x01", 4));
+    m_service->PutCodeFileSignature(7, std::string("\x30\x82\0\x01", 4));
+    m_service->PutCodeFile(8, "unsigned");
 
     struct CCase {
         std::string url;
@@ -277,6 +279,9 @@ TEST_F(ServiceDoubleTest, DownloadsServeTheStateFolder)
         {Url("QoFormDownloadServlet", {{"FOLDERID", "346"}}), ""},
         {Url("QoFormDownloadServlet", {{"FOLDERID", "../345"}}), ""},
         {Url("QoCodeFileDownloadServlet", {{"FILEID", "7"}}), std::string("MZ\0\x01", 4)},
+        {Url("QoCodeFileDownloadServlet", {{"FILEID", "7"}, {"SIGNATURE", "Y"}}), std::string("\x30\x82\0\x01", 4)},
+        {Url("QoCodeFileDownloadServlet", {{"FILEID", "7"}, {"SIGNATURE", "N"}}), std::string("MZ\0\x01", 4)},
+        {Url("QoCodeFileDownloadServlet", {{"FILEID", "8"}, {"SIGNATURE", "Y"}}), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
