@@ -923,9 +923,15 @@ CServiceDouble::CReply CServiceDouble::StartWorkflow(const std::string& number)
     auto previous = ReadKeyValues(folder / "outcome.txt");
     const int starts = AtoI(previous["workflow_starts"]) + 1;
     if (IsStarted(previous["status"])) {
-        // A repeated start (the first reply may have been lost) changes nothing but the count.
-        previous["workflow_starts"] = std::to_string(starts);
-        WriteKeyValues(folder / "outcome.txt", previous);
+        // A repeated start (the first reply may have been lost) changes nothing
+        // but the count; every other line (the entries too) stays as it was.
+        std::string text = "workflow_starts=" + std::to_string(starts) + "\n";
+        std::istringstream old(ReadText(folder / "outcome.txt"));
+        std::string line;
+        while (std::getline(old, line))
+            if (line.rfind("workflow_starts=", 0) != 0)
+                text += line + "\n";
+        WriteText(folder / "outcome.txt", text);
         return CReply::Xml(SuccessBody("Workflow already started"));
     }
 

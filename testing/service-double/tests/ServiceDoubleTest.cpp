@@ -400,6 +400,10 @@ TEST_F(ServiceDoubleTest, WorkflowReassemblesTheSplitSet)
     outcome = m_service->ReadOutcome(number);
     EXPECT_EQ(outcome.status, "ASSEMBLED");
     EXPECT_EQ(outcome.workflowStarts, 2);
+    // The rest of the outcome stays, the entries too.
+    EXPECT_EQ(outcome.zipName, "SUBMISSION.ZIP");
+    EXPECT_EQ(outcome.segments, 3);
+    EXPECT_EQ(outcome.entries.size(), 2u);
 
     // Once started, the submission takes no more files.
     res = UploadFile(number, "DATAFILE", "late.001", "x");
