@@ -37,6 +37,8 @@ public:
     bool IsStopped() const { return m_bStopped; }
     bool IsPaused() const { return m_bPaused; }
     bool IsTickHeld() const { return m_bTickHeld; }
+    // The pause before the next step is running.
+    bool IsTickPending() const { return m_timer.isActive(); }
     int GetStepDelay() const { return m_nStepDelay; }
     void SetStepDelay(int nMilliseconds) { m_nStepDelay = nMilliseconds; }
 
