@@ -45,8 +45,9 @@ CSubmissionTarget CSubmissionTarget::From(const CProject* pProject, const CSubmi
     target.nType = submission.m_nSubType;
     target.strNumber = submission.m_strName;
     if (const auto* pCorrespondence = dynamic_cast<const CCorrespondence*>(&submission)) {
-        target.strBaseRef = pCorrespondence->m_strBaseRef;
-        target.strReplyToNo = pCorrespondence->m_strReplyToNo;
+        // As the user typed them, less the blanks at either end.
+        target.strBaseRef = Trim(pCorrespondence->m_strBaseRef);
+        target.strReplyToNo = Trim(pCorrespondence->m_strReplyToNo);
     }
     target.bProjectOn = bProjectOn;
     if (bProjectOn && pProject != nullptr)

@@ -464,8 +464,9 @@ bool CSubmissionRun::CreateNewSubmission()
         std::string strLastSubRef;
         std::string strReplyNo;
         if (const auto* pCorrespondence = dynamic_cast<const CCorrespondence*>(&submission)) {
-            strLastSubRef = pCorrespondence->m_strBaseRef;
-            strReplyNo = pCorrespondence->m_strReplyToNo;
+            // The numbers the number request sent.
+            strLastSubRef = Trim(pCorrespondence->m_strBaseRef);
+            strReplyNo = Trim(pCorrespondence->m_strReplyToNo);
         }
         // The manifest always counts; packaging sets the real number.
         db.Execute("UPDATE ZU_SUBMISSIONREF SET STATUS=?, TOTAL_PACKETS=1, CURRENT_PACKET=0, LAST_SUB_USER=?, "

@@ -5,7 +5,9 @@
 #include "ServiceDouble.h"
 #include "TempDir.h"
 #include "submission/SubmissionRequests.h"
+#include "submitted/Correspondence.h"
 #include "submitted/Submission.h"
+#include "workarea/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,30 @@ TEST_F(SubmissionRequestsTest, TheThreeRequestsGoOutByteForByteForEachTypeAndSwi
         EXPECT_EQ(ReadFile(m_service.SubmissionFolder(number) / "files" / "MasterProfile.XML"), "<zuroot/>");
     }
     EXPECT_TRUE(m_context.m_messages.empty());
+}
+
+TEST(SubmissionTarget, TheProjectGoesOnlyWithProjectsAndACorrespondencesNumbersLoseTheirBlanks)
+{
+    CProject project(1, "Tower");
+    project.m_strProjectRef = "PRJ000007";
+    CCorrespondence correspondence;
+    correspondence.m_strName = "COR000001";
+    correspondence.m_strBaseRef = "  SUB000001\t";
+    correspondence.m_strReplyToNo = " COR 7 ";
+
+    CSubmissionTarget target = CSubmissionTarget::From(&project, correspondence, true);
+    EXPECT_EQ(target.nType, SUBMISSION_TYPE_CORRESPONDENCE);
+    EXPECT_EQ(target.strNumber, "COR000001");
+    EXPECT_EQ(target.strProjectRef, "PRJ000007");
+    EXPECT_EQ(target.strBaseRef, "SUB000001");
+    EXPECT_EQ(target.strReplyToNo, "COR 7");
+
+    target = CSubmissionTarget::From(&project, correspondence, false);
+    EXPECT_FALSE(target.bProjectOn);
+    EXPECT_EQ(target.strProjectRef, "");
+    EXPECT_EQ(SubmissionNoItems(target), (CQueryItems{{"REQTYPE", "REQCORRESNO"},
+                                                      {"LASTSUBNO", "SUB000001"},
+                                                      {"XREFCORRESPONDENCENO", "COR 7"}}));
 }
 
 TEST_F(SubmissionRequestsTest, AResubmissionIsNeverSent)

@@ -245,7 +245,8 @@ protected:
         CSubmission* pSubmission = nullptr;
         if (nType == SUBMISSION_TYPE_CORRESPONDENCE) {
             auto* pCorrespondence = new CCorrespondence;
-            pCorrespondence->m_strBaseRef = "SUB000001";
+            // Blanks as typed: the request and the row carry the number without them.
+            pCorrespondence->m_strBaseRef = " SUB000001 ";
             pCorrespondence->m_strReplyToNo = "";
             pSubmission = pCorrespondence;
         } else {
