@@ -258,6 +258,20 @@ TEST_F(SubmissionProgressDlgTest, AFailedRunShowsTheTerminationAndCloses)
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_SUBMISSIONREF"), 0);
 }
 
+TEST_F(SubmissionProgressDlgTest, AResubmissionIsShownAsSuchAndRefusedBeforeAnythingIsSent)
+{
+    LayOutWorkArea();
+    OpenDoc();
+    MakeDialog(SUBMISSION_TYPE_RESUBMISSION, {2, 8});
+    EXPECT_EQ(m_pDlg->windowTitle().toStdString(), "Resubmission in Progress");
+    EXPECT_EQ(Text("1272").toStdString(), "Obtain Submission Number");
+    ASSERT_TRUE(RunDialog());
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8118 - Unable to obtain a submission number."});
+    EXPECT_EQ(Text("1242").toStdString(), "E8110 - Submission terminated.");
+    EXPECT_EQ(Control<QPushButton>("2")->text().toStdString(), "Close");
+    EXPECT_EQ(SubmissionRequestsLogged(), 0);
+}
+
 TEST_F(SubmissionProgressDlgTest, TheCancelQuestionGoesOnWithNoAndStopsWhereTheRunIsWithYes)
 {
     LayOutWorkArea();
