@@ -204,6 +204,18 @@ TEST_F(SubmissionResumeTest, MissingPiecesAreMadeAgainNeverSkipped)
         // Without its layout nothing tells what was sent: all of it again.
         {"layout gone", "upload ZUSubmission.zip.001", "FAILED_3",
          [](SubmissionResumeTest&, const fs::path& folder) { fs::remove(folder / SUBMISSION_LAYOUT_FILE); }},
+        // A layout that names what no run writes, or a link standing at its name, counts as lost.
+        {"layout damaged", "upload ZUSubmission.zip.001", "FAILED_3",
+         [](SubmissionResumeTest&, const fs::path& folder) {
+             WriteFile(folder / SUBMISSION_LAYOUT_FILE,
+                       "compress=1\nprofile=0\nmanifest=../../Temp/x.xml\nzip=../y.zip\nsplit_kb=0\n");
+         }},
+        {"layout a link", "upload ZUSubmission.zip.001", "FAILED_3",
+         [](SubmissionResumeTest& t, const fs::path& folder) {
+             const fs::path elsewhere = t.TempFolder() / "layout.txt";
+             fs::rename(folder / SUBMISSION_LAYOUT_FILE, elsewhere);
+             fs::create_symlink(elsewhere, folder / SUBMISSION_LAYOUT_FILE);
+         }},
         // A file marked with the submission that a check would now refuse still goes.
         {"a file out of date", "zip", "FAILED_1",
          [](SubmissionResumeTest& t, const fs::path&) { t.Exec("UPDATE ZU_WORKFILE SET UPTODATE=0 WHERE NODE_ID=5"); }},
