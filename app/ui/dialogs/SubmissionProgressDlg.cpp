@@ -149,6 +149,17 @@ void CSubmissionProgressDlg::OnInitDialog()
     default:
         break;
     }
+    // A row's text that is wider than its place in this font goes on over a
+    // second line, both lines beside the row's mark.
+    for (const CRowControls& row : kRows) {
+        auto* pLabel = findChild<QLabel*>(row.pszLabel);
+        if (pLabel->fontMetrics().horizontalAdvance(pLabel->text()) > pLabel->width()) {
+            pLabel->setWordWrap(true);
+            pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            const QRect rowRect = DialogUnitsToPixels(font(), 134, row.nY + 2, 99, 16);
+            pLabel->setGeometry(rowRect);
+        }
+    }
     m_pProgress->setRange(1, 100);
 
     m_run.Open();

@@ -179,6 +179,13 @@ TEST_P(SubmissionProgressDlgCases, TheRowsTheNumberAndTheProgressFollowTheRunToI
 
     EXPECT_EQ(m_pDlg->windowTitle().toStdString(), c.caption);
     EXPECT_EQ(Text("1272").toStdString(), c.numberLabel);
+    // The whole text shows, whatever the font.
+    for (const char* id : {"1272", "1273", "1274", "1275", "1276", "1279", "1280"}) {
+        const QLabel* pLabel = Control<QLabel>(id);
+        const QRect need = pLabel->fontMetrics().boundingRect(pLabel->contentsRect(), Qt::TextWordWrap, pLabel->text());
+        EXPECT_LE(need.width(), pLabel->contentsRect().width()) << id;
+        EXPECT_LE(need.height(), pLabel->contentsRect().height()) << id;
+    }
     EXPECT_EQ(Text("1295").toStdString(), "(  0%  )");
     EXPECT_FALSE(Control<QLabel>("1242")->isVisibleTo(m_pDlg.get()));
     // Without projects there is no project status to obtain.
