@@ -22,6 +22,7 @@ class CMainFrameInterface;
 class CNode;
 class CSyncLog;
 class CProjectDoc;
+class CProject;
 class CProjectFolder;
 class CSubmission;
 class CTemplateArea;
@@ -154,6 +155,16 @@ public:
     bool GenerateProjectRefNo(std::string& strProjectRef);
     bool RegisterProject(const std::string& strProjectRef, const std::string& strNodeName);
     bool RequestApplicationVersion(bool& bCompatible, bool& bUpgrade);
+    // The submission's requests (defined with the submission run). The project
+    // is used only with Project_On (its reference goes as PROJECTREFNO).
+    // RequestSubmissionNo puts the number into the submission's name;
+    // UploadSubmissionFile sends the local file under the name strFileName
+    // ("XMLFILE" or "DATAFILE"); RequestStartWorkflow starts the service's
+    // workflow on the submission its name numbers.
+    bool RequestSubmissionNo(CProject* pProject, CSubmission* pSubmission);
+    bool UploadSubmissionFile(CProject* pProject, CSubmission* pSubmission, const std::string& strFileType,
+                              const std::string& strFileName, const std::string& strLocalFile);
+    bool RequestStartWorkflow(CProject* pProject, CSubmission* pSubmission);
 
     // Downloads of the service into the Temp folder (defined in the exchange
     // library's synchronisation). The synchronisation file of a type

@@ -490,20 +490,23 @@ int OpenServiceWebSite()
     return OpenWithDesktop(url) ? 0 : 1;
 }
 
-int ZipFiles(const std::string& itemList, const std::string& includeList, const std::string& zipPath)
+namespace {
+
+// The zip can be written where it is to go: not over a folder, in a folder we may write.
+bool CanReplaceZip(const fs::path& target)
 {
-    const fs::path target(zipPath);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return ZIPFILES_E_FAIL;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return ZIPFILES_E_FAIL; // the old zip could not be replaced
+        return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
-    std::vector<CZipEntry> entries;
-    if (!CollectZipEntries(itemList, includeList, target, entries))
-        return ZIPFILES_E_FAIL;
-
+// Writes the entries to a temporary file beside the target and renames it over
+// the target only when complete.
+int WriteZipAtomically(const fs::path& target, const std::vector<CZipEntry>& entries)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -516,6 +519,43 @@ int ZipFiles(const std::string& itemList, const std::string& includeList, const 
         return ZIPFILES_E_FAIL;
     }
     return ZIPFILES_OK;
+}
+
+}  // namespace
+
+int ZipFiles(const std::string& itemList, const std::string& includeList, const std::string& zipPath)
+{
+    const fs::path target(zipPath);
+    if (!CanReplaceZip(target))
+        return ZIPFILES_E_FAIL; // the old zip could not be replaced
+    std::vector<CZipEntry> entries;
+    if (!CollectZipEntries(itemList, includeList, target, entries))
+        return ZIPFILES_E_FAIL;
+    return WriteZipAtomically(target, entries);
+}
+
+int ZipFileList(const std::vector<CZipFileEntry>& files, const std::string& zipPath)
+{
+    const fs::path target(zipPath);
+    if (files.empty() || !CanReplaceZip(target))
+        return ZIPFILES_E_FAIL;
+    std::vector<CZipEntry> entries;
+    std::set<std::string> names;
+    for (const CZipFileEntry& file : files) {
+        // An entry name is a relative path of plain parts; two that differ in
+        // case only would be one file where the zip is unpacked.
+        bool bPlain = !file.strName.empty() && file.strName.front() != '/' && file.strName.back() != '/' &&
+                      file.strName.find("//") == std::string::npos;
+        for (const std::string& part : Tokenize(file.strName, "/"))
+            bPlain = bPlain && part != "." && part != ".." && part.find('\\') == std::string::npos;
+        if (!bPlain || !names.insert(ToUpper(file.strName)).second)
+            return ZIPFILES_E_FAIL;
+        struct stat st {};
+        if (::lstat(file.strSource.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return ZIPFILES_E_FAIL;
+        entries.push_back({file.strSource, file.strName});
+    }
+    return WriteZipAtomically(target, entries);
 }
 
 // ---- whole copies and amounts ------------------------------------------------
