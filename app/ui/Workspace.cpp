@@ -25,6 +25,9 @@ void InstallWorkspace(CPalodinApp& app)
     SetViewFactory(AREA_WORK, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
         return new CWorkTreeView(doc, pParent);
     });
+    SetViewFactory(AREA_SUBMITTED, {});
+    SetViewFactory(AREA_TEMPLGROUP, {});
+    SetViewFactory(AREA_PROPERTIES, {});
     app.SetFrameFactory([](CPalodinApp& a, CPalodinDoc& doc) -> std::unique_ptr<CMainFrameInterface> {
         return std::make_unique<CMainFrame>(a, doc);
     });
