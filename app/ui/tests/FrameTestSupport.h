@@ -5,6 +5,7 @@
 // prompter and dialog runner standing in for the user.
 
 #include "Database.h"
+#include "Node.h"
 #include "FreshAppFolder.h"
 #include "PalodinApp.h"
 #include "PalodinDoc.h"
@@ -17,6 +18,7 @@
 #include "frame/MainFrame.h"
 #include "trees/AreaTree.h"
 #include "trees/PalodinView.h"
+#include "trees/ViewFactory.h"
 #include "workarea/WorkTree.h"
 #include "workarea/WorkTreeCommands.h"
 #include "workarea/WorkTreeView.h"
@@ -112,7 +114,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        PostponeSyncReminder(m_folder);
+        PostponeSyncReminder(Folder());
     }
     void TearDown() override
     {
@@ -142,6 +144,7 @@ protected:
             m_pFrame->close();
             m_bStopped = true;
         }
+        m_bStopped = false;
         if (m_pApp) {
             m_pApp->ExitInstance();
             m_pApp.reset();
@@ -188,7 +191,20 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    CFreshAppFolder m_folder{true};
+    CFreshAppFolder& Folder() { return *m_pFolder; }
+    // Ends the program and starts over on a new fresh folder (a case of a table).
+    CFreshAppFolder& NewFolder()
+    {
+        Stop();
+        m_bStopped = false;
+        // The old folder gives the registry setting back before the new one takes it.
+        m_pFolder.reset();
+        m_pFolder = std::make_unique<CFreshAppFolder>(true);
+        PostponeSyncReminder(*m_pFolder);
+        return *m_pFolder;
+    }
+
+    std::unique_ptr<CFreshAppFolder> m_pFolder = std::make_unique<CFreshAppFolder>(true);
     CScriptedPrompter m_prompter;
     std::unique_ptr<CPalodinApp> m_pApp;
     CMainFrame* m_pFrame = nullptr;
