@@ -35,7 +35,12 @@ void CShortcutBar::AddFolder(const QString& name, int nData)
         m_pFolder = new QPushButton(this);
         m_pFolder->setObjectName("Folder");
         // The folder button keeps the system's button colours.
-        QPalette button = QApplication::palette();
+        // (Each colour set on its own: a palette set whole without them would
+        // still take the bar's white text.)
+        const QPalette system = QApplication::palette();
+        QPalette button = m_pFolder->palette();
+        for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText})
+            button.setColor(role, system.color(role));
         m_pFolder->setPalette(button);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_pFolder);
         connect(m_pFolder, &QPushButton::clicked, this, [this] { emit Notify(NM_FOLDERCHANGE, 0); });

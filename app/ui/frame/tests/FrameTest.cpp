@@ -210,6 +210,11 @@ TEST_F(FrameTest, EachMenuAsTheUserSeesIt)
         SaveWidgetPicture(*pMenu, std::string("FrameMenu") + pszName);
         pMenu->hide();
     }
+    // The lower pane as Template Group Area, as the user sees it.
+    ASSERT_TRUE(Commands().Run(ID_VIEW_TEMPLATE_GROUP));
+    SaveWidgetPicture(*m_pFrame, "FrameTemplateGroup");
+    ASSERT_TRUE(Commands().Run(ID_VIEW_TEMPLATE_GROUP));
+    SaveWidgetPicture(*m_pFrame->GetStatusBar(), "FrameStatusBar");
     // Commands nobody takes are disabled: Download Template, Ctrl+P, Shift+Insert, Ctrl+Z.
     m_pFrame->Commands().UpdateStates();
     for (int nId : {ID_DOWNLOAD_TEMPLATE, ID_FILE_PRINT, ID_EDIT_PASTE_ALT, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN,
@@ -346,10 +351,6 @@ TEST_F(FrameTest, TemplateGroupSwapsTheLowerPaneBackAndForth)
         EXPECT_EQ(Doc().m_nActiveArea, AREA_TEMPLGROUP);
         EXPECT_TRUE(Commands().Action(ID_VIEW_TEMPLATE_GROUP)->isChecked());
         EXPECT_EQ(m_pFrame->GetInnerSplitter()->sizes(), sizes);
-        if (nRound == 0) {
-            ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
-            SaveWidgetPicture(*m_pFrame, "FrameTemplateGroup");
-        }
 
         ASSERT_TRUE(Commands().Run(ID_VIEW_TEMPLATE_GROUP));
         Commands().UpdateStates();
