@@ -3,7 +3,9 @@
 // 50,000 nodes, both in one run, so the two figures compare. The program closes
 // its window as soon as it was shown (VARNEL_QUIT_WHEN_SHOWN): a run is the
 // start, the first window and the close, an upper bound of the first window.
-// The counter peak_rss_MB is the largest resident size a started program had.
+// The counter peak_rss_MB is the largest resident size a started program had,
+// cpu_ms the processor time (user and system) a run took: on a busy machine
+// the wall time waits for the processor, the processor time does not.
 #include "AppFolder.h"
 #include "Database.h"
 #include "WorkAreaFill.h"
@@ -59,7 +61,7 @@ struct CStartFolder {
 };
 
 // Starts varnel on the folder and waits for its end; false when it failed.
-bool RunVarnel(const CStartFolder& folder, long& nMaxRssKb)
+bool RunVarnel(const CStartFolder& folder, long& nMaxRssKb, double& dCpuMs)
 {
     setenv("VARNEL_REGISTRY", folder.registry.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -75,19 +77,23 @@ bool RunVarnel(const CStartFolder& folder, long& nMaxRssKb)
     if (wait4(pid, &status, 0, &usage) != pid)
         return false;
     nMaxRssKb = std::max(nMaxRssKb, usage.ru_maxrss);
+    const auto ms = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) * 1000.0 + tv.tv_usec / 1000.0; };
+    dCpuMs += ms(usage.ru_utime) + ms(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void Run(benchmark::State& state, const CStartFolder& folder)
 {
     long nMaxRssKb = 0;
+    double dCpuMs = 0;
     for (auto _ : state) {
-        if (!RunVarnel(folder, nMaxRssKb)) {
+        if (!RunVarnel(folder, nMaxRssKb, dCpuMs)) {
             state.SkipWithError("varnel did not start cleanly");
             break;
         }
     }
     state.counters["peak_rss_MB"] = static_cast<double>(nMaxRssKb) / 1024.0;
+    state.counters["cpu_ms"] = state.iterations() > 0 ? dCpuMs / static_cast<double>(state.iterations()) : 0.0;
 }
 
 void BM_FirstWindowFresh(benchmark::State& state)

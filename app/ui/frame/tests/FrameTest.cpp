@@ -170,10 +170,12 @@ TEST_F(FrameTest, BarsAndMenusFollowTheSwitches)
         // Both bars in one row, the project bar first, one button size.
         EXPECT_EQ(pFrame->toolBarArea(pFrame->GetMainToolBar()), Qt::TopToolBarArea);
         EXPECT_FALSE(pFrame->toolBarBreak(pFrame->GetMainToolBar()));
-        if (c.bProjectBarShown)
+        if (c.bProjectBarShown) {
             EXPECT_LT(pFrame->GetProjectToolBar()->x(), pFrame->GetMainToolBar()->x());
-        for (QToolButton* pButton : pFrame->findChildren<QToolButton*>())
+        }
+        for (QToolButton* pButton : pFrame->findChildren<QToolButton*>()) {
             EXPECT_NE(pButton->text(), "Dummy");
+        }
         QSize buttonSize;
         for (QToolBar* pToolBar : {pFrame->GetMainToolBar(), pFrame->GetProjectToolBar()})
             for (QAction* pAction : pToolBar->actions())
@@ -304,8 +306,9 @@ TEST_F(FrameTest, ShortcutItemsPostACommandOrShowTheirMessage)
         QCoreApplication::processEvents();
         EXPECT_EQ(ran, c.nCommand == 0 ? std::vector<int>{} : std::vector<int>{c.nCommand});
         EXPECT_EQ(m_prompter.Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
-        if (c.nAction == 0 || c.nAction == 1 || c.nAction == 5 || c.nAction == 6)
+        if (c.nAction == 0 || c.nAction == 1 || c.nAction == 5 || c.nAction == 6) {
             EXPECT_EQ(Doc().m_nActiveArea, AREA_WORK);
+        }
     }
     // The bar keeps label edits and drags, not folder changes.
     EXPECT_TRUE(m_pFrame->OnOutBarNotify(CShortcutBar::NM_OB_ONLABELENDEDIT, 0));
@@ -484,8 +487,9 @@ TEST_F(FrameTest, OutstandingPaneIsBlankWithoutOneAndDrawnWithOne)
     EXPECT_TRUE(bRed);
     const QRgb background = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
     for (int y = 0; y < drawn.height(); ++y)
-        for (int x = nSquare; x < nSquare + 10 && x < drawn.width(); ++x)
+        for (int x = nSquare; x < nSquare + 10 && x < drawn.width(); ++x) {
             EXPECT_EQ(drawn.pixel(x, y), background) << x << "," << y;
+        }
     EXPECT_GE(pane.sizeHint().width(), pane.fontMetrics().horizontalAdvance(OUTSTANDING_TEXT) + nSquare + 10);
 }
 
@@ -610,6 +614,32 @@ TEST_F(FrameTest, DeleteInALabelEditEditsTheName)
     EXPECT_NE(Item(3), nullptr);
     EXPECT_TRUE(std::filesystem::exists(Folder().DataRoot() / "work/P1/Drawings/plan.pdf"));
     QTest::keyClick(pEdit, Qt::Key_Escape);
+}
+
+TEST(FlatSplitterLayout, IdealSizesTheLastTakesTheRestANarrowColumnCollapsesLeftwards)
+{
+    struct Case {
+        int nTotal;
+        std::vector<int> ideals;
+        std::vector<int> minimums;
+        std::vector<int> sizes;
+    };
+    const std::vector<Case> cases = {
+        {800, {80, 0}, {0, 0}, {80, 716}},
+        {50, {80, 0}, {0, 0}, {50, 0}},
+        // The rest is below the last column's minimum: hidden, its room and bar to the left.
+        {100, {80, 0}, {0, 30}, {100, 0}},
+        {800, {80, 300, 0}, {0, 0, 500}, {80, 716, 0}},
+        // An ideal size below the minimum counts as nothing.
+        {800, {80, 10, 0}, {0, 20, 0}, {80, 0, 712}},
+        // No room left: nothing for the columns after.
+        {82, {80, 100, 0}, {0, 0, 0}, {82, 0, 0}},
+        {0, {80, 0}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> sizes = CFlatSplitterWnd::LayOut(c.nTotal, c.ideals, c.minimums, 4);
+        EXPECT_EQ(sizes, c.sizes) << c.nTotal;
+    }
 }
 
 }  // namespace

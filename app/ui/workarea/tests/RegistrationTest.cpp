@@ -294,8 +294,9 @@ TEST_F(RegistrationTest, NewProject)
             m_prompter.Answer(nAnswer);
         ASSERT_TRUE(Commands().Run(ID_NEW_PROJECT));
         EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "NEW_PROJ", TempProfile()}}));
-        if (c.nReads >= 0)
+        if (c.nReads >= 0) {
             EXPECT_EQ(CRegistrationStarter::LastPollCount(), c.nReads);
+        }
         std::vector<std::string> messages;
         for (std::string m : c.messages) {
             if (auto at = m.find("%W"); at != std::string::npos)
@@ -328,12 +329,15 @@ TEST_F(RegistrationTest, NewProject)
             EXPECT_FALSE(fs::is_regular_file(Profile("NEWP")));
             EXPECT_EQ(fs::exists(newWork), std::string(c.name) == "ExistingFolderNo");
         }
-        if (std::string(c.name) == "ExistingFolderNo")
+        if (std::string(c.name) == "ExistingFolderNo") {
             EXPECT_EQ(ReadText(newWork / "old.txt"), "old");
-        if (std::string(c.name) == "ProfileFolderFails")
+        }
+        if (std::string(c.name) == "ProfileFolderFails") {
             EXPECT_EQ(ReadText(Folder().DataRoot() / "ProjectProfile" / "NEWP"), "a file in the way");
-        if (std::string(c.name) == "Cancelled")
+        }
+        if (std::string(c.name) == "Cancelled") {
             EXPECT_FALSE(fs::exists(TempProfile()));
+        }
     }
 }
 

@@ -107,8 +107,9 @@ TEST_F(VerifySignatureTest, ChecksTheSignedFilesOfTheSelection)
             names.push_back(fs::path(path).filename().string());
         EXPECT_EQ(names, c.asked);
         // The full disk path of each file.
-        for (const std::string& path : asked)
+        for (const std::string& path : asked) {
             EXPECT_TRUE(fs::exists(path) && fs::path(path).is_absolute()) << path;
+        }
         EXPECT_EQ(m_prompter.Texts(), c.shown);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Node.h"
 #include "WidgetPicture.h"
+#include "WorkAreaFill.h"
 #include "frame/CommandIds.h"
 #include "workarea/Project.h"
 #include "workarea/ProjectManager.h"
@@ -342,20 +343,22 @@ TEST_F(WorkTreeTest, RenameKeepsDiskAndRowsInStep)
         m_prompter.Clear();
         Tree()->EndLabelEdit(c.nId, QString::fromStdString(c.text));
         QCoreApplication::processEvents();
-        if (c.message.empty())
+        if (c.message.empty()) {
             EXPECT_TRUE(m_prompter.Texts().empty()) << m_prompter.Texts().front();
-        else if (c.message == "E8075")
+        } else if (c.message == "E8075")
             EXPECT_TRUE(m_prompter.Saw("E8075"));
-        else
+        else {
             EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{c.message});
+        }
         EXPECT_EQ(Name(c.nId), c.newName);
         EXPECT_EQ(Item(c.nId)->text(0).toStdString(), c.newName);
         if (c.nId <= 1)
             continue;
         // The row and the disk say what the node says.
         EXPECT_EQ(RowName(c.nId), c.newName);
-        if (c.nId == 5)
+        if (c.nId == 5) {
             EXPECT_EQ(FileRowName(5), c.newName);
+        }
         const fs::path newPath = oldPath.parent_path() / c.newName;
         if (std::string(c.name).find("DiskFailure") == std::string::npos) {
             EXPECT_TRUE(fs::exists(newPath)) << newPath;
@@ -365,15 +368,17 @@ TEST_F(WorkTreeTest, RenameKeepsDiskAndRowsInStep)
                 bSpelt = bSpelt || entry.path().filename() == c.newName;
             EXPECT_TRUE(bSpelt);
         }
-        if (c.newName != oldName)
+        if (c.newName != oldName) {
             EXPECT_FALSE(fs::exists(oldPath)) << oldPath;
+        }
         if (std::string(c.name) == "UntrackedDiskFile") {
             std::ifstream in(oldPath.parent_path() / "stray.pdf");
             std::string content((std::istreambuf_iterator<char>(in)), {});
             EXPECT_EQ(content, "not ours");
         }
-        if (std::string(c.name) == "FolderTrimmed")
+        if (std::string(c.name) == "FolderTrimmed") {
             EXPECT_TRUE(fs::exists(newPath / "deep.txt"));
+        }
     }
 }
 
@@ -396,10 +401,10 @@ TEST_F(WorkTreeTest, LabelEditsStartOnlyWhereRenameIsAllowed)
         QLineEdit* pEdit = Tree()->findChild<QLineEdit*>();
         const bool bEditing = pEdit != nullptr && pEdit->isVisible();
         EXPECT_EQ(bEditing, nId == 3);
-        if (nId == 5)
+        if (nId == 5) {
             EXPECT_EQ(m_prompter.Texts(),
                       std::vector<std::string>{"E8513 - plan.pdf is readonly, unable to rename selected node(s)."});
-        else
+        } else
             EXPECT_TRUE(m_prompter.Texts().empty());
         if (bEditing) {
             // Typed and confirmed: the name goes through the rename.
@@ -410,6 +415,29 @@ TEST_F(WorkTreeTest, LabelEditsStartOnlyWhereRenameIsAllowed)
             EXPECT_TRUE(fs::exists(Work() / "P1" / "Plans" / "plan.pdf"));
         }
     }
+}
+
+TEST_F(WorkTreeTest, LargeWorkAreaStartsWithTheRootsItemsAlone)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        workarea_fill::FillWorkArea(f.Db());
+    }
+    ASSERT_NE(Start(), nullptr);
+    int nItems = 0;
+    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
+        ++nItems;
+    EXPECT_EQ(nItems, 1 + workarea_fill::kProjects);
+    // A hint for a deep node makes only its path.
+    CNode* pFile = Doc().m_pWorkArea->FindNode(100 + 5 * 100 + 7);
+    ASSERT_NE(pFile, nullptr);
+    Doc().UpdateAllViews(HINT_WORK_CHILDREN_SELECTED, pFile);
+    ASSERT_NE(Item(pFile->m_nNodeId), nullptr);
+    nItems = 0;
+    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
+        ++nItems;
+    EXPECT_EQ(nItems, 1 + workarea_fill::kProjects + workarea_fill::kFoldersPerProject +
+                          workarea_fill::kFilesPerFolder);
 }
 
 }  // namespace
