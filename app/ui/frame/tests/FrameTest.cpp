@@ -4,6 +4,7 @@
 // window's placement and pane sizes, pane 59142 and the periodic check.
 #include "FrameTestSupport.h"
 
+#include "DialogRunner.h"
 #include "IniFile.h"
 #include "Prompter.h"
 #include "WidgetPicture.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -493,30 +495,32 @@ TEST_F(FrameTest, OutstandingPaneIsBlankWithoutOneAndDrawnWithOne)
     EXPECT_GE(pane.sizeHint().width(), pane.fontMetrics().horizontalAdvance(OUTSTANDING_TEXT) + nSquare + 10);
 }
 
-TEST_F(FrameTest, PeriodicCheckWaitsBehindAHeldMessage)
+TEST_F(FrameTest, PeriodicCheckWaitsBehindAHeldDialog)
 {
     ASSERT_NE(Start(), nullptr);
-    // A message held open until the first tick came: the check is skipped.
-    struct CHoldingPrompter : CPrompter {
-        std::function<void()> hold;
-        int Show(const std::string&, unsigned, const std::string&) override
-        {
-            CModalScope scope;
-            hold();
-            return IDOK;
-        }
-    } holding;
-    holding.hold = [&] {
+    // A modal dialog held open until the first tick came: the check is skipped.
+    CScriptedDialogRunner runner;
+    runner.Then([&](QDialog&) {
         ProcessEventsUntil([&] { return m_pFrame->SkippedTickCount() >= 1 || m_pFrame->TickCount() >= 1; }, 4000);
-    };
-    CPrompter* pPrevious = &GetPrompter();
-    SetPrompter(&holding);
-    ShowMessage("held", MB_OK);
-    SetPrompter(pPrevious);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    QDialog dialog(m_pFrame);
+    dialog.setObjectName("Held");
+    RunDialog(dialog);
+    EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"Held"});
     EXPECT_EQ(m_pFrame->SkippedTickCount(), 1);
     EXPECT_EQ(m_pFrame->TickCount(), 0);
-    // Once the message has gone, the next tick of timer 1 runs the check.
+    // Timer 1 took over; once the dialog has gone, its ticks run the check.
     EXPECT_TRUE(m_pFrame->findChild<QTimer*>("Timer1")->isActive());
+    EXPECT_FALSE(m_pFrame->IsPeriodicCheckBlocked());
+    // So does a message held open, and the wait popup.
+    {
+        CModalScope message;
+        EXPECT_TRUE(m_pFrame->IsPeriodicCheckBlocked());
+    }
+    Doc().ShowWaitMessage("Downloading project list.");
+    EXPECT_TRUE(m_pFrame->IsPeriodicCheckBlocked());
+    Doc().HideWaitMessage();
     EXPECT_FALSE(m_pFrame->IsPeriodicCheckBlocked());
 }
 
