@@ -1,10 +1,13 @@
 #include "Workspace.h"
 
 #include "Dialogs.h"
-#include "MainFrame.h"
+#include "FrameInterface.h"
 #include "PalodinApp.h"
 #include "SingleInstance.h"
 #include "Utility.h"
+#include "frame/MainFrame.h"
+#include "trees/ViewFactory.h"
+#include "workarea/WorkTreeView.h"
 
 #ifdef VARNEL_HAVE_LVSDK
 #include "LVSDK.h"
@@ -18,6 +21,13 @@ void InstallWorkspace(CPalodinApp& app)
 #endif
     static CQtWorkspaceDialogs dialogs;
     SetWorkspaceDialogs(&dialogs);
+    // The area panes, one factory each; an area without one shows a placeholder.
+    SetViewFactory(AREA_WORK, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
+        return new CWorkTreeView(doc, pParent);
+    });
+    SetViewFactory(AREA_SUBMITTED, {});
+    SetViewFactory(AREA_TEMPLGROUP, {});
+    SetViewFactory(AREA_PROPERTIES, {});
     app.SetFrameFactory([](CPalodinApp& a, CPalodinDoc& doc) -> std::unique_ptr<CMainFrameInterface> {
         return std::make_unique<CMainFrame>(a, doc);
     });

@@ -1,7 +1,7 @@
 #pragma once
 // Installs the workspace into the application object: the main frame, the
-// single-instance guard, the small dialogs, and the login library's reader of
-// the service's address.
+// area views' factories, the single-instance guard, the small dialogs, and the
+// login library's reader of the service's address.
 
 class CPalodinApp;
 

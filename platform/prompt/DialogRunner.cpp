@@ -1,5 +1,7 @@
 #include "DialogRunner.h"
 
+#include "Prompter.h"
+
 #include <QDialog>
 
 CDialogRunner::~CDialogRunner() = default;
@@ -28,5 +30,6 @@ void SetDialogRunner(CDialogRunner* runner)
 
 int RunDialog(QDialog& dialog)
 {
+    const CModalScope scope;
     return GetDialogRunner().Run(dialog);
 }

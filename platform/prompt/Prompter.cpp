@@ -81,6 +81,7 @@ private:
 
 CDefaultPrompter g_defaultPrompter;
 CPrompter* g_prompter = nullptr;
+int g_nModalDepth = 0;
 
 } // namespace
 
@@ -96,5 +97,21 @@ void SetPrompter(CPrompter* prompter)
 
 int ShowMessage(const std::string& text, unsigned type, const std::string& caption)
 {
+    const CModalScope scope;
     return GetPrompter().Show(text, type, caption);
+}
+
+int GetModalDepth()
+{
+    return g_nModalDepth;
+}
+
+CModalScope::CModalScope()
+{
+    ++g_nModalDepth;
+}
+
+CModalScope::~CModalScope()
+{
+    --g_nModalDepth;
 }

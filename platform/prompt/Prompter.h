@@ -50,3 +50,16 @@ __attribute__((visibility("default"))) void SetPrompter(CPrompter* prompter);
 // Shorthand used throughout the suite.
 __attribute__((visibility("default"))) int ShowMessage(const std::string& text, unsigned type = MB_OK,
                                                        const std::string& caption = std::string());
+
+// How many messages (ShowMessage) and modal dialogs (RunDialog) are up at this
+// moment, nested ones counted: work started by a timer waits while one is.
+__attribute__((visibility("default"))) int GetModalDepth();
+
+// Counts one message or modal dialog for as long as it lives.
+class __attribute__((visibility("default"))) CModalScope {
+public:
+    CModalScope();
+    ~CModalScope();
+    CModalScope(const CModalScope&) = delete;
+    CModalScope& operator=(const CModalScope&) = delete;
+};

@@ -5,10 +5,12 @@
 #include "Dialogs.h"
 #include "FreshAppFolder.h"
 #include "IniFile.h"
-#include "MainFrame.h"
+#include "frame/BitmapStatusBar.h"
+#include "frame/CommandIds.h"
+#include "frame/MainFrame.h"
 #include "PalodinApp.h"
 #include "PalodinDoc.h"
-#include "PalodinView.h"
+#include "trees/PalodinView.h"
 #include "Registry.h"
 #include "ScriptedDialogRunner.h"
 #include "ScriptedPrompter.h"
@@ -90,9 +92,9 @@ TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* pFrame = FrameOf(app);
     ASSERT_NE(pFrame, nullptr);
-    auto* pPane = pFrame->findChild<QLabel*>(QString::number(ID_INDICATOR_OUTSTANDING));
+    auto* pPane = pFrame->findChild<COutstandingPane*>(QString::number(ID_INDICATOR_OUTSTANDING));
     ASSERT_NE(pPane, nullptr);
-    EXPECT_EQ(pPane->text(), "An outstanding submission exists.");
+    EXPECT_EQ(pPane->Text(), "An outstanding submission exists.");
 
     // The first tick comes a second after the window showed; it offers the
     // outstanding submission, once, and the next timer takes over.
@@ -110,8 +112,8 @@ TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
     m_prompter.Clear();
     m_prompter.Answer(IDYES);
     app.GetDocument()->OnRemoveOutstanding();
-    ProcessEventsUntil([&] { return pPane->text() == "No outstanding submission"; }, 2000);
-    EXPECT_EQ(pPane->text(), "No outstanding submission");
+    ProcessEventsUntil([&] { return pPane->Text() == "No outstanding submission"; }, 2000);
+    EXPECT_EQ(pPane->Text(), "No outstanding submission");
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"Do you want to remove the outstanding submission?"});
     SaveWidgetPicture(*pFrame, "MainFrameNoOutstanding");
     pFrame->close();

@@ -1,0 +1,14 @@
+#pragma once
+// The program's own pictures (data/pictures, built into the program): icons,
+// the shortcut bar's images, the toolbars' images and the status-bar bitmap,
+// each an SVG drawing named by its folder and resource ("icons/133").
+
+#include <QIcon>
+#include <QPixmap>
+#include <string>
+
+// The picture as an icon (drawn at whatever size it is shown); a null icon
+// when there is no such picture.
+QIcon LoadPicture(const std::string& name);
+// The picture drawn at a size; a null pixmap when there is none.
+QPixmap RenderPicture(const std::string& name, const QSize& size);

@@ -1,0 +1,93 @@
+#include "WorkTreeView.h"
+
+#include "Node.h"
+#include "PalodinDoc.h"
+#include "WorkTree.h"
+#include "WorkTreeCommands.h"
+
+#include <QVBoxLayout>
+
+CWorkTreeView::CWorkTreeView(CPalodinDoc& doc, QWidget* pParent)
+    : CWorkTreeView(doc, pParent, std::make_unique<CWorkTreeCommands>(doc))
+{
+}
+
+CWorkTreeView::CWorkTreeView(CPalodinDoc& doc, QWidget* pParent, std::unique_ptr<CWorkTreeCommands> pCommands)
+    : CPalodinView(doc, AREA_WORK, pParent)
+{
+    setObjectName("WorkTreeView");
+    if (!pCommands)
+        pCommands = std::make_unique<CWorkTreeCommands>(doc);
+    CWorkTreeCommands& commands = *pCommands;
+    SetController(std::move(pCommands));
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pTree = new CWorkTree(commands, this);
+    pLayout->addWidget(m_pTree);
+    WatchForActivation(m_pTree);
+    WatchForActivation(m_pTree->viewport());
+    connect(m_pTree, &CAreaTree::SelectionStateChanged, this, &CWorkTreeView::OnSelectionChanged);
+}
+
+CWorkTreeView::~CWorkTreeView() = default;
+
+CAreaTree* CWorkTreeView::GetTree() const
+{
+    return m_pTree;
+}
+
+CWorkTreeCommands* CWorkTreeView::GetCommands() const
+{
+    return static_cast<CWorkTreeCommands*>(GetController());
+}
+
+void CWorkTreeView::OnUpdate(int nHint, CNode* pNode)
+{
+    if (nHint != 0 && (nHint < 1025 || nHint > 1223))
+        return;
+    switch (nHint) {
+    case HINT_WORK_NODE_CHANGED:
+        if (m_pTree->EnsureNodeVisible(pNode))
+            m_pTree->RefreshNode(pNode);
+        break;
+    case HINT_WORK_NODE_INSERTED:
+        if (pNode != nullptr && m_pTree->EnsureNodeVisible(pNode->m_pParent))
+            m_pTree->InsertNode(pNode, m_pTree->FindItem(pNode->m_pParent->m_nNodeId), true);
+        break;
+    case HINT_WORK_NODE_REMOVING:
+        if (m_pTree->EnsureNodeVisible(pNode))
+            m_pTree->DeleteItem(m_pTree->FindItem(pNode->m_nNodeId));
+        break;
+    case HINT_WORK_CHILDREN_SELECTED:
+        if (m_pTree->EnsureNodeVisible(pNode))
+            m_pTree->UpdateItemAppearance(m_pTree->FindItem(pNode->m_nNodeId));
+        break;
+    default:
+        m_pTree->Rebuild();
+        break;
+    }
+    OnSelectionChanged();
+}
+
+void CWorkTreeView::OnActivateView(bool bActivate)
+{
+    if (!bActivate)
+        return;
+    if (CNode* pNode = m_pTree->ResolveItem(m_pTree->currentItem()))
+        m_doc.UpdateAllViews(HINT_SHOW_WORK_NODE, pNode);
+    CPalodinView::OnActivateView(true);
+}
+
+void CWorkTreeView::OnSelectionChanged()
+{
+    const int nFocused = m_pTree->FocusedId();
+    std::vector<int> selected = m_pTree->SelectedIds();
+    const bool bChanged = nFocused != GetController()->GetFocusedId() || selected != GetController()->GetSelectedIds();
+    GetController()->SetSelection(nFocused, std::move(selected));
+    if (bChanged) {
+        // The properties pane follows the newly focused node.
+        if (CNode* pNode = m_pTree->ResolveItem(m_pTree->currentItem()))
+            m_doc.UpdateAllViews(HINT_SHOW_WORK_NODE, pNode);
+    }
+    emit CommandStateChanged();
+}
