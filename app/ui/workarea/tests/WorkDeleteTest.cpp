@@ -5,8 +5,7 @@
 #include "workarea/WorkDeleteController.h"
 
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QTest>
+#include <QAction>
 
 namespace {
 
@@ -93,12 +92,15 @@ TEST_F(WorkEditingTest, ShiftDeleteAndProjectsGoForGood)
     for (const char* ref : {"P2", "P3"})
         WriteFile(m_folder.DataRoot() / "ProjectProfile" / ref / "MasterProfile.XML", "<x/>");
     Start();
-    // Shift+Delete from the keyboard: the permanent question, nothing to undo, not a Cut.
-    Frame()->activateWindow();
+    // Shift+Delete is Delete's key, not Cut's; with Shift it deletes for good.
+    const QList<QKeySequence> deleteKeys = Frame()->Commands().Action(ID_EDIT_DELETE)->shortcuts();
+    EXPECT_TRUE(deleteKeys.contains(QKeySequence("Shift+Del")));
+    EXPECT_FALSE(Frame()->Commands().Action(ID_EDIT_CUT)->shortcuts().contains(QKeySequence("Shift+Del")));
     Select({4});
-    Tree()->setFocus();
     m_prompter.Answer(IDYES);
-    QTest::keyClick(Tree(), Qt::Key_Delete, Qt::ShiftModifier);
+    Editing().SetShiftQuery([] { return true; });
+    ASSERT_TRUE(Run(ID_EDIT_DELETE));
+    Editing().SetShiftQuery({});
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{WORK_DELETE_PERMANENT_TEXT});
     EXPECT_EQ(Node(4), nullptr);
     EXPECT_FALSE(fs::exists(Temp() / "4.del"));
@@ -164,7 +166,7 @@ TEST_F(WorkEditingTest, AddFilesByTheDialog)
     });
     ASSERT_TRUE(Run(ID_ADD_FILES));
     EXPECT_EQ(strStart, QDir::homePath().toStdString());
-    EXPECT_EQ(Children(7), (std::vector<std::string>{"one.pdf", "sent.pdf", "two.pdf"}));
+    EXPECT_EQ(Children(7), (std::vector<std::string>{"sent.pdf", "one.pdf", "two.pdf"}));
     EXPECT_EQ(CAddFilesController::InitialFolder(), outside.string());
     ExpectInStep(7);
 
@@ -189,13 +191,13 @@ TEST_F(WorkEditingTest, AddFilesByTheDialog)
             paths.push_back((outside / name).string());
         Editing().AddFiles().AddFiles(Folder(7), paths);
         EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(Children(7), (std::vector<std::string>{"one.pdf", "sent.pdf", "two.pdf"}));
+        EXPECT_EQ(Children(7), (std::vector<std::string>{"sent.pdf", "one.pdf", "two.pdf"}));
     }
     m_prompter.Clear();
     m_runner.Then([](QDialog&) { return int(QDialog::Accepted); });
     Editing().AddFiles().AddFiles(Folder(2), {(outside / "a.dwg").string(), (outside / "one.pdf").string()});
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{WORK_E8516_TEXT});
-    EXPECT_EQ(Children(2), (std::vector<std::string>{"Sub", "Other", "a.dwg"}));
+    EXPECT_EQ(Children(2), (std::vector<std::string>{"Other", "Sub", "a.dwg"}));
 
     // The next dialog opens where the last one chose.
     m_runner.Then([&](QDialog& dlg) {

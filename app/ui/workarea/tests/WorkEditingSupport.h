@@ -18,6 +18,7 @@
 #include "frame/CommandTable.h"
 #include "frame/MainFrame.h"
 #include "SplashWindow.h"
+#include "trees/TreePayload.h"
 #include "workarea/WorkEditing.h"
 #include "workarea/WorkTree.h"
 #include "workarea/WorkTreeCommands.h"

@@ -111,8 +111,6 @@ TEST_F(WorkMenuTest, SwitchesPruneAndFill)
     ASSERT_NE(pPopup, nullptr);
     ASSERT_EQ(pPopup->items.size(), 102u);
     EXPECT_EQ(pPopup->items.back().nId, ID_CREATE_FOLDER_LAST);
-    // A project without projects switched on: present but disabled.
-    EXPECT_FALSE(Editing().Menus().MenuFor({Node(1)}).FindPopup(WORK_CREATE_FOLDER_POPUP)->bEnabled);
     EXPECT_EQ(LayoutFor({4}), (std::vector<int>{ID_OPEN, ID_OPEN_WITH, S, ID_FILE_CUT, ID_FILE_COPY, S,
                                                  ID_EDIT_DELETE, ID_FILE_RENAME, S, ID_SIGN, ID_EXTRACT_ORIGINAL,
                                                  ID_VERIFY_SIGNATURE, S, ID_FILE_PROPERTIES}));

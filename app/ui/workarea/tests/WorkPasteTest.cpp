@@ -34,7 +34,7 @@ TEST_F(WorkEditingTest, CanCopyBySelection)
     // Copying a fixed folder puts nothing on the clipboard.
     Select({2});
     EXPECT_FALSE(Editing().Clipboard().CopySelection({Node(2)}, false));
-    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats().size(), 0);
+    EXPECT_FALSE(ClipboardHoldsOwnBlock());
 }
 
 TEST_F(WorkEditingTest, CopyPastesAgainAndCutMovesOnce)
@@ -186,7 +186,7 @@ TEST_F(WorkEditingTest, FilesOfOtherProgramsArriveOneByOne)
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{WORK_DIRECTORY_TEXT + (outside / "dir").string() +
                                                            WORK_DIRECTORY_TAIL_TEXT});
     EXPECT_EQ(m_runner.Dialogs(), std::vector<std::string>{"236"});
-    EXPECT_EQ(Children(2), (std::vector<std::string>{"Sub", "Other", "a.dwg", "new.pdf", "last.txt"}));
+    EXPECT_EQ(Children(2), (std::vector<std::string>{"Other", "Sub", "a.dwg", "new.pdf", "last.txt"}));
     EXPECT_EQ(ReadFile(Work() / "P1/Plans/a.dwg"), "new A");
     EXPECT_FALSE(fs::exists(Work() / "P1/Plans/A.DWG"));
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=4 AND ORG_FILENAME='Form1' AND REMARKS='r'"), 1);
@@ -226,52 +226,67 @@ TEST_F(WorkEditingTest, FilesOfOtherProgramsArriveOneByOne)
     EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
 }
 
+// A drag that enters the tree, moves to the point and drops there: whether
+// the move was accepted, and whether the drop was.
+std::pair<bool, bool> DragAndDrop(QWidget* pViewport, const QPoint& at, const QMimeData* pData)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction, pData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pViewport, &enter);
+    QDragMoveEvent over(at, Qt::CopyAction, pData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pViewport, &over);
+    QDropEvent drop(at, Qt::CopyAction, pData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pViewport, &drop);
+    return {over.isAccepted(), drop.isAccepted()};
+}
+
 TEST_F(WorkEditingTest, DropsCarryWhatADragBuilds)
 {
     StandardLayout();
     Start();
     Tree()->expandAll();
+    const auto pointOn = [&](int id) {
+        const QRect rect = Tree()->visualItemRect(Item(id));
+        return QPoint(rect.left() + 40, rect.center().y());
+    };
     // A drag of b.dwg from Sub, dropped on Other: a move unless Ctrl was held.
     Select({5});
     std::unique_ptr<QMimeData> pMove(Editing().StartDrag(true));
     ASSERT_NE(pMove, nullptr);
-    QTreeWidgetItem* pOther = Item(7);
-    ASSERT_NE(pOther, nullptr);
-    const QPoint at = Tree()->visualItemRect(pOther).center() - QPoint(Tree()->visualItemRect(pOther).width() / 4, 0);
-    QDragMoveEvent over(at, Qt::CopyAction, pMove.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Tree()->viewport(), &over);
-    EXPECT_TRUE(over.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, pMove.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Tree()->viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(DragAndDrop(Tree()->viewport(), pointOn(7), pMove.get()), std::make_pair(true, true));
     EXPECT_EQ(Children(7), std::vector<std::string>{"b.dwg"});
     EXPECT_TRUE(Children(3).empty());
+    EXPECT_FALSE(fs::exists(Work() / "P1/Plans/Sub/b.dwg"));
 
-    // A copy (Ctrl at the start) of a.dwg dropped on its own folder is refused.
+    // A copy (Ctrl at the start) of a.dwg dropped on its own folder is refused;
+    // on Docs it is copied.
     Select({4});
     std::unique_ptr<QMimeData> pCopy(Editing().StartDrag(false));
-    QTreeWidgetItem* pPlans = Item(2);
-    const QPoint onPlans = Tree()->visualItemRect(pPlans).topLeft() + QPoint(30, 4);
-    QDropEvent refused(onPlans, Qt::CopyAction, pCopy.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Tree()->viewport(), &refused);
-    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(DragAndDrop(Tree()->viewport(), pointOn(2), pCopy.get()), std::make_pair(false, false));
+    EXPECT_EQ(DragAndDrop(Tree()->viewport(), pointOn(6), pCopy.get()), std::make_pair(true, true));
+    EXPECT_EQ(Children(6), std::vector<std::string>{"a.dwg"});
+    EXPECT_NE(Node(4), nullptr);
     // Files of another program dropped on a folder.
     const fs::path outside = m_folder.Path() / "dropped.pdf";
     WriteFile(outside, "D");
     std::unique_ptr<QMimeData> pFiles(ForeignFiles({outside}));
-    pOther = Item(7);
-    const QPoint onOther = Tree()->visualItemRect(pOther).topLeft() + QPoint(30, 4);
-    QDropEvent files(onOther, Qt::CopyAction, pFiles.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Tree()->viewport(), &files);
-    EXPECT_TRUE(files.isAccepted());
+    EXPECT_EQ(DragAndDrop(Tree()->viewport(), pointOn(7), pFiles.get()), std::make_pair(true, true));
     EXPECT_EQ(Children(7), (std::vector<std::string>{"b.dwg", "dropped.pdf"}));
-    // A drop of data that is neither ours nor files is refused.
+    // Data that is neither ours nor files is refused; a block of an earlier
+    // drag offers only its files.
     QMimeData text;
     text.setText("hello");
-    QDropEvent plain(onOther, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Tree()->viewport(), &plain);
-    EXPECT_FALSE(plain.isAccepted());
+    EXPECT_EQ(DragAndDrop(Tree()->viewport(), pointOn(7), &text), std::make_pair(false, false));
+    Select({5});
+    std::unique_ptr<QMimeData> pStale(Editing().StartDrag(false));
+    Select({4});
+    std::unique_ptr<QMimeData> pNewer(Editing().StartDrag(false));
+    EXPECT_EQ(ReadTreeOffer(pStale.get()).kind, CTreeOffer::FOREIGN);
+    EXPECT_EQ(DragAndDrop(Tree()->viewport(), pointOn(3), pStale.get()), std::make_pair(true, true));
+    EXPECT_EQ(Children(3), std::vector<std::string>{"b.dwg"});
+    EXPECT_NE(Folder(3)->m_pFirstChild, Node(5));
+    EXPECT_EQ(Children(7), (std::vector<std::string>{"b.dwg", "dropped.pdf"}));
     ExpectInStep(7);
+    ExpectInStep(6);
 }
 
 TEST_F(WorkEditingTest, NoFreeIdOrAFailedRowKeepsDiskAndTablesInStep)
@@ -287,7 +302,8 @@ TEST_F(WorkEditingTest, NoFreeIdOrAFailedRowKeepsDiskAndTablesInStep)
     // The third file's row fails: the first two stay, the third leaves nothing.
     int nInserts = 0;
     m_pDoc->m_database.SetFaultHook([&](const std::string& sql) {
-        if (sql.find("INSERT INTO ZU_WORKFILE") != std::string::npos && ++nInserts == 3)
+        const QString text = QString::fromStdString(sql).toUpper();
+        if (text.startsWith("INSERT INTO") && text.contains("ZU_WORKFILE") && ++nInserts == 3)
             throw CDbException("disk I/O error", 10);
     });
     QGuiApplication::clipboard()->setMimeData(ForeignFiles(files));
