@@ -10,6 +10,7 @@
 #include "SplashWindow.h"
 #include "Workspace.h"
 #include "frame/MainFrame.h"
+#include "workarea/ProjectNode.h"
 #include "workarea/WorkEditing.h"
 #include "workarea/WorkTree.h"
 #include "workarea/WorkTreeCommands.h"

@@ -198,6 +198,8 @@ QTreeWidgetItem* CWorkTreeInput::ItemAt(const QPoint& point, bool* pOnCheck) con
 
 void CWorkTreeInput::OnRightClick(const QPoint& point)
 {
+    // The click makes the Work Area the active view, as any click on it does.
+    m_pTree->setFocus(Qt::MouseFocusReason);
     QTreeWidgetItem* pItem = ItemAt(point);
     if (pItem == nullptr)
         return;
