@@ -329,3 +329,34 @@ TEST_F(WorkEditingTest, NoFreeIdOrAFailedRowKeepsDiskAndTablesInStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkEditingTest, EntriesThatNoLongerResolveAreDropped)
+{
+    StandardLayout();
+    Start();
+    // An unknown id and a known id with another serial (a node that went and
+    // whose id came back): nothing is pasted, and nothing stays on offer.
+    CNode* pFile = Node(4);
+    const std::vector<CTreeEntry> entries = {{999, 1}, {4, pFile->m_nSerial + 1000}};
+    QGuiApplication::clipboard()->setMimeData(BuildTreeMime(TREE_AREA_WORK, false, entries, {}));
+    Select({7});
+    EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
+    Editing().Paste().Paste(Folder(7));
+    EXPECT_TRUE(Children(7).empty());
+    EXPECT_FALSE(ClipboardHoldsOwnBlock());
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    // A copied file that was deleted since: the others still go.
+    Select({4, 3});
+    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    m_prompter.Answer(IDYES);
+    Select({4});
+    ASSERT_TRUE(Run(ID_EDIT_DELETE));
+    Select({6});
+    ASSERT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(Children(6), std::vector<std::string>{"Sub"});
+    EXPECT_EQ(Children(Node(6)->m_pFirstChild->m_nNodeId), std::vector<std::string>{"b.dwg"});
+}
+
+}  // namespace

@@ -184,3 +184,55 @@ TEST_F(WorkSourcesTest, TemplateFoldersFollowAllowAlterFolderStruct)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkSourcesTest, CanPasteIntoForSubmittedAndTemplateSources)
+{
+    StandardLayout();
+    AddProject(20, "P2", true);
+    AddSubmitted();
+    AddTemplates();
+    Start();
+    CWorkClipboard& clip = Editing().Clipboard();
+    const auto can = [&](int nArea, CNode* pSource, int nTarget) {
+        CTreeOffer offer;
+        offer.kind = CTreeOffer::OWN;
+        offer.nArea = nArea;
+        return clip.CanPasteInto(static_cast<CProjectNode*>(Node(nTarget)), offer, {pSource});
+    };
+    struct Case {
+        const char* name;
+        const char* projectOn;
+        const char* dragFolders;
+        int nArea;
+        CNode* pSource;
+        int nTarget;
+        bool bExpected;
+    };
+    CNode* pSubmitted = Submitted(53);
+    CNode* pForm = Template(102);
+    CNode* pFolder = Template(101);
+    const Case cases[] = {
+        {"submitted into a subfolder", "1", "1", TREE_AREA_SUBMITTED, pSubmitted, 3, true},
+        {"submitted into a project", "1", "1", TREE_AREA_SUBMITTED, pSubmitted, 1, false},
+        {"submitted into the root", "1", "1", TREE_AREA_SUBMITTED, pSubmitted, 0, false},
+        {"form into a lowest fixed folder", "1", "1", TREE_AREA_TEMPLATE, pForm, 6, true},
+        {"form into a project", "1", "1", TREE_AREA_TEMPLATE, pForm, 1, false},
+        {"template folder onto a registered project", "1", "1", TREE_AREA_TEMPLATE, pFolder, 20, true},
+        {"template folder onto an unregistered project", "1", "1", TREE_AREA_TEMPLATE, pFolder, 1, false},
+        {"template folder onto a fixed folder", "1", "1", TREE_AREA_TEMPLATE, pFolder, 2, true},
+        {"template folder onto a subfolder", "1", "1", TREE_AREA_TEMPLATE, pFolder, 3, false},
+        {"template folder without projects: root only", "0", "1", TREE_AREA_TEMPLATE, pFolder, 0, true},
+        {"template folder without projects: not a folder", "0", "1", TREE_AREA_TEMPLATE, pFolder, 6, false},
+        {"folders not dragged: as forms", "1", "0", TREE_AREA_TEMPLATE, pFolder, 3, true},
+        {"folders not dragged: not the root", "0", "0", TREE_AREA_TEMPLATE, pFolder, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetSwitch("Project_On", c.projectOn);
+        SetSwitch("Drag_TemplateFolder_On", c.dragFolders);
+        EXPECT_EQ(can(c.nArea, c.pSource, c.nTarget), c.bExpected) << c.name;
+    }
+}
+
+}  // namespace
