@@ -155,7 +155,7 @@ void CWorkEditing::OnDoubleClick(int nNodeId)
 // ---- CWorkTreeInput ------------------------------------------------------------------
 
 CWorkTreeInput::CWorkTreeInput(CAreaTree* pTree, CWorkEditing& editing)
-    : QObject(pTree), m_pTree(pTree), m_editing(editing)
+    : QObject(pTree), m_pTree(pTree), m_pViewport(pTree->viewport()), m_editing(editing)
 {
     // The drag is ours: the view's own would offer its items, not our block.
     pTree->setDragEnabled(false);
@@ -278,7 +278,8 @@ void CWorkTreeInput::StartDrag()
 
 bool CWorkTreeInput::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pWatched != m_pTree->viewport())
+    // Compared with the pointer kept: the tree may be going away.
+    if (pWatched != m_pViewport)
         return QObject::eventFilter(pWatched, pEvent);
     switch (pEvent->type()) {
     case QEvent::MouseButtonPress: {

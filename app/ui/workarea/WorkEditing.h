@@ -104,6 +104,7 @@ private:
     class QMenu* BuildMenu(const CContextMenu& menu);
 
     CAreaTree* m_pTree;
+    QObject* m_pViewport;
     CWorkEditing& m_editing;
     QPoint m_pressPoint;
     bool m_bPressed = false;
