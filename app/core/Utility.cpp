@@ -570,8 +570,24 @@ bool CopyFdBytes(int from, int to)
 
 }  // namespace
 
+namespace {
+CopyFaultHook g_copyFaultHook;
+}  // namespace
+
+void SetCopyFaultHook(CopyFaultHook hook)
+{
+    g_copyFaultHook = std::move(hook);
+}
+
+bool PassCopyFaultHook(const std::string& strFrom, const std::string& strTo)
+{
+    return !g_copyFaultHook || g_copyFaultHook(strFrom, strTo);
+}
+
 bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly)
 {
+    if (!PassCopyFaultHook(strFrom, strTo))
+        return false;
     CCopyFd from(::open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (from.Get() < 0 || ::fstat(from.Get(), &st) != 0 || !S_ISREG(st.st_mode))

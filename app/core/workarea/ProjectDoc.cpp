@@ -588,13 +588,17 @@ bool CProjectDoc::ReadImportedFile(CProjectFolder* pParent, const std::string& s
     const bool bCopied = bNew || bCopyFile;
     if (bCopied) {
         const int nId = GetXmlAttributeInt(element, "id");
-        // The node's name comes from the import file: it must be one name inside
-        // the parent's folder.
-        const std::string strFolder = IsSafePathComponent(m_strName) ? pParent->GetPath(true) : std::string();
-        const std::string strDest = strFolder + "/" + m_strName;
+        // A new file's name comes from the import file: it must be one name
+        // inside the parent's folder, and it becomes the disk file name. An
+        // existing file's data is replaced in its own disk file.
+        std::string strDest;
+        if (!bNew)
+            strDest = GetPath(true);
+        else if (IsSafePathComponent(m_strName) && !pParent->GetPath(true).empty())
+            strDest = pParent->GetPath(true) + "/" + m_strName;
         std::error_code ec;
-        const bool bExisted = fs::exists(fs::symlink_status(strDest, ec));
-        if (strFolder.empty() || !CopyDiskFile(strImportFolder + "/" + DataCopyName(nId), strDest)) {
+        const bool bExisted = !strDest.empty() && fs::exists(fs::symlink_status(strDest, ec));
+        if (strDest.empty() || !CopyDiskFile(strImportFolder + "/" + DataCopyName(nId), strDest)) {
             ShowMessage(kE8535);
             return step.Fail();
         }
@@ -613,9 +617,10 @@ bool CProjectDoc::ReadImportedFile(CProjectFolder* pParent, const std::string& s
             return step.Fail();
     }
     if (bNew || bReadAttributes) {
-        // The data lies under the node's name; a differing file name in the
-        // element would name a file that is not there.
-        if (bCopied)
+        // A new file's data lies under the node's name; a differing file name
+        // in the element would name a file that is not there. An existing
+        // file keeps its disk file.
+        if (bNew)
             m_strFileName = m_strName;
         m_strRemarks = GetXmlAttribute(element, format.pszRemarks);
         if (!SaveFileRecord(bNew) && bNew) {
