@@ -623,7 +623,9 @@ bool CProjectDoc::ReadImportedFile(CProjectFolder* pParent, const std::string& s
         if (bNew)
             m_strFileName = m_strName;
         m_strRemarks = GetXmlAttribute(element, format.pszRemarks);
-        if (!SaveFileRecord(bNew) && bNew) {
+        // An existing file's record that cannot be written fails the read as
+        // well: its other columns would be taken from the file without it.
+        if (!SaveFileRecord(bNew)) {
             ShowTableAccessError(kWorkFileTable);
             return step.Fail();
         }
