@@ -7,6 +7,7 @@
 
 #include "DbException.h"
 #include "transfer/ImportChecks.h"
+#include "transfer/ImportPackage.h"
 
 #include <cstdlib>
 #include <functional>
@@ -496,6 +497,39 @@ TEST_F(ImportRunTest, HostileAndBrokenFilesAreRefusedWithNothingChanged)
         EXPECT_FALSE(fs::exists(TempFolder() / "evil.txt"));
         EXPECT_FALSE(fs::exists("/tmp/evil.txt"));
     }
+}
+
+TEST_F(ImportRunTest, TooFewFreeNodeIdsRefuseTheFileFirst)
+{
+    BuildExisting();
+    // Every id but 1 is taken (rows marked deleted count).
+    Exec("WITH RECURSIVE n(x) AS (SELECT 6 UNION ALL SELECT x + 1 FROM n WHERE x < 64000) "
+         "INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, DELETED) "
+         "SELECT x, -1, 'gone' || x, 'FL', 1 FROM n");
+    const std::string before = AreasSnapshot();
+    const fs::path zip = m_dir / "ids.zip";
+    MakeZip(zip, {{"Export.XML", ZuRoot("<work_area><folder id=\"1\" name=\"New\"><file id=\"2\" name=\"x.pdf\"/>"
+                                        "</folder></work_area>")},
+                  {"W2.dat", "x"}});
+    EXPECT_FALSE(Import(zip));
+    EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{WORK_NO_NODE_ID_TEXT,
+                                                            "Failed to import folder New into work area!"}));
+    EXPECT_EQ(AreasSnapshot(), before);
+}
+
+TEST_F(ImportRunTest, MoreEntriesThanTwoFullAreasAreRefusedBeforeUnpacking)
+{
+    CEntries entries{{"Export.XML", ZuRoot("")}};
+    for (long long i = 0; i < IMPORT_MAX_ENTRIES; ++i)
+        entries.emplace_back("e" + std::to_string(i), std::string());
+    const fs::path zip = m_dir / "many.zip";
+    MakeZip(zip, entries);
+    CFolderImport import;
+    EXPECT_FALSE(import.Open(zip.string()));
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8602 - Failed to unzip the file to be imported.\n"
+                                                           "The file holds 128002 entries; an export file holds at "
+                                                           "most 128001."});
+    EXPECT_TRUE(fs::is_empty(ImportFolder()));
 }
 
 // ---- failures midway -------------------------------------------------------------------------
