@@ -532,6 +532,39 @@ TEST_F(ImportRunTest, MoreEntriesThanTwoFullAreasAreRefusedBeforeUnpacking)
     EXPECT_TRUE(fs::is_empty(ImportFolder()));
 }
 
+// ---- failures midway ------------------------------------------------------------------------
+
+TEST_F(ImportRunTest, AStartAfterACrashFinishesWhatAUnitLeftHeld)
+{
+    // The program ended while a unit replaced the data of a.pdf (node 4): the
+    // old data is held, the file holds the new.
+    const struct {
+        const char* pszName;
+        int nNodeId;
+        bool bCommitted;
+        std::string strFile;    // a.pdf afterwards
+        bool bEntryStays;
+    } cases[] = {
+        {"not committed: the old data goes back", 4, false, "old a", false},
+        {"committed: the new data stays", 4, true, "new a", false},
+        {"a node no longer in the tree: the entry stays", 99, false, "new a", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Reset();
+        BuildExisting();
+        const fs::path entry = HoldingFolder() / ("import-" + std::to_string(c.nNodeId));
+        fs::create_directories(entry);
+        fs::rename(WorkFolder() / "Plans/a.pdf", entry / "node");
+        WriteFile(WorkFolder() / "Plans/a.pdf", "new a");
+        if (c.bCommitted)
+            WriteFile(entry / "committed", "");
+        OpenDoc();
+        EXPECT_EQ(ReadFile(WorkFolder() / "Plans/a.pdf"), c.strFile);
+        EXPECT_EQ(fs::exists(entry), c.bEntryStays);
+    }
+}
+
 // ---- failures midway -------------------------------------------------------------------------
 
 class ImportFaultTest : public ImportRunTest {
