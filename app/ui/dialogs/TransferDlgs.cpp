@@ -294,9 +294,20 @@ void CImportDlg::ShowStates()
 
 void CImportDlg::ShowLog()
 {
-    m_pLog->setPlainText(QString::fromStdString(m_import.m_strLog));
+    // Only the new lines are added: a run of many nodes appends thousands.
+    const std::string& strLog = m_import.m_strLog;
+    m_pLog->moveCursor(QTextCursor::End);
+    if (strLog.size() < m_nShownLog)
+        m_pLog->setPlainText(QString::fromStdString(strLog));
+    else
+        m_pLog->insertPlainText(QString::fromStdString(strLog.substr(m_nShownLog)));
+    m_nShownLog = strLog.size();
     m_pLog->moveCursor(QTextCursor::End);
     m_pLog->ensureCursorVisible();
+    // The run goes on in this thread and the log is its progress: painted now,
+    // without running other events in the middle of the run.
+    if (m_pLog->isVisible())
+        m_pLog->viewport()->repaint();
 }
 
 void CImportDlg::OnClickWorkList(int nRow)

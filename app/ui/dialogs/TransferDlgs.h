@@ -84,6 +84,7 @@ private:
     QListWidget* m_pWorkList;
     QListWidget* m_pSubmittedList;
     QPlainTextEdit* m_pLog;
+    std::size_t m_nShownLog = 0;
     QPushButton* m_pImport;
     QPushButton* m_pClose;
 };
