@@ -101,7 +101,9 @@ TEST_F(TransferDlgTest, ImportDialogAsksThroughItsQuestionsAndShowsTheLog)
     const fs::path zip = ExportAll();
     CScriptedDialogRunner runner;
     std::vector<std::string> questions;
+    QDialog* pImportDlg = nullptr;
     runner.Then([&](QDialog& d) {
+        pImportDlg = &d;
         EXPECT_EQ(d.windowTitle(), "Import");
         EXPECT_EQ(d.findChild<QLineEdit*>("1280")->text().toStdString(), zip.string());
         EXPECT_EQ(ListTexts(d, "1003"), std::vector<std::string>{"Plans [chosen]"});
@@ -115,7 +117,8 @@ TEST_F(TransferDlgTest, ImportDialogAsksThroughItsQuestionsAndShowsTheLog)
     });
     runner.Then([&](QDialog& d) {
         // Both buttons are off while the questions are open.
-        EXPECT_FALSE(QApplication::topLevelWidgets().isEmpty());
+        EXPECT_FALSE(pImportDlg->findChild<QPushButton*>("1")->isEnabled());
+        EXPECT_FALSE(pImportDlg->findChild<QPushButton*>("2")->isEnabled());
         EXPECT_EQ(d.windowTitle(), "Overwrite Folder");
         questions.push_back(d.findChild<QLabel*>("1297")->text().toStdString());
         EXPECT_EQ(d.findChild<QCheckBox*>("1236")->text(), "Apply to all folders");
