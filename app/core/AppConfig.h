@@ -110,6 +110,9 @@ public:
     // The largest synchronisation file that is parsed (ini [Application]
     // "SyncFile_MaxMB", in MiB): a bigger one fails its kind unread.
     long long m_nMaxSyncFileBytes = 256LL * 1024 * 1024;
+    // The largest "Export.XML" an import reads (ini [Application]
+    // "ExportXml_MaxMB", in MiB): a bigger one is refused unread.
+    long long m_nMaxExportXmlBytes = 256LL * 1024 * 1024;
 
 private:
     bool GetSwitch(const char* pszKey, bool bDefault);

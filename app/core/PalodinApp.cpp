@@ -216,6 +216,8 @@ bool CPalodinApp::LoadSettings()
         c.m_nImpFileNamesLength = nLength;
     if (const int nMegabytes = ini.GetInt("Application", "SyncFile_MaxMB", 0); nMegabytes > 0)
         c.m_nMaxSyncFileBytes = static_cast<long long>(nMegabytes) * 1024 * 1024;
+    if (const int nMegabytes = ini.GetInt("Application", "ExportXml_MaxMB", 0); nMegabytes > 0)
+        c.m_nMaxExportXmlBytes = static_cast<long long>(nMegabytes) * 1024 * 1024;
     const std::string next = Cut(ini.GetString("Application", "NextSyncRemind_DateTime", ""), kMaxIniText);
     if (!next.empty())
         c.m_dtNextSyncRemind = ParseMonthNameDateTime(next);

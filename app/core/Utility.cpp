@@ -560,8 +560,24 @@ int ZipFileList(const std::vector<CZipFileEntry>& files, const std::string& zipP
 
 // ---- whole copies and amounts ------------------------------------------------
 
+namespace {
+CopyFaultHook g_copyFaultHook;
+}  // namespace
+
+void SetCopyFaultHook(CopyFaultHook hook)
+{
+    g_copyFaultHook = std::move(hook);
+}
+
+bool PassCopyFaultHook(const std::string& strFrom, const std::string& strTo)
+{
+    return !g_copyFaultHook || g_copyFaultHook(strFrom, strTo);
+}
+
 bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly)
 {
+    if (!PassCopyFaultHook(strFrom, strTo))
+        return false;
     // A link as the source is refused, not followed.
     struct stat st {};
     if (::lstat(strFrom.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -62,6 +62,14 @@ bool DeleteDirectoryTree(const std::string& folderPath);
 // link is never followed at either end.
 bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly);
 
+// Seam for tests: asked before each copy of CopyFileWhole and of the Work
+// Area's CopyDiskFile; false makes that copy fail as a full disk would, before
+// anything is written. An empty function lets every copy go ahead.
+using CopyFaultHook = std::function<bool(const std::string& strFrom, const std::string& strTo)>;
+void SetCopyFaultHook(CopyFaultHook hook);
+// False when the installed hook refuses the copy.
+bool PassCopyFaultHook(const std::string& strFrom, const std::string& strTo);
+
 // An amount as "%f" writes it (six decimals), whatever the process's locale.
 std::string FormatPaymentAmount(double dAmount);
 

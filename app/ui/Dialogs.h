@@ -83,4 +83,7 @@ public:
     int RunFileExistDlg(bool* pKeepAttributes) override;
     int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter, const std::string& strFolder,
                        std::string* pPath) override;
+    int RunExportDlg() override;
+    // A file that cannot be opened shows its message and no dialog.
+    int RunImportDlg(const std::string& strImportFile) override;
 };

@@ -13,6 +13,7 @@
 #include "Utility.h"
 #include "workarea/ProjectDoc.h"
 #include "workarea/ProjectManager.h"
+#include "workarea/WorkStep.h"
 #include "ProjectRefRecord.h"
 
 #include <QString>
@@ -78,6 +79,20 @@ bool CReaderUndo::Commit()
         return false;
     }
     m_bDone = true;
+    // Inside an import's unit the reader's savepoint is released, not committed:
+    // the unit takes the node out and the made data away if it fails.
+    if (CEnclosingUnit* pUnit = GetEnclosingUnit())
+        pUnit->OnUndo([pLinked = m_pLinked, strMade = m_strMade] {
+            if (pLinked != nullptr)
+                UnlinkNode(pLinked);
+            if (!strMade.empty()) {
+                std::error_code ec;
+                if (fs::is_directory(fs::symlink_status(strMade, ec)))
+                    DeleteDirectoryTree(strMade);
+                else
+                    fs::remove(strMade, ec);
+            }
+        });
     return true;
 }
 

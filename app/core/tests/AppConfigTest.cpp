@@ -59,6 +59,7 @@ TEST_F(AppConfigTest, EmptyIniGivesTheDefaults)
     EXPECT_EQ(c.m_nWorkareaX, 0);
     EXPECT_EQ(c.m_nImpFileNamesLength, 1000000);
     EXPECT_EQ(c.m_nMaxSyncFileBytes, 256LL << 20);
+    EXPECT_EQ(c.m_nMaxExportXmlBytes, 256LL << 20);
     EXPECT_EQ(c.m_dtNextSyncRemind, start);
     EXPECT_EQ(c.m_nReloginMinutes, 60);
 }
@@ -68,7 +69,7 @@ TEST_F(AppConfigTest, IniValuesAreRead)
     WriteFile(m_app.IniFile(), "[database]\ntype=Access_97\n"
                                "[Application]\nShowStatus=0\nMainFrm_Left=10\nMainFrm_Top=20\nMainFrm_Right=610\n"
                                "MainFrm_Bottom=420\nWorkarea_x=1\nWorkarea_y=2\nSubmitarea_x=3\nSubmitarea_y=4\n"
-                               "Templatearea_x=5\nTemplatearea_y=6\nImpFileNames_Length=0\nSyncFile_MaxMB=3\n"
+                               "Templatearea_x=5\nTemplatearea_y=6\nImpFileNames_Length=0\nSyncFile_MaxMB=3\nExportXml_MaxMB=5\n"
                                "NextSyncRemind_DateTime=05-Mar-2004 13:07:09\n"
                                "[Option]\nShowLocalFormOnly=7\nMinutes_TimeSpan_ReloginToServer=15\n");
     CPalodinApp app;
@@ -81,6 +82,7 @@ TEST_F(AppConfigTest, IniValuesAreRead)
               (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(c.m_nImpFileNamesLength, 1000000);
     EXPECT_EQ(c.m_nMaxSyncFileBytes, 3LL << 20);
+    EXPECT_EQ(c.m_nMaxExportXmlBytes, 5LL << 20);
     EXPECT_EQ(c.m_dtNextSyncRemind, CDateTime(2004, 3, 5, 13, 7, 9));
     EXPECT_TRUE(c.m_bShowLocalFormOnly);
     EXPECT_EQ(c.m_nReloginMinutes, 15);

@@ -82,6 +82,11 @@ CAppConfig& GetWorkConfig()
 
 void UpdateWorkViews(int nHint, CNode* pNode)
 {
+    // Inside an import's unit the views hear of the node once it is committed.
+    if (CEnclosingUnit* pUnit = GetEnclosingUnit()) {
+        pUnit->HoldHint(nHint, pNode);
+        return;
+    }
     if (CPalodinDoc* pDoc = GetWorkDocument())
         pDoc->UpdateAllViews(nHint, pNode);
 }
@@ -112,7 +117,8 @@ bool CopyDiskFile(const std::string& strFrom, const std::string& strTo)
 {
     // Written beside the target and renamed over it when complete: a full disk
     // leaves the old file whole. The copy is the owner's (0600), so writable.
-    return !strFrom.empty() && !strTo.empty() && CopyFileAtomically(strFrom, strTo);
+    return !strFrom.empty() && !strTo.empty() && PassCopyFaultHook(strFrom, strTo) &&
+           CopyFileAtomically(strFrom, strTo);
 }
 
 bool MoveDiskObject(const std::string& strFrom, const std::string& strTo)

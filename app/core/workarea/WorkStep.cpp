@@ -10,6 +10,24 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+CEnclosingUnit* g_pEnclosingUnit = nullptr;
+}  // namespace
+
+CEnclosingUnit::~CEnclosingUnit() = default;
+
+CEnclosingUnit* GetEnclosingUnit()
+{
+    return g_pEnclosingUnit;
+}
+
+CEnclosingUnit* SetEnclosingUnit(CEnclosingUnit* pUnit)
+{
+    CEnclosingUnit* pPrevious = g_pEnclosingUnit;
+    g_pEnclosingUnit = pUnit;
+    return pPrevious;
+}
+
 CHeldMessages::CHeldMessages() : m_pPrevious(&GetPrompter())
 {
     SetPrompter(this);
@@ -165,6 +183,17 @@ bool CWorkStep::Commit()
         m_afterCommit.clear();
         m_messages.Release();
         m_pBatch->StepDone();
+        return true;
+    }
+    if (CEnclosingUnit* pUnit = m_pBatch == nullptr ? GetEnclosingUnit() : nullptr) {
+        // A savepoint of the unit's transaction: the unit's commit decides.
+        for (auto& undo : m_undo)
+            pUnit->OnUndo(std::move(undo));
+        for (auto& action : m_afterCommit)
+            pUnit->AfterCommit(std::move(action));
+        m_undo.clear();
+        m_afterCommit.clear();
+        m_messages.Release();
         return true;
     }
     for (const auto& action : m_afterCommit)

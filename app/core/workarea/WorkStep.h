@@ -41,7 +41,27 @@ private:
     bool m_bReleased = false;
 };
 
+class CNode;
 class CWorkStep;
+
+// A unit of work that encloses the steps and readers of one node an import
+// brings in (its transaction is the outer one). While it is open, a step or a
+// reader of either area made without a batch is a savepoint of that
+// transaction and hands the unit the undo of its disk and tree changes and
+// what follows its commit, and the views' hints wait for the unit: the unit's
+// own commit decides for all of them.
+class CEnclosingUnit {
+public:
+    virtual ~CEnclosingUnit();
+    virtual void OnUndo(std::function<void()> undo) = 0;
+    virtual void AfterCommit(std::function<void()> action) = 0;
+    // A hint for the views, sent when the unit commits and dropped when it fails.
+    virtual void HoldHint(int nHint, CNode* pNode) = 0;
+};
+
+// The open unit; nullptr when none. Setting returns the unit it replaces.
+CEnclosingUnit* GetEnclosingUnit();
+CEnclosingUnit* SetEnclosingUnit(CEnclosingUnit* pUnit);
 
 // Several steps committed together, for a walk over many nodes (a delete):
 // each step is a savepoint of the batch's transaction, and what a step hands
