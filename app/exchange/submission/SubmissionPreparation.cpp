@@ -297,6 +297,11 @@ bool CSubmissionPreparation::CompleteChecklist(CProjectFolder* pFolder)
             break;
     }
 
+    return SelectAssignedFiles(pFolder, nChecklistId);
+}
+
+bool CSubmissionPreparation::SelectAssignedFiles(CProjectFolder* pFolder, int nChecklistId)
+{
     if (nChecklistId <= 0)
         return true;
     // Files assigned to an item go out with the submission: offer to mark

@@ -61,6 +61,9 @@ public:
     bool CheckFiles();
     // The checklist of each folder, with its dialog.
     bool CompleteChecklists();
+    // The files assigned to the folder's checklist that are not marked: asks
+    // once whether to mark them, and marks them all (false: the user said No).
+    bool SelectAssignedFiles(CProjectFolder* pFolder, int nChecklistId);
     // The outside pre- and post-checks, each on a manifest written just before.
     bool RunPreCheck();
     bool RunPostCheck();
