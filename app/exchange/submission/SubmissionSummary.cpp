@@ -12,17 +12,10 @@
 #include "workarea/ProjectDoc.h"
 #include "workarea/ProjectFolder.h"
 
-#include <unordered_map>
 
-namespace {
-
-// Which item's description each file of the folder shows: the last item, in
-// checklist order, that the file is assigned to.
-std::unordered_map<const CProjectDoc*, std::string> ItemDescriptions(CProjectFolder* pFolder)
+std::unordered_map<const CProjectDoc*, std::string> CSubmissionSummary::ItemDescriptions(const CChecklist& checklist)
 {
     std::unordered_map<const CProjectDoc*, std::string> descriptions;
-    CChecklist checklist;
-    pFolder->LoadChecklist(checklist);
     for (const auto& pItem : checklist.m_items) {
         if (pItem->m_files.empty())
             continue;
@@ -32,8 +25,6 @@ std::unordered_map<const CProjectDoc*, std::string> ItemDescriptions(CProjectFol
     }
     return descriptions;
 }
-
-}  // namespace
 
 std::vector<CSummaryColumn> CSubmissionSummary::Columns(bool bChecklistOn)
 {
@@ -83,8 +74,11 @@ bool CSubmissionSummary::Build(CPalodinDoc& doc, const CWorkFolderList& folders,
             CWorkFileList files;
             pFolder->GetFiles(files, true, WORK_FILES_SUBMITTABLE);
             std::unordered_map<const CProjectDoc*, std::string> descriptions;
-            if (bItems && !files.empty())
-                descriptions = ItemDescriptions(pFolder);
+            if (bItems && !files.empty()) {
+                CChecklist checklist;
+                pFolder->LoadChecklist(checklist);
+                descriptions = ItemDescriptions(checklist);
+            }
             for (CProjectDoc* pFile : files) {
                 std::vector<std::string> row;
                 row.push_back(pFile->m_strFileName);

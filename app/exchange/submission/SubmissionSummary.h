@@ -6,9 +6,12 @@
 #include "workarea/ProjectNode.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class CChecklist;
 class CPalodinDoc;
+class CProjectDoc;
 class CSubmission;
 
 inline constexpr char SUMMARY_TOTAL_EMPTY[] = "Total: 0 files";
@@ -25,6 +28,10 @@ public:
     static std::vector<CSummaryColumn> Columns(bool bChecklistOn);
     // The text below the list, lines ended by CR LF, a closing line of hyphens.
     static std::string SummaryText(const CSubmission& submission, const std::string& strLoginUserId);
+
+    // The description each assigned file shows: that of the last item, in
+    // checklist order, whose files hold it.
+    static std::unordered_map<const CProjectDoc*, std::string> ItemDescriptions(const CChecklist& checklist);
 
     // Fills the rows, the total and the summary text. False when a checklist
     // could not be read: its error text has been shown (a database error shows
