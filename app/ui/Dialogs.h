@@ -82,4 +82,8 @@ public:
     int RunFileExistDlg(bool* pKeepAttributes) override;
     int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter, const std::string& strFolder,
                        std::string* pPath) override;
+    // The submission's dialogs (dialogs/SubmissionDialogs.cpp).
+    int RunSubmissionSummaryDlg(const std::vector<CProjectFolder*>& folders, CSubmission* pSubmission) override;
+    int RunOutstandingSubmissionDlg(CSubmission* pSubmission, bool* pbRemove) override;
+    int RunChecklistInfoDlg(const std::string& strFolderPath) override;
 };
