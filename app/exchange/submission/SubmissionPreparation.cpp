@@ -336,6 +336,9 @@ void CSubmissionPreparation::ApplyAssignments(CProjectFolder* pFolder, CChecklis
         try {
             pFolder->ClearChecklist();
             pFolder->SetChecklistId(checklist.m_nChecklistId);
+            // The setter reports a failed write only by its message.
+            if (pFolder->GetChecklistId() != checklist.m_nChecklistId)
+                throw CDbException::Misuse("the folder's checklist was not saved");
             checklist.SaveAssignments();
             for (CProjectDoc* pFile : assigned) {
                 pFile->m_bSelected = true;
