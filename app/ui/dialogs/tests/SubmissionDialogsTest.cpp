@@ -175,8 +175,9 @@ TEST_F(SubmissionDialogsTest, SummaryListsTheFilesWithAndWithoutChecklists)
             EXPECT_EQ(pList->item(0, 0)->text(), "notes.txt");
             EXPECT_EQ(pList->item(0, 1)->text(), "P1/Plans/Sub");
             EXPECT_EQ(pList->item(1, 2)->text(), "Building Authority; Fire Safety Office");
-            if (c.pszItemOfFirst != nullptr)
+            if (c.pszItemOfFirst != nullptr) {
                 EXPECT_EQ(pList->item(1, 3)->text(), c.pszItemOfFirst);
+            }
             EXPECT_EQ(dlg.findChild<QLabel*>("1182")->text(), "Total 4 files");
             const QString summary = dlg.findChild<QPlainTextEdit*>("1300")->toPlainText();
             EXPECT_TRUE(summary.contains("Submit by:\tALICE"));
@@ -262,8 +263,9 @@ TEST_F(SubmissionDialogsTest, OutstandingSubmissionShowsItAndTellsTheChoice)
             ProcessEventsUntil([&dlg] { return dlg.isVisible(); });
             EXPECT_EQ(dlg.findChild<QLabel*>("1290")->isVisible(), c.bProjectOn);
             EXPECT_EQ(dlg.findChild<QLabel*>("1233")->isVisible(), c.bProjectOn);
-            if (c.bProjectOn)
+            if (c.bProjectOn) {
                 EXPECT_EQ(dlg.findChild<QLabel*>("1233")->text(), "P1");
+            }
             EXPECT_EQ(dlg.findChild<QLabel*>("1234")->text(), "SUB000007");
             EXPECT_EQ(dlg.findChild<QLabel*>("1235")->text(), "17-12-2026 09:05:30");
             EXPECT_EQ(dlg.findChild<QLabel*>("1248")->text(), "ALICE");
