@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 namespace {
 
 constexpr char kE8301[] = "E8301 - Unable to load Vetora.dll!";
@@ -25,7 +27,16 @@ int RunVetoraCheck(const std::string& strAppPath, const std::string& strFunction
                    int nFailure)
 {
     const std::string strLibrary = strAppPath + "/" + APP_BIN_FOLDER + "/" + VETORA_LIBRARY_FILE;
-    void* hLibrary = ::dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Opened by the file's own path: the loader knows a library by the name it
+    // was opened with, and one that stays loaded must not answer for a file
+    // that is no longer there or has been replaced by another.
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(strLibrary, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) {
+        ShowMessage(kE8301);
+        return nFailure;
+    }
+    void* hLibrary = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (hLibrary == nullptr) {
         ShowMessage(kE8301);
         return nFailure;

@@ -123,12 +123,13 @@ protected:
         ZU_CloseDB();
     }
 
-    // The outside checks: a scripted library in BIN answering the lines given.
+    // The outside checks: a scripted library in BIN (a link to the built one,
+    // as a fresh folder links its binaries) answering the lines given.
     void InstallVetora(const char* pszLibrary, const std::string& script)
     {
         const std::filesystem::path target = m_app->Bin() / "libVetora.so";
         std::filesystem::remove(target);
-        std::filesystem::copy_file(pszLibrary, target);
+        std::filesystem::create_symlink(pszLibrary, target);
         std::ofstream(m_script) << script;
     }
     // The calls the scripted library had, as "<export> <n>".
