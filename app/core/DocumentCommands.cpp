@@ -29,7 +29,6 @@ constexpr char kE8650[] = "E8650 - Unable to continue with the current process. 
                           "on the server.\nYou  are required to install the latest version of Varnel.";
 constexpr char kE8801[] = "E8801 - Failed to launch %s!";
 constexpr char kVersionWait[] = "Checking Varnel application version information\nPlease wait...";
-constexpr char kRemoveQuestion[] = "Do you want to remove the outstanding submission?";
 constexpr char kZipFilter[] = "Zip Files (*.Zip)|*.Zip||";
 constexpr char kImportProjectTitle[] = "Import Project ";
 constexpr char kImportTitle[] = "Choose Import File";
@@ -198,28 +197,15 @@ void CPalodinDoc::OnSynchronize()
 void CPalodinDoc::OnResumeOutstanding()
 {
     auto* pRoot = static_cast<CSubmissionManager*>(m_pSubmittedArea);
-    CSubmission* pPending = pRoot->FindPendingSubmission();
-    if (pPending == nullptr)
-        return;
-    CWorkNodeList nodes;
-    static_cast<CProjectManager*>(m_pWorkArea)->GetSubmissionFolders(pPending, nodes);
-    if (nodes.empty())
-        return;
-    std::vector<CProjectFolder*> folders;
-    for (CProjectNode* pNode : nodes)
-        folders.push_back(static_cast<CProjectFolder*>(pNode));
-    Submit(folders, true, false, pPending);
+    if (CSubmission* pPending = pRoot->FindPendingSubmission())
+        ResumeOutstandingSubmission(pPending);
 }
 
 void CPalodinDoc::OnRemoveOutstanding()
 {
     auto* pRoot = static_cast<CSubmissionManager*>(m_pSubmittedArea);
-    CSubmission* pPending = pRoot->FindPendingSubmission();
-    if (pPending == nullptr)
-        return;
-    if (ShowMessage(kRemoveQuestion, MB_YESNO) != IDYES)
-        return;
-    pRoot->DeleteNode(pPending);
+    if (CSubmission* pPending = pRoot->FindPendingSubmission())
+        RemoveOutstandingSubmission(pPending);
     CheckOutstandingSubmission();
 }
 

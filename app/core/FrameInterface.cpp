@@ -64,6 +64,33 @@ int CWorkspaceDialogs::RunImportProjectDlg(const std::string&)
     return IDCANCEL;
 }
 
+int CWorkspaceDialogs::RunSetCorrespondenceDlg(const std::vector<CProjectFolder*>&, std::string*, std::string*)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunAssignChecklistItemDlg(CProjectFolder*, int, CChecklist*)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunSubmissionSummaryDlg(const std::vector<CProjectFolder*>&, CSubmission*)
+{
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunOutstandingSubmissionDlg(CSubmission*, bool* pbRemove)
+{
+    if (pbRemove != nullptr)
+        *pbRemove = false;
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunChecklistInfoDlg(const std::string&)
+{
+    return IDCANCEL;
+}
+
 namespace {
 CWorkspaceDialogs g_cancellingDialogs;
 CWorkspaceDialogs* g_pDialogs = nullptr;

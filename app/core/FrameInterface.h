@@ -7,8 +7,12 @@
 #include <QRect>
 #include <functional>
 #include <string>
+#include <vector>
 
+class CChecklist;
 class CNode;
+class CProjectFolder;
+class CSubmission;
 
 // The tree control of an area view as the document's Edit routing sees it.
 // A tree that cannot do a command says so through its Can* test.
@@ -114,6 +118,23 @@ public:
     virtual int RunExportProjectDlg();
     virtual int RunImportDlg(const std::string& strImportFile);
     virtual int RunImportProjectDlg(const std::string& strImportFile);
+
+    // The dialogs of the submission's preparation.
+    // "Set Correspondence" for the folders: IDOK with the chosen submission
+    // number and the reply-to number as typed.
+    virtual int RunSetCorrespondenceDlg(const std::vector<CProjectFolder*>& folders, std::string* pBaseRef,
+                                        std::string* pReplyToNo);
+    // "Assign Checklist Item" for the folder in a mode (1: submit): IDOK with
+    // the chosen checklist (its id) and its items with the files assigned.
+    virtual int RunAssignChecklistItemDlg(CProjectFolder* pFolder, int nMode, CChecklist* pChecklist);
+    // "Submission Summary" of the folders and the submission: IDOK to begin.
+    virtual int RunSubmissionSummaryDlg(const std::vector<CProjectFolder*>& folders, CSubmission* pSubmission);
+    // "Outstanding Submission": IDOK for Resume (*pbRemove false) and for
+    // Remove (*pbRemove true), IDCANCEL for Cancel.
+    virtual int RunOutstandingSubmissionDlg(CSubmission* pSubmission, bool* pbRemove);
+    // "Checklist Information" of a submitted folder whose checklist lies in
+    // the XML folder as "ZU_SubmChklst.XML".
+    virtual int RunChecklistInfoDlg(const std::string& strFolderPath);
 };
 
 CWorkspaceDialogs& GetWorkspaceDialogs();

@@ -223,6 +223,18 @@ public:
     bool Synchronize();
     bool Submit(const std::vector<CProjectFolder*>& folders, bool bResume, bool bNewRun, CSubmission* pSubmission);
     bool RunOutstandingSubmission(bool* pbFound, bool* pbResumed);
+    // The runner's two actions, also the document's commands without the
+    // dialog. Resume: the submission's work folders through Submit with the
+    // resume flag (TRUE when the run completed); with no folder left it says
+    // that the submission can only be removed. Remove: asks, deletes it with
+    // its records and folders, and says so (TRUE when it was removed).
+    bool ResumeOutstandingSubmission(CSubmission* pSubmission);
+    bool RemoveOutstandingSubmission(CSubmission* pSubmission);
+    // The outside checks on the manifest at strManifest (defined with the
+    // submission preparation): the result of the named export, or -1 (pre) /
+    // 0 (post) when the library or the export cannot be had.
+    int RunPreSubmitCheck(const std::string& strFunction, const std::string& strManifest);
+    int RunPostSubmitCheck(const std::string& strFunction, const std::string& strManifest);
 
     // ---- the gate to the service and the periodic check -----------------
     // Logs in when needed: without bForce a login younger than the configured

@@ -86,4 +86,8 @@ public:
     int RunExportDlg() override;
     // A file that cannot be opened shows its message and no dialog.
     int RunImportDlg(const std::string& strImportFile) override;
+    // The submission's dialogs (dialogs/SubmissionDialogs.cpp).
+    int RunSubmissionSummaryDlg(const std::vector<CProjectFolder*>& folders, CSubmission* pSubmission) override;
+    int RunOutstandingSubmissionDlg(CSubmission* pSubmission, bool* pbRemove) override;
+    int RunChecklistInfoDlg(const std::string& strFolderPath) override;
 };

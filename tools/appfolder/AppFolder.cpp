@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 extern const char* const kVarnelSchemaSql;
 extern const char* const kVarnelSeedSql;
+extern const char* const kSubmChklstHtml;
+extern const char* const kSubmChklstXslt;
 
 const char* AppFolderSchemaSql()
 {
@@ -142,6 +144,12 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
 
     // The signer's toolkit settings, with no authority trusted until one is configured.
     if (!WriteFileAtomically(bin / "Netrust.ini", kNetrustIniText, error))
+        return false;
+
+    // The page of the "Checklist Information" dialog and the stylesheet it
+    // shows a submitted folder's checklist with.
+    if (!WriteFileAtomically(root / "XML" / "ZU_SubmChklst.html", kSubmChklstHtml, error) ||
+        !WriteFileAtomically(root / "XML" / "ZU_SubmChklst.xslt", kSubmChklstXslt, error))
         return false;
 
     if (!CreateAppDatabase(root / "Data" / "DASTREL_2000.mdb", options.serverAddress, error))

@@ -5,9 +5,12 @@
 #include "CodeFile.h"
 #include "PalodinApp.h"
 #include "PalodinDoc.h"
+#include "ScriptedDialogRunner.h"
 #include "ShellTestSupport.h"
 #include "Golden.h"
 #include "submitted/SubmissionManager.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kOfferStub[] = "Resuming or removing an outstanding submission is not yet available.";
-constexpr char kSubmitStub[] = "Submission is not yet available.";
 
 class DocumentCommandsTest : public ::testing::Test, public CWorkspaceDialogs {
 protected:
@@ -75,6 +76,12 @@ protected:
     }
 
     // The workspace's dialogs, answered from the test.
+    int RunOutstandingSubmissionDlg(CSubmission*, bool* pbRemove) override
+    {
+        ++m_nOffers;
+        *pbRemove = false;
+        return IDCANCEL;
+    }
     int RunSyncNotifyDlg(int* pChoice, int* pSpan) override
     {
         ++m_nReminders;
@@ -107,6 +114,7 @@ protected:
     CPalodinApp m_application;
     CRecordingFrame* m_pFrame = nullptr;
     bool m_bStarted = false;
+    int m_nOffers = 0;
     CDateTime m_now{2026, 5, 10, 12, 0, 0};
     int m_nReminders = 0;
     int m_nChoice = 1;
@@ -221,7 +229,7 @@ TEST_F(DocumentCommandsTest, OutstandingSubmissionIsOfferedOncePerRun)
     EXPECT_TRUE(Doc().OnUpdateOutstanding());
     for (int tick = 0; tick < 3; ++tick)
         Doc().CheckSyncReminder();
-    EXPECT_EQ(Count(kOfferStub), 1);
+    EXPECT_EQ(m_nOffers, 1);
     EXPECT_FALSE(Doc().m_bRunOutstanding);
 }
 
@@ -270,12 +278,25 @@ TEST_F(DocumentCommandsTest, ResumeRunsTheSubmissionOnlyWithItsFolders)
 {
     AddOutstandingSubmission(false);
     Start();
+    CScriptedDialogRunner runner;
+    SetDialogRunner(&runner);
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "test_core";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    // An empty list: it can only be removed, and the user is told so.
     Doc().OnResumeOutstanding();
-    EXPECT_TRUE(m_prompter.Messages().empty());  // an empty list: nothing happens
+    ASSERT_EQ(m_prompter.Texts().size(), 1U);
+    EXPECT_NE(m_prompter.Texts()[0].find("can only be removed"), std::string::npos);
+    EXPECT_TRUE(runner.Dialogs().empty());
 
+    // With its folders it goes to the login of the resumed run (cancelled here).
     Doc().m_database.Execute("UPDATE ZU_WORKAREA SET CURRENT_SUB=8 WHERE NODE_ID IN (3, 5)");
     Doc().OnResumeOutstanding();
-    EXPECT_EQ(Count(kSubmitStub), 1);
+    EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"201"});
+    SetDialogRunner(nullptr);
 }
 
 TEST_F(DocumentCommandsTest, ImportCommandsRememberTheirFoldersApart)

@@ -87,6 +87,9 @@ TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
         db.Execute("INSERT INTO ZU_ProjectRef (PROJECT_REF, SUBMIT_NODE_ID) VALUES ('P1', 7)");
     }
     std::filesystem::create_directories(m_folder.DataRoot() / "submit/P1/S200");
+    // The outstanding submission's dialog is cancelled.
+    CScriptedDialogRunner runner;
+    SetDialogRunner(&runner);
     CPalodinApp app;
     InstallWorkspace(app);
     ASSERT_TRUE(app.InitInstance());
@@ -100,8 +103,8 @@ TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
     // outstanding submission, once, and the next timer takes over.
     EXPECT_EQ(pFrame->TickCount(), 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return pFrame->TickCount() >= 1; }, 4000));
-    EXPECT_EQ(m_prompter.Texts(),
-              std::vector<std::string>{"Resuming or removing an outstanding submission is not yet available."});
+    EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"223"});
+    EXPECT_TRUE(m_prompter.Texts().empty());
     EXPECT_TRUE(pFrame->findChild<QTimer*>("Timer1")->isActive());
     EXPECT_FALSE(pFrame->findChild<QTimer*>("Timer0")->isActive());
     EXPECT_EQ(pFrame->findChild<QTimer*>("Timer1")->interval(), 6000);
@@ -114,10 +117,12 @@ TEST_F(MainFrameTest, OutstandingIndicatorAndThePeriodicCheck)
     app.GetDocument()->OnRemoveOutstanding();
     ProcessEventsUntil([&] { return pPane->Text() == "No outstanding submission"; }, 2000);
     EXPECT_EQ(pPane->Text(), "No outstanding submission");
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"Do you want to remove the outstanding submission?"});
+    EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{"Do you want to remove the outstanding submission?",
+                                                            "Outstanding submission has been removed."}));
     SaveWidgetPicture(*pFrame, "MainFrameNoOutstanding");
     pFrame->close();
     EXPECT_EQ(app.ExitInstance(), 0);
+    SetDialogRunner(nullptr);
 }
 
 TEST_F(MainFrameTest, SecondStartBringsTheFirstForwardAndEnds)
