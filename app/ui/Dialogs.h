@@ -8,6 +8,7 @@
 #include <string>
 
 class CBrowserView;
+class CImportQuestions;
 class QCheckBox;
 class QComboBox;
 
@@ -82,4 +83,11 @@ public:
     int RunFileExistDlg(bool* pKeepAttributes) override;
     int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter, const std::string& strFolder,
                        std::string* pPath) override;
+    // In dialogs/ProjectTransferDlgs.cpp.
+    int RunExportProjectDlg() override;
+    int RunImportProjectDlg(const std::string& strImportFile) override;
+
+    // The imports' overwrite questions (not owned); without them every
+    // question is cancelled.
+    CImportQuestions* m_pImportQuestions = nullptr;
 };

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 extern const char* const kVarnelSchemaSql;
 extern const char* const kVarnelSeedSql;
+extern const char* const kVarnelProfileXslt;
 
 const char* AppFolderSchemaSql()
 {
@@ -23,6 +24,11 @@ const char* AppFolderSchemaSql()
 const char* AppFolderSeedSql()
 {
     return kVarnelSeedSql;
+}
+
+const char* AppFolderProfileXslt()
+{
+    return kVarnelProfileXslt;
 }
 
 namespace {
@@ -142,6 +148,9 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
 
     // The signer's toolkit settings, with no authority trusted until one is configured.
     if (!WriteFileAtomically(bin / "Netrust.ini", kNetrustIniText, error))
+        return false;
+    // The project import makes a profile with it from a file of an earlier version.
+    if (!WriteFileAtomically(root / "XML" / "MasterProfile.XSLT", kVarnelProfileXslt, error))
         return false;
 
     if (!CreateAppDatabase(root / "Data" / "DASTREL_2000.mdb", options.serverAddress, error))
