@@ -307,9 +307,9 @@ bool CProjectImport::MergeWorkProject(CXmlNode element, CProjectFolder* pRoot)
         pProject = static_cast<CProject*>(static_cast<CProjectNode*>(pFound));
         CImportUnit unit(kWorkTable);
         if (!unit.IsOpen() || (m_bProfileAnswer && !KeepProfile(unit, strProfile)))
-            return unit.Fail() || Stopped(pProject->GetPath(false));
+            return unit.Fail() || Stopped("/" + pProject->m_strName);
         if (!pProject->ReadExportXml(pRoot, m_strImportFolder, element, false, m_bProfileAnswer) || !unit.Commit())
-            return unit.Fail() || Stopped(pProject->GetPath(false));
+            return unit.Fail() || Stopped("/" + pProject->m_strName);
     } else {
         CImportUnit unit(kWorkTable);
         if (unit.IsOpen() && KeepProfile(unit, strProfile)) {
@@ -358,9 +358,9 @@ bool CProjectImport::MergeSubmittedProject(CXmlNode element, CSubmissionFolder* 
         pProject = static_cast<CSubmissionProject*>(static_cast<CSubmissionNode*>(pFound));
         CImportUnit unit(kSubmitTable);
         if (!unit.IsOpen() || (m_bProfileAnswer && !KeepProfile(unit, strProfile)))
-            return unit.Fail() || Stopped(pProject->GetPath(false));
+            return unit.Fail() || Stopped("/" + pProject->m_strName);
         if (!pProject->ReadExportXml(pRoot, m_strImportFolder, element, false, m_bProfileAnswer) || !unit.Commit())
-            return unit.Fail() || Stopped(pProject->GetPath(false));
+            return unit.Fail() || Stopped("/" + pProject->m_strName);
     } else {
         CImportUnit unit(kSubmitTable);
         if (unit.IsOpen() && KeepProfile(unit, strProfile)) {

@@ -198,6 +198,13 @@ long long FreeNodeIds(const char* pszTable)
                                                {kMaxNodeId});
 }
 
+// A node's path within its area as the log and the questions show it.
+std::string ShortPath(const CNode* pNode)
+{
+    const std::string strPath = pNode->GetPath(false);
+    return !strPath.empty() && strPath.front() == '/' ? strPath : "/" + strPath;
+}
+
 }  // namespace
 
 // ---- the check step ---------------------------------------------------------------------------
@@ -539,12 +546,7 @@ bool CProjectImport::ImportReference()
             return unit.Fail();
         }
     }
-    if (!CreateDirectoryPath(strFolder) || !CopyFileWhole(strSaved, strProfile, false)) {
-        ShowMessage(kE8614);
-        if (!strKept.empty())
-            std::rename(strKept.c_str(), strProfile.c_str());
-        return unit.Fail();
-    }
+    // Undone, the profile folder is as it was: its old profile back, or no new one.
     unit.OnUndo([strProfile, strKept, strFolder, bFolderExisted] {
         std::error_code ec2;
         if (!strKept.empty())
@@ -554,6 +556,10 @@ bool CProjectImport::ImportReference()
         if (!bFolderExisted)
             fs::remove(strFolder, ec2);
     });
+    if (!CreateDirectoryPath(strFolder) || !CopyFileWhole(strSaved, strProfile, false)) {
+        ShowMessage(kE8614);
+        return unit.Fail();
+    }
     if (!strKept.empty())
         unit.AfterCommit([strKept] {
             std::error_code ec2;
@@ -671,7 +677,7 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         if (!unit.Commit())
             return Failed();
         RememberChild(pParent, pFolder, true);
-        AppendLog("Imported folder " + pFolder->GetPath(false) + "\r\n");
+        AppendLog("Imported folder " + ShortPath(pFolder) + "\r\n");
         m_work.Add(nOldId, pFolder, true);
         return true;
     }
@@ -691,7 +697,7 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         if (!m_answers.bFileApplyAll) {
             bool bApplyAll = false;
             if (m_pQuestions == nullptr ||
-                m_pQuestions->AskFile(StrFormat(IMPORT_FILE_QUESTION, pExisting->GetPath(false).c_str()), &bApplyAll,
+                m_pQuestions->AskFile(StrFormat(IMPORT_FILE_QUESTION, ShortPath(pExisting).c_str()), &bApplyAll,
                                       &m_answers.bReplaceFile, &m_answers.bOverwriteFileAttributes) != IDOK)
                 return Terminated();
             m_answers.bFileApplyAll = bApplyAll;
@@ -775,13 +781,13 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         return Failed();
     if (pExisting == nullptr) {
         RememberChild(pParent, pFile, true);
-        AppendLog("Imported file " + pFile->GetPath(false) + "\r\n");
+        AppendLog("Imported file " + ShortPath(pFile) + "\r\n");
         m_work.Add(nOldId, pFile, true);
     } else if (bOverwrite) {
-        AppendLog("Import and replace file " + pFile->GetPath(false) + "\r\n");
+        AppendLog("Import and replace file " + ShortPath(pFile) + "\r\n");
         m_work.Add(nOldId, pFile, true);
     } else {
-        AppendLog("Skip file " + pFile->GetPath(false) + "\r\n");
+        AppendLog("Skip file " + ShortPath(pFile) + "\r\n");
         m_work.Add(nOldId, pFile, false);
     }
     return true;
@@ -859,7 +865,7 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
                 bool bApplyAll = false;
                 bool bYes = false;
                 if (m_pQuestions == nullptr ||
-                    m_pQuestions->AskSubmission(StrFormat(IMPORT_SUBMISSION_QUESTION, pFound->GetPath(false).c_str()),
+                    m_pQuestions->AskSubmission(StrFormat(IMPORT_SUBMISSION_QUESTION, ShortPath(pFound).c_str()),
                                                 &bApplyAll, &bYes) != IDOK)
                     return Terminated();
                 m_answers.bSubmissionApplyAll = bApplyAll;
@@ -1004,7 +1010,7 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
     if (!unit.Commit())
         return Failed();
     RememberChild(pParent, pNode, false);
-    AppendLog((bFile ? "Import file " : "Imported folder ") + pNode->GetPath(false) + "\r\n");
+    AppendLog((bFile ? "Import file " : "Imported folder ") + ShortPath(pNode) + "\r\n");
     m_submitted.Add(nOldId, pNode, true);
     return true;
 }
