@@ -57,6 +57,12 @@ CXmlNode AreaProject(CXmlNode root, const char* pszArea)
 bool KeepProfile(CImportUnit& unit, const std::string& strProfile)
 {
     std::error_code ec;
+    const std::string strFolder = fs::path(strProfile).parent_path().string();
+    if (!fs::exists(fs::symlink_status(strFolder, ec)))
+        unit.OnUndo([strFolder] {
+            std::error_code ec2;
+            fs::remove(strFolder, ec2);
+        });
     if (!fs::exists(fs::symlink_status(strProfile, ec))) {
         unit.OnUndo([strProfile] {
             std::error_code ec2;

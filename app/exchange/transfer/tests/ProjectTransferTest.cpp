@@ -678,3 +678,96 @@ TEST_F(ProjectTransferTest, FailuresMidwayLeaveNothingHalfMade)
         }
     }
 }
+
+TEST_F(ProjectTransferTest, TableLayoutProjectOnlyInTheWorkArea)
+{
+    Exec("INSERT INTO ZU_ProjectRef (PROJECT_REF, FORMATTED_NAME, WORK_NODE_ID) VALUES ('P9', 'Kept', 1)");
+    WriteFile(ProfileFolder() / "P9" / "MasterProfile.XML", "<zuroot/>");
+    Exec("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (1, 0, 'P9', 'PJ')");
+    fs::create_directories(WorkFolder() / "P9");
+    OpenDoc();
+    CTableFile file;
+    ASSERT_TRUE(ImportProject(Zip(file.Entries())));
+    // No profile and no reference record are written; the Submitted Area gets the project.
+    EXPECT_EQ(Log(), "Imported folder /P9/Plans\r\n"
+                     "Imported file /P9/Plans/a.pdf\r\n"
+                     "Imported file /P9/Plans/b.pdf\r\n"
+                     "Import project P9 in submit area\r\n"
+                     "Imported submission S1\r\n"
+                     "Imported folder /P9/S1/Forms\r\n"
+                     "Import file /P9/S1/Forms/f.xfdl\r\n"
+                     "Project import successful.\r\n");
+    EXPECT_EQ(ReadFile(ProfileFolder() / "P9" / "MasterProfile.XML"), "<zuroot/>");
+    EXPECT_EQ(Rows("SELECT FORMATTED_NAME, WORK_NODE_ID, SUBMIT_NODE_ID>0 FROM ZU_ProjectRef"), "Kept|1|1\n");
+}
+
+TEST_F(ProjectTransferTest, NodeLayoutExistingProjectAndItsProfile)
+{
+    BuildProject(true, false);
+    const fs::path zip = m_dir / "P1.ZIP";
+    ASSERT_TRUE(ExportProject(zip));
+    // The profile of the file differs from the one in place.
+    auto entries = ReadZip(zip);
+    entries["MasterProfile.XML"] = "<zuroot><project><reference_no>new</reference_no></project></zuroot>";
+    const fs::path changed = Zip({entries.begin(), entries.end()}, "changed.zip");
+    const std::string kept = ReadFile(ProfileFolder() / "P1" / "MasterProfile.XML");
+    const struct {
+        int nProfileAnswer;
+        bool bReplaced;
+    } cases[] = {{IDNO, false}, {IDYES, true}};
+    for (const auto& c : cases) {
+        WriteFile(ProfileFolder() / "P1" / "MasterProfile.XML", kept);
+        CScriptedQuestions questions;
+        questions.Then({IDOK, false, true});                 // folder: Yes
+        questions.Then({IDOK, false, false, false, false});  // file: keep it as it is
+        m_prompter.Answer(IDYES);
+        m_prompter.Answer(c.nProfileAnswer);
+        ASSERT_TRUE(ImportProject(changed, &questions));
+        EXPECT_EQ(m_prompter.Texts()[m_prompter.Texts().size() - 2],
+                  "Project already exists in work area, do you want to continue?");
+        EXPECT_EQ(m_prompter.Texts().back(), "Are you going to overwrite the existing project profile?");
+        EXPECT_EQ(ReadFile(ProfileFolder() / "P1" / "MasterProfile.XML") == kept, !c.bReplaced);
+        EXPECT_FALSE(fs::exists(ProfileFolder() / "P1" / "MasterProfile.XML.import-kept"));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_WORKAREA"), 3);
+    }
+}
+
+TEST_F(ProjectTransferTest, NodeLayoutFailuresLeaveNothingHalfMade)
+{
+    BuildProject();
+    const fs::path zip = m_dir / "P1.ZIP";
+    ASSERT_TRUE(ExportProject(zip));
+    const struct {
+        const char* pszCase;
+        const char* pszRefused;  // the copy that fails
+        const char* pszLog;
+    } cases[] = {
+        // The project's unit: its row, folder, reference row and profile go together.
+        {"profile copy", "ProjectProfile", "Import stopped at /P1\r\n"},
+        {"submitted data copy", "S23.dat",
+         "Imported folder P1/Plans\r\nImported file: P1/Plans/a.pdf\r\nImport submission S123\r\n"
+         "Imported folder P1/S123/Forms\r\nImport stopped at P1/S123/Forms/f.xfdl\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Reset();
+        UseProjects();
+        const std::string before = Everything();
+        const std::string refused = c.pszRefused;
+        SetCopyFaultHook([refused](const std::string& from, const std::string& to) {
+            return from.find(refused) == std::string::npos && to.find(refused) == std::string::npos;
+        });
+        EXPECT_FALSE(ImportProject(zip));
+        SetCopyFaultHook(nullptr);
+        EXPECT_EQ(Slashed(Log()), Slashed(c.pszLog));
+        if (std::string(c.pszCase) == "profile copy") {
+            EXPECT_EQ(m_prompter.Texts().back(), "E8614 - Failed to copy MasterProfile.XML!");
+            EXPECT_EQ(Everything(), before);
+        } else {
+            EXPECT_EQ(m_prompter.Texts().back(), "E8535 - Failed to copy file.");
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_SUBMITAREA WHERE NAME='f.xfdl'"), 0);
+            EXPECT_FALSE(fs::exists(SubmitFolder() / "P1/S123/Forms/f.xfdl"));
+            EXPECT_EQ(ReadFile(WorkFolder() / "P1/Plans/a.pdf"), "a data");
+        }
+    }
+}
