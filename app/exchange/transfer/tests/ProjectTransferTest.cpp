@@ -771,3 +771,32 @@ TEST_F(ProjectTransferTest, NodeLayoutFailuresLeaveNothingHalfMade)
         }
     }
 }
+
+TEST_F(ProjectTransferTest, TableLayoutReplacesASubmissionAnsweredYes)
+{
+    Exec("INSERT INTO ZU_ProjectRef (PROJECT_REF, SUBMIT_NODE_ID) VALUES ('P9', 20)");
+    Exec("INSERT INTO ZU_SUBMITAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (20, 0, 'P9', 'PJ')");
+    fs::create_directories(SubmitFolder() / "P9/S1");
+    Exec("INSERT INTO ZU_SUBMITAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SUBMITTED) VALUES (21, 20, 'S1', 'SM', 1)");
+    Exec("INSERT INTO ZU_SUBMISSIONREF (NODE_ID, SUB_REF, STATUS) VALUES (21, 'S1', 'SUCCESS')");
+    AddSubmittedFile(22, 21, "old.pdf", "P9/S1/old.pdf", "old");
+    OpenDoc();
+    CTableFile file;
+    CScriptedQuestions questions;
+    questions.Then({IDOK, false, true});
+    ASSERT_TRUE(OpenProject(Zip(file.Entries()), &questions));
+    m_pProject->m_bWorkArea = false;
+    ASSERT_TRUE(m_pProject->ImportProject());
+    EXPECT_EQ(Log(), "Remove existing submission S1\r\n"
+                     "Imported submission S1\r\n"
+                     "Imported folder /P9/S1/Forms\r\n"
+                     "Import file /P9/S1/Forms/f.xfdl\r\n"
+                     "Project import successful.\r\n");
+    EXPECT_FALSE(fs::exists(SubmitFolder() / "P9/S1/old.pdf"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_SUBMITAREA WHERE NAME='old.pdf'"), 0);
+    EXPECT_EQ(Rows("SELECT TOTAL_PACKETS, CURRENT_PACKET, STATUS, LAST_SUB_USER FROM ZU_SUBMISSIONREF"),
+              "3|3|SUCCESS|alice\n");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_WORKAREA"), 0);
+    OpenDoc();
+    EXPECT_NE(SubRoot().FindChild("P9")->FindChild("S1")->FindChild("Forms")->FindChild("f.xfdl"), nullptr);
+}
