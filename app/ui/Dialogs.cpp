@@ -3,6 +3,7 @@
 #include "BrowserView.h"
 #include "DialogRunner.h"
 #include "Prompter.h"
+#include "dialogs/TransferDlgs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,4 +207,18 @@ int CQtWorkspaceDialogs::RunOpenFileDlg(const std::string& strTitle, const std::
     if (result == QDialog::Accepted && !dlg.selectedFiles().isEmpty() && pPath != nullptr)
         *pPath = dlg.selectedFiles().front().toStdString();
     return ToAnswer(result);
+}
+
+int CQtWorkspaceDialogs::RunExportDlg()
+{
+    CExportDlg dlg;
+    return ToAnswer(RunDialog(dlg));
+}
+
+int CQtWorkspaceDialogs::RunImportDlg(const std::string& strImportFile)
+{
+    CImportDlg dlg(strImportFile);
+    if (!dlg.OnInitDialog())
+        return IDCANCEL;
+    return ToAnswer(RunDialog(dlg));
 }

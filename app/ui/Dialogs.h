@@ -8,7 +8,6 @@
 #include <string>
 
 class CBrowserView;
-class CImportQuestions;
 class QCheckBox;
 class QComboBox;
 
@@ -83,11 +82,10 @@ public:
     int RunFileExistDlg(bool* pKeepAttributes) override;
     int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter, const std::string& strFolder,
                        std::string* pPath) override;
+    int RunExportDlg() override;
+    // A file that cannot be opened shows its message and no dialog.
+    int RunImportDlg(const std::string& strImportFile) override;
     // In dialogs/ProjectTransferDlgs.cpp.
     int RunExportProjectDlg() override;
     int RunImportProjectDlg(const std::string& strImportFile) override;
-
-    // The imports' overwrite questions (not owned); without them every
-    // question is cancelled.
-    CImportQuestions* m_pImportQuestions = nullptr;
 };

@@ -514,11 +514,24 @@ bool CProjectDoc::WriteExportXml(const std::string& strExportFolder, CXmlNode pa
     SetXmlAttribute(file, "name", m_strName);
     SetXmlAttribute(file, "file_name", m_strFileName);
     SetXmlAttribute(file, "remarks", m_strRemarks);
-    SetXmlAttribute(file, "org_file_name", GetOrgFileName());
-    SetXmlAttribute(file, "org_form_type", GetOrgFormType());
-    SetXmlAttribute(file, "org_last_update", GetOrgLastUpdate().Format(kExportDateFormat));
-    SetXmlAttributeLong(file, "org_uri", GetOrgUri());
-    SetXmlAttribute(file, "up_to_Date", IsUpToDate() ? "1" : "0");
+    // The row's columns in one read, as GetField gives each: an export may
+    // write tens of thousands of files.
+    enum { ORG_FILENAME, ORG_FORM_TYPE, ORG_LAST_UPDATE, ORG_URI, UPTODATE, COLUMNS };
+    const char* const kColumns[COLUMNS] = {"ORG_FILENAME", "ORG_FORM_TYPE", "ORG_LAST_UPDATE", "ORG_URI", "UPTODATE"};
+    CFieldValue values[COLUMNS];
+    AccessNodeRow<CProjectDocDaoRecordset>(kWorkFileTable, m_nNodeId, [&](CRecordset& rs) {
+        for (int i = 0; i < COLUMNS; ++i)
+            if (!GetListedField(rs, kFileReadFields, kColumns[i], values[i]))
+                values[i].Clear();
+        if (!values[ORG_LAST_UPDATE].GetDate().IsValid())
+            values[ORG_LAST_UPDATE].Clear();
+        return true;
+    });
+    SetXmlAttribute(file, "org_file_name", values[ORG_FILENAME].GetText());
+    SetXmlAttribute(file, "org_form_type", values[ORG_FORM_TYPE].GetText());
+    SetXmlAttribute(file, "org_last_update", values[ORG_LAST_UPDATE].GetDate().Format(kExportDateFormat));
+    SetXmlAttributeLong(file, "org_uri", values[ORG_URI].GetLong());
+    SetXmlAttribute(file, "up_to_Date", values[UPTODATE].GetBool() ? "1" : "0");
     double dAmount = 0;
     std::string strMode;
     if (GetWorkConfig().IsBillingOn() && GetPaymentAmount(dAmount) && GetPaymentModeCode(strMode)) {
@@ -623,7 +636,9 @@ bool CProjectDoc::ReadImportedFile(CProjectFolder* pParent, const std::string& s
         if (bNew)
             m_strFileName = m_strName;
         m_strRemarks = GetXmlAttribute(element, format.pszRemarks);
-        if (!SaveFileRecord(bNew) && bNew) {
+        // An existing file's record that cannot be written fails the read as
+        // well: its other columns would be taken from the file without it.
+        if (!SaveFileRecord(bNew)) {
             ShowTableAccessError(kWorkFileTable);
             return step.Fail();
         }

@@ -698,6 +698,8 @@ bool CProjectFolder::ReadWorkFolderXml(CProjectFolder* pParent, const std::strin
     }
     if (bNew || bUpdate) {
         ReadImportedAttributes(this, element);
+        // The earlier layout spells the original node id its own way.
+        SetOriginalNodeId(GetXmlAttributeInt(element, "Original_NodeId"));
         SetChecklistId(GetXmlAttributeInt(element, "checklist_id"));
     }
     if (!step.Commit())

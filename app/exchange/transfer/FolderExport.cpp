@@ -1,15 +1,20 @@
 #include "FolderExport.h"
 
+#include "Database.h"
+#include "DbAccess.h"
 #include "PalodinDoc.h"
 #include "Prompter.h"
 #include "StringUtil.h"
 #include "TransferFormat.h"
 #include "Utility.h"
 #include "XmlUtility.h"
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 #include "submitted/SubmissionNode.h"
 #include "workarea/ProjectNode.h"
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -30,6 +35,40 @@ constexpr char kFailedFolder[] = "Failed to export folder:%s";
 constexpr char kFailedSubmission[] = "Failed to export submission:%s";
 constexpr char kInTransferFolder[] =
     "The export file cannot be written into %s:\nthe export and import of folders and submissions empty that folder.";
+
+// One read transaction over the writers: the description shows the rows as
+// they stood together, and the database's locks are taken once rather than
+// for every one of the writers' many small reads. Nothing is written in it.
+class CReadSnapshot {
+public:
+    CReadSnapshot()
+    {
+        try {
+            CDatabase& db = DocDatabase();
+            if (db.IsOpen() && sqlite3_get_autocommit(db.GetConnection().getHandle()) != 0) {
+                db.Execute("BEGIN");
+                m_pDb = &db;
+            }
+        } catch (const std::exception&) {
+            // The writers then read row by row, each showing its own failure.
+        }
+    }
+    ~CReadSnapshot()
+    {
+        if (m_pDb == nullptr)
+            return;
+        try {
+            m_pDb->Execute("COMMIT");
+        } catch (const std::exception&) {
+            // A read transaction has nothing to lose.
+        }
+    }
+    CReadSnapshot(const CReadSnapshot&) = delete;
+    CReadSnapshot& operator=(const CReadSnapshot&) = delete;
+
+private:
+    CDatabase* m_pDb = nullptr;
+};
 
 bool AnyChosen(const std::vector<CExportItem>& items)
 {
@@ -130,6 +169,7 @@ bool CFolderExport::Export()
     CXmlNode root = doc.CreateElement("zuroot");
     SetXmlAttribute(root, "version", GetAppVersion());
 
+    std::optional<CReadSnapshot> snapshot(std::in_place);
     CXmlNode workArea = doc.CreateElement("work_area");
     bool bAny = false;
     for (const CExportItem& item : m_workItems) {
@@ -158,6 +198,7 @@ bool CFolderExport::Export()
     if (bAny)
         root.AppendChild(submitArea);
 
+    snapshot.reset();
     doc.DocumentNode().AppendChild(root);
     const std::string strXml = m_strExportFolder + "/" + EXPORT_XML_FILE;
     if (!SaveXmlDocument(doc, strXml)) {

@@ -41,6 +41,14 @@ bool AnyChosen(const std::vector<CImportItem>& items)
     return std::any_of(items.begin(), items.end(), [](const CImportItem& item) { return item.bChosen; });
 }
 
+// A node's path within its area as logs and questions show it: "/Plans/a.pdf";
+// "" for the area's root.
+std::string AreaPath(const CNode* pNode)
+{
+    const std::string strPath = pNode->GetPath(false);
+    return strPath.empty() || strPath[0] == '/' ? strPath : "/" + strPath;
+}
+
 bool IsTop(const CNode* pParent)
 {
     return pParent != nullptr && pParent->m_pParent == nullptr;
@@ -282,7 +290,7 @@ bool CFolderImport::ImportWorkFolder(CXmlNode element, CProjectFolder* pParent, 
             bool bApplyAll = false;
             bool bYes = false;
             if (m_pQuestions == nullptr ||
-                m_pQuestions->AskFolder(StrFormat(IMPORT_FOLDER_QUESTION, pFolder->GetPath(false).c_str()), &bApplyAll,
+                m_pQuestions->AskFolder(StrFormat(IMPORT_FOLDER_QUESTION, AreaPath(pFolder).c_str()), &bApplyAll,
                                         &bYes) != IDOK)
                 return Terminated();
             m_answers.bFolderApplyAll = bApplyAll;
@@ -290,7 +298,7 @@ bool CFolderImport::ImportWorkFolder(CXmlNode element, CProjectFolder* pParent, 
         }
         bTakeAttributes = m_answers.bFolderOverwrite;
         if (!ReadExistingFolder(pFolder, pParent, element, eLayout, bTakeAttributes))
-            return Stopped(pFolder->GetPath(false));
+            return Stopped(AreaPath(pFolder));
     } else {
         pFolder = MakeNode<CProjectFolder>(
             kWorkTable, true, [&](int nId) { return new CProjectFolder(nId, strName, WORK_NODE_FOLDER); },
@@ -300,11 +308,11 @@ bool CFolderImport::ImportWorkFolder(CXmlNode element, CProjectFolder* pParent, 
                            : pNew->ReadWorkFolderXml(pParent, m_strImportFolder, element, true, true);
             });
         if (pFolder == nullptr)
-            return Stopped(pParent->GetPath(false) + "/" + strName);
+            return Stopped(AreaPath(pParent) + "/" + strName);
         Remember(pParent, pFolder);
         bCreated = true;
     }
-    AppendLog("Imported folder " + pFolder->GetPath(false) + "\r\n");
+    AppendLog("Imported folder " + AreaPath(pFolder) + "\r\n");
     for (CXmlNode child : element.ChildElements())
         if (!ImportWork(child, pFolder, eLayout))
             return false;
@@ -352,7 +360,7 @@ bool CFolderImport::ImportWorkFile(CXmlNode element, CProjectFolder* pParent, EE
             bool bReplace = false;
             bool bOverwrite = false;
             if (m_pQuestions == nullptr ||
-                m_pQuestions->AskFile(StrFormat(IMPORT_FILE_QUESTION, pFile->GetPath(false).c_str()), &bApplyAll,
+                m_pQuestions->AskFile(StrFormat(IMPORT_FILE_QUESTION, AreaPath(pFile).c_str()), &bApplyAll,
                                       &bReplace, &bOverwrite) != IDOK)
                 return Terminated();
             m_answers.bFileApplyAll = bApplyAll;
@@ -360,7 +368,7 @@ bool CFolderImport::ImportWorkFile(CXmlNode element, CProjectFolder* pParent, EE
             m_answers.bOverwriteFileAttributes = bOverwrite;
         }
         if (!ReadExistingFile(pFile, pParent, element, eLayout))
-            return Stopped(pFile->GetPath(false));
+            return Stopped(AreaPath(pFile));
     } else {
         pFile = MakeNode<CProjectDoc>(
             kWorkTable, true, [&](int nId) { return new CProjectDoc(nId, strName); },
@@ -370,10 +378,10 @@ bool CFolderImport::ImportWorkFile(CXmlNode element, CProjectFolder* pParent, EE
                            : pNew->ReadWorkFileXml(pParent, m_strImportFolder, element, true, true, true);
             });
         if (pFile == nullptr)
-            return Stopped(pParent->GetPath(false) + "/" + strName);
+            return Stopped(AreaPath(pParent) + "/" + strName);
         Remember(pParent, pFile);
     }
-    AppendLog("Imported file: " + pFile->GetPath(false) + "\r\n");
+    AppendLog("Imported file: " + AreaPath(pFile) + "\r\n");
     return true;
 }
 
@@ -382,7 +390,7 @@ bool CFolderImport::ImportChecklist(CXmlNode element, CProjectFolder* pFolder)
     CXmlNode checklistElement;
     if (!FindXmlChild(element, checklistElement, "checklist") || !checklistElement.IsElement())
         return true;
-    const std::string strPath = pFolder->GetPath(false);
+    const std::string strPath = AreaPath(pFolder);
     // The files of an outstanding submission were checked against the
     // checklist the folder has: it stays.
     if (pFolder->HasCurrentSubFiles()) {
@@ -486,7 +494,7 @@ bool CFolderImport::ImportSubmission(CXmlNode element, CSubmissionFolder* pRoot,
             bool bApplyAll = false;
             bool bYes = false;
             if (m_pQuestions == nullptr ||
-                m_pQuestions->AskSubmission(StrFormat(IMPORT_SUBMISSION_QUESTION, pExisting->GetPath(false).c_str()),
+                m_pQuestions->AskSubmission(StrFormat(IMPORT_SUBMISSION_QUESTION, AreaPath(pExisting).c_str()),
                                             &bApplyAll, &bYes) != IDOK)
                 return Terminated();
             m_answers.bSubmissionApplyAll = bApplyAll;
@@ -497,7 +505,7 @@ bool CFolderImport::ImportSubmission(CXmlNode element, CSubmissionFolder* pRoot,
         AppendLog("Remove existing submission " + strReference + "\r\n");
         if (!RemoveSubmission(pRoot, pExisting)) {
             ShowMessage(kE8605);
-            return Stopped(pRoot->GetPath(false) + "/" + strReference);
+            return Stopped(AreaPath(pRoot) + "/" + strReference);
         }
     }
     CSubmission* pSubmission = MakeNode<CSubmission>(
@@ -507,7 +515,7 @@ bool CFolderImport::ImportSubmission(CXmlNode element, CSubmissionFolder* pRoot,
                                                     : pNew->ReadFormat2Xml(pRoot, m_strImportFolder, element);
         });
     if (pSubmission == nullptr)
-        return Stopped(pRoot->GetPath(false) + "/" + strReference);
+        return Stopped(AreaPath(pRoot) + "/" + strReference);
     Remember(pRoot, pSubmission);
     AppendLog("Import submission " + pSubmission->m_strName + "\r\n");
     for (CXmlNode child : element.ChildElements())
@@ -526,8 +534,8 @@ bool CFolderImport::ImportSubmittedFolder(CXmlNode element, CSubmissionFolder* p
                                                     : pNew->ReadSubmittedFolderXml(pParent, m_strImportFolder, element);
         });
     if (pFolder == nullptr)
-        return Stopped(pParent->GetPath(false) + "/" + strName);
-    AppendLog("Imported folder " + pFolder->GetPath(false) + "\r\n");
+        return Stopped(AreaPath(pParent) + "/" + strName);
+    AppendLog("Imported folder " + AreaPath(pFolder) + "\r\n");
     for (CXmlNode child : element.ChildElements())
         if (!ImportSubmitted(child, pFolder, eLayout))
             return false;
@@ -544,7 +552,7 @@ bool CFolderImport::ImportSubmittedFile(CXmlNode element, CSubmissionFolder* pPa
                                                     : pNew->ReadSubmittedFileXml(pParent, m_strImportFolder, element);
         });
     if (pFile == nullptr)
-        return Stopped(pParent->GetPath(false) + "/" + strName);
-    AppendLog("Imported file: " + pFile->GetPath(false) + "\r\n");
+        return Stopped(AreaPath(pParent) + "/" + strName);
+    AppendLog("Imported file: " + AreaPath(pFile) + "\r\n");
     return true;
 }

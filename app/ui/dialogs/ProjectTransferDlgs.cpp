@@ -3,6 +3,7 @@
 #include "DialogRunner.h"
 #include "Dialogs.h"
 #include "Prompter.h"
+#include "TransferDlgs.h"
 #include "PalodinDoc.h"
 #include "Utility.h"
 #include "workarea/ProjectNode.h"
@@ -165,11 +166,11 @@ void CExportProjectDlg::OnOK()
 
 // ---- Import Project -------------------------------------------------------------------------
 
-CImportProjectDlg::CImportProjectDlg(QWidget* pParent, CImportQuestions* pQuestions) : QDialog(pParent)
+CImportProjectDlg::CImportProjectDlg(QWidget* pParent) : QDialog(pParent)
 {
     setObjectName("273");
     setWindowTitle(QStringLiteral("Import Project"));
-    m_import.m_pQuestions = pQuestions;
+    m_import.m_pQuestions = this;
     m_import.m_onLogChanged = [this] { ShowLog(); };
 
     auto* pLayout = new QGridLayout(this);
@@ -252,11 +253,50 @@ void CImportProjectDlg::DoDataExchange(bool bSaveAndValidate)
 
 void CImportProjectDlg::ShowLog()
 {
-    const QString text = Q(m_import.m_strLog).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (m_pLog->toPlainText() != text)
-        m_pLog->setPlainText(text);
+    // Only the new lines are added, so a long run does not copy its log over and over.
+    const std::string& strLog = m_import.m_strLog;
+    if (strLog.size() <= m_nShownLog)
+        return;
+    QString added = Q(strLog.substr(m_nShownLog)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_nShownLog = strLog.size();
+    if (added.endsWith('\n'))
+        added.chop(1);
+    m_pLog->appendPlainText(added);
     m_pLog->moveCursor(QTextCursor::End);
     m_pLog->verticalScrollBar()->setValue(m_pLog->verticalScrollBar()->maximum());
+    // The lines show as the run goes.
+    m_pLog->repaint();
+}
+
+int CImportProjectDlg::AskFolder(const std::string& strText, bool* pbApplyAll, bool* pbYes)
+{
+    COverwriteFolderDlg dlg(strText);
+    if (RunDialog(dlg) != QDialog::Accepted)
+        return IDCANCEL;
+    *pbApplyAll = dlg.m_bApplyAll;
+    *pbYes = dlg.m_bAnswer;
+    return IDOK;
+}
+
+int CImportProjectDlg::AskSubmission(const std::string& strText, bool* pbApplyAll, bool* pbYes)
+{
+    COverwriteSubmissionDlg dlg(strText);
+    if (RunDialog(dlg) != QDialog::Accepted)
+        return IDCANCEL;
+    *pbApplyAll = dlg.m_bApplyAll;
+    *pbYes = dlg.m_bAnswer;
+    return IDOK;
+}
+
+int CImportProjectDlg::AskFile(const std::string& strText, bool* pbApplyAll, bool* pbReplace, bool* pbOverwrite)
+{
+    COverwriteFileDlg dlg(strText);
+    if (RunDialog(dlg) != QDialog::Accepted)
+        return IDCANCEL;
+    *pbApplyAll = dlg.m_bApplyAll;
+    *pbReplace = dlg.m_bReplace;
+    *pbOverwrite = dlg.m_bOverwrite;
+    return IDOK;
 }
 
 void CImportProjectDlg::ImportProject()
@@ -288,7 +328,7 @@ int CQtWorkspaceDialogs::RunExportProjectDlg()
 
 int CQtWorkspaceDialogs::RunImportProjectDlg(const std::string& strImportFile)
 {
-    CImportProjectDlg dlg(nullptr, m_pImportQuestions);
+    CImportProjectDlg dlg;
     dlg.m_strImportFile = strImportFile;
     return RunDialog(dlg) == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -2,12 +2,12 @@
 // "Export Project" (dialog 271) and "Import Project" (dialog 273): thin windows
 // over CProjectExport and CProjectImport. Each control's id is its objectName.
 
+#include "transfer/ImportQuestions.h"
 #include "transfer/ProjectExport.h"
 #include "transfer/ProjectImport.h"
 
 #include <QDialog>
 
-class CImportQuestions;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -42,12 +42,11 @@ private:
     QLineEdit* m_pExportFile;
 };
 
-class CImportProjectDlg : public QDialog {
+// Asks the overwrite questions through the import's overwrite dialogs.
+class CImportProjectDlg : public QDialog, public CImportQuestions {
     Q_OBJECT
 public:
-    // pQuestions asks the overwrite questions (not owned); without them every
-    // question is cancelled.
-    explicit CImportProjectDlg(QWidget* pParent = nullptr, CImportQuestions* pQuestions = nullptr);
+    explicit CImportProjectDlg(QWidget* pParent = nullptr);
     // The import folder goes with the dialog.
     ~CImportProjectDlg() override;
 
@@ -55,6 +54,10 @@ public:
     // failing step's message.
     bool OnInitDialog();
     void DoDataExchange(bool bSaveAndValidate);
+
+    int AskFolder(const std::string& strText, bool* pbApplyAll, bool* pbYes) override;
+    int AskSubmission(const std::string& strText, bool* pbApplyAll, bool* pbYes) override;
+    int AskFile(const std::string& strText, bool* pbApplyAll, bool* pbReplace, bool* pbOverwrite) override;
 
     std::string m_strImportFile;
     CProjectImport m_import;
@@ -75,6 +78,7 @@ private:
     QCheckBox* m_pWorkArea;
     QCheckBox* m_pSubmittedArea;
     QPlainTextEdit* m_pLog;
+    std::size_t m_nShownLog = 0;
     QPushButton* m_pImport;
     QPushButton* m_pCancel;
 };

@@ -16,50 +16,6 @@ namespace {
 
 class ExportTest : public TransferTest {
 public:
-    //   Plans (2)          fixed, checklist 7
-    //     Sub (3)
-    //       c.pdf (5)      item A1
-    //     a.pdf (4)        item A1, recipients A and B, a bill
-    //   S123 (10)          correspondence
-    //     Forms (11)       checklist 7, its checklist file
-    //       f.xfdl (12)    recipient B, a bill
-    //     b.pdf (13)
-    void BuildTree(bool bSwitchesOn)
-    {
-        SetSwitch("CHECKLIST_ON", bSwitchesOn);
-        SetSwitch("Billing_On", bSwitchesOn);
-        Exec("INSERT INTO ZU_Recipient (RCPT_ID, NAME, STATUS) VALUES ('A', 'Agency A', 'A'), ('B', 'Agency B', 'A')");
-        Exec("INSERT INTO ZU_Checklist (CHECKLIST_ID, DESCRIPTION, SYNC_STATUS) VALUES (7, 'Plans', 0)");
-        Exec("INSERT INTO ZU_Checklist_Item (CHECKLIST_ID, SEQUENCE, ITEM_ID, DESCRIPTION, FILENAME, COMPULSORY, "
-             "ALLOW_MULTIPLE, SYNC_STATUS) VALUES (7, 1, 'A1', 'Drawings', '*.pdf', 1, 1, 0), "
-             "(7, 2, 'N1', 'Notes', '*.txt', 0, 0, 0)");
-        Exec("INSERT INTO ZU_Folder_ChecklistAssign (CHECKLIST_ID, FOLDER_NODEID, TYPE, STATUS, SYNC_STATUS) "
-             "VALUES (7, 44, 0, 'A', 0)");
-        AddWorkFolder(2, 0, "Plans", true, "Plans");
-        Exec("UPDATE ZU_WorkFolder SET ORIGINAL_NAME='Plans', \"FROM\"=1, ORIGINAL_NODEID=44, CHECKABLE=1, "
-             "CHECKLIST_ID=7 WHERE NODE_ID=2");
-        AddWorkFolder(3, 2, "Sub", false, "Plans/Sub");
-        AddWorkFile(4, 2, "a.pdf", "Plans/a.pdf", "a data");
-        Exec("UPDATE ZU_WORKFILE SET REMARKS='first & only', ORG_FILENAME='BP1', ORG_FORM_TYPE='XFDL', "
-             "ORG_LAST_UPDATE='2004-03-05 13:07:09', ORG_URI=7, UPTODATE=0 WHERE NODE_ID=4");
-        AddWorkFile(5, 3, "c.pdf", "Plans/Sub/c.pdf", "c data");
-        Exec("INSERT INTO ZU_RecipientAssign (NODE_ID, RCPT_ID, TYPE) VALUES (4, 'A', 0), (4, 'B', 0), (12, 'B', 1)");
-        Exec("INSERT INTO ZU_BILL (NODE_ID, TYPE, PAYMENT_AMOUNT, PAYMENT_MODE_CODE) VALUES (4, 0, 12.5, 'CASH'), "
-             "(12, 1, 1.0, 'GIRO')");
-        Exec("INSERT INTO ZU_ChecklistAssign (ITEM_ID, NODE_ID) VALUES ('A1', 4), ('A1', 5)");
-        AddSubmission(10, "S123");
-        Exec("UPDATE ZU_SUBMISSIONREF SET SUB_TYPE=3, LAST_SUB_REF='S050', CORR_REPLY_NO='C-7' WHERE NODE_ID=10");
-        AddSubmittedFolder(11, 10, "Forms", "S123/Forms");
-        Exec("UPDATE ZU_SUBMITFOLDER SET ORIGINAL_NAME='Forms', \"FROM\"=1, ORIGINAL_NODEID=45, CHECKLIST_ID=7 "
-             "WHERE NODE_ID=11");
-        WriteFile(SubmitFolder() / "S123/Forms/ZU_Checklist.XML", "<checklist id=\"7\"/>");
-        AddSubmittedFile(12, 11, "f.xfdl", "S123/Forms/f.xfdl", "f data");
-        Exec("UPDATE ZU_SUBMITFILE SET REMARKS='form', ORG_FILENAME='BP2', ORG_FORM_TYPE='XFDL', ORG_URI=3 "
-             "WHERE NODE_ID=12");
-        AddSubmittedFile(13, 10, "b.pdf", "S123/b.pdf", "b data");
-        OpenDoc();
-    }
-
     // An export of every item (or of the chosen areas) into the file.
     bool ExportAll(const fs::path& file, bool bWork = true, bool bSubmitted = true)
     {
@@ -121,8 +77,9 @@ TEST_F(ExportTest, DescriptionAndZipFollowTheFormatWithTheSwitchesOnAndOff)
         EXPECT_EQ(entries.at("W5.dat"), "c data");
         EXPECT_EQ(entries.at("S12.dat"), "f data");
         EXPECT_EQ(entries.at("S13.dat"), "b data");
-        if (c.bSwitchesOn)
+        if (c.bSwitchesOn) {
             EXPECT_EQ(entries.at("ZU_Checklist11.XML"), "<checklist id=\"7\"/>");
+        }
         // The working folder goes after a successful export.
         EXPECT_FALSE(fs::exists(TempFolder() / "Export"));
     }
@@ -191,10 +148,11 @@ TEST_F(ExportTest, RefusalsAndFailuresOfTheExportButton)
             if (const auto at = text.find((TempFolder() / "Import").string()); at != std::string::npos)
                 text.replace(at, (TempFolder() / "Import").string().size(), "<Import>");
         EXPECT_EQ(texts, c.messages);
-        if (c.pszFileAfter != nullptr)
+        if (c.pszFileAfter != nullptr) {
             EXPECT_EQ(ReadFile(file), c.pszFileAfter);
-        else if (!file.empty())
+        } else if (!file.empty()) {
             EXPECT_FALSE(fs::exists(file));
+        }
     }
 }
 

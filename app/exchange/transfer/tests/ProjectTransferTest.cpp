@@ -746,7 +746,7 @@ TEST_F(ProjectTransferTest, NodeLayoutFailuresLeaveNothingHalfMade)
         {"profile copy", "ProjectProfile", "Import stopped at /P1\r\n"},
         {"submitted data copy", "S23.dat",
          "Imported folder P1/Plans\r\nImported file: P1/Plans/a.pdf\r\nImport submission S123\r\n"
-         "Imported folder P1/S123/Forms\r\nImport stopped at P1/S123/Forms/f.xfdl\r\n"},
+         "Imported folder P1/S123/Forms\r\nImport stopped at /P1/S123/Forms/f.xfdl\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszCase);

@@ -137,11 +137,18 @@ inline std::map<std::string, std::string> ReadZip(const std::filesystem::path& z
 
 class TransferTest : public ::testing::Test {
 public:
-    void SetUp() override { Reset(); }
+    void SetUp() override
+    {
+        // The unzip writes its status log into the current folder: never the source tree.
+        m_previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir.Path());
+        Reset();
+    }
     void TearDown() override
     {
         SetCopyFaultHook(nullptr);
         CloseDoc();
+        std::filesystem::current_path(m_previousFolder);
     }
 
     // A fresh application folder without projects and the document on it
@@ -250,6 +257,57 @@ public:
         std::filesystem::permissions(SubmitFolder() / diskPath, std::filesystem::perms::owner_read);
     }
 
+    // The code rows both installations of a round trip have: two recipients
+    // and checklist 7 with its items, allowed for the folder of template node 44.
+    void AddCodeRows()
+    {
+        Exec("INSERT INTO ZU_Recipient (RCPT_ID, NAME, STATUS) VALUES ('A', 'Agency A', 'A'), ('B', 'Agency B', 'A')");
+        Exec("INSERT INTO ZU_Checklist (CHECKLIST_ID, DESCRIPTION, SYNC_STATUS) VALUES (7, 'Plans', 0)");
+        Exec("INSERT INTO ZU_Checklist_Item (CHECKLIST_ID, SEQUENCE, ITEM_ID, DESCRIPTION, FILENAME, COMPULSORY, "
+             "ALLOW_MULTIPLE, SYNC_STATUS) VALUES (7, 1, 'A1', 'Drawings', '*.pdf', 1, 1, 0), "
+             "(7, 2, 'N1', 'Notes', '*.txt', 0, 0, 0)");
+        Exec("INSERT INTO ZU_Folder_ChecklistAssign (CHECKLIST_ID, FOLDER_NODEID, TYPE, STATUS, SYNC_STATUS) "
+             "VALUES (7, 44, 0, 'A', 0)");
+    }
+
+    //   Plans (2)          fixed, checklist 7
+    //     Sub (3)
+    //       c.pdf (5)      item A1
+    //     a.pdf (4)        item A1, recipients A and B, a bill
+    //   S123 (10)          correspondence
+    //     Forms (11)       checklist 7, its checklist file
+    //       f.xfdl (12)    recipient B, a bill
+    //     b.pdf (13)
+    void BuildTree(bool bSwitchesOn)
+    {
+        SetSwitch("CHECKLIST_ON", bSwitchesOn);
+        SetSwitch("Billing_On", bSwitchesOn);
+        AddCodeRows();
+        AddWorkFolder(2, 0, "Plans", true, "Plans");
+        Exec("UPDATE ZU_WorkFolder SET ORIGINAL_NAME='Plans', \"FROM\"=1, ORIGINAL_NODEID=44, CHECKABLE=1, "
+             "CHECKLIST_ID=7 WHERE NODE_ID=2");
+        AddWorkFolder(3, 2, "Sub", false, "Plans/Sub");
+        AddWorkFile(4, 2, "a.pdf", "Plans/a.pdf", "a data");
+        Exec("UPDATE ZU_WORKFILE SET REMARKS='first & only', ORG_FILENAME='BP1', ORG_FORM_TYPE='XFDL', "
+             "ORG_LAST_UPDATE='2004-03-05 13:07:09', ORG_URI=7, UPTODATE=0 WHERE NODE_ID=4");
+        AddWorkFile(5, 3, "c.pdf", "Plans/Sub/c.pdf", "c data");
+        Exec("INSERT INTO ZU_RecipientAssign (NODE_ID, RCPT_ID, TYPE) VALUES (4, 'A', 0), (4, 'B', 0), (12, 'B', 1)");
+        Exec("INSERT INTO ZU_BILL (NODE_ID, TYPE, PAYMENT_AMOUNT, PAYMENT_MODE_CODE) VALUES (4, 0, 12.5, 'CASH'), "
+             "(12, 1, 1.0, 'GIRO')");
+        Exec("INSERT INTO ZU_ChecklistAssign (ITEM_ID, NODE_ID) VALUES ('A1', 4), ('A1', 5)");
+        AddSubmission(10, "S123");
+        Exec("UPDATE ZU_SUBMISSIONREF SET SUB_TYPE=3, LAST_SUB_REF='S050', CORR_REPLY_NO='C-7' WHERE NODE_ID=10");
+        AddSubmittedFolder(11, 10, "Forms", "S123/Forms");
+        Exec("UPDATE ZU_SUBMITFOLDER SET ORIGINAL_NAME='Forms', \"FROM\"=1, ORIGINAL_NODEID=45, CHECKLIST_ID=7 "
+             "WHERE NODE_ID=11");
+        WriteFile(SubmitFolder() / "S123/Forms/ZU_Checklist.XML", "<checklist id=\"7\"/>");
+        AddSubmittedFile(12, 11, "f.xfdl", "S123/Forms/f.xfdl", "f data");
+        Exec("UPDATE ZU_SUBMITFILE SET REMARKS='form', ORG_FILENAME='BP2', ORG_FORM_TYPE='XFDL', ORG_URI=3 "
+             "WHERE NODE_ID=12");
+        AddSubmittedFile(13, 10, "b.pdf", "S123/b.pdf", "b data");
+        OpenDoc();
+    }
+
     // Every row of the tables an import writes, in row order, and every
     // object below the area folders and the holding folder, with the content
     // and mode of each file.
@@ -310,6 +368,7 @@ public:
         return m_pImport->Run();
     }
 
+    std::filesystem::path m_previousFolder;
     CScriptedPrompter m_prompter;
     std::unique_ptr<CFreshAppFolder> m_pApp;
     CTempDir m_dir;

@@ -119,7 +119,7 @@ TEST_F(ProjectTransferDlgTest, ExportAndImportThroughTheButtons)
         Control<QPushButton>(dlg, "1")->click();
         EXPECT_FALSE(Control<QPushButton>(dlg, "1")->isEnabled());
         EXPECT_EQ(Control<QPushButton>(dlg, "2")->text(), "Close");
-        EXPECT_TRUE(Control<QPlainTextEdit>(dlg, "1281")->toPlainText().endsWith("Project import successful.\n"));
+        EXPECT_TRUE(Control<QPlainTextEdit>(dlg, "1281")->toPlainText().endsWith("Project import successful."));
         SaveWidgetPicture(dlg, "ImportProjectDlgDone");
         EXPECT_TRUE(fs::exists(importFolder));
     }
