@@ -99,10 +99,14 @@ inline void MakeZip(const std::filesystem::path& zipPath, const std::vector<std:
     zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_EXCL, &nError);
     ASSERT_NE(za, nullptr) << nError;
     for (const auto& [name, content] : entries) {
-        // libzip keeps the buffer until the archive is closed.
-        char* pCopy = static_cast<char*>(std::malloc(content.size() + 1));
-        std::memcpy(pCopy, content.data(), content.size());
-        zip_source_t* source = zip_source_buffer(za, pCopy, content.size(), 1);
+        // libzip keeps the buffer until the archive is closed and frees it
+        // then; an empty entry has none (libzip would not free it).
+        char* pCopy = nullptr;
+        if (!content.empty()) {
+            pCopy = static_cast<char*>(std::malloc(content.size()));
+            std::memcpy(pCopy, content.data(), content.size());
+        }
+        zip_source_t* source = zip_source_buffer(za, pCopy, content.size(), pCopy != nullptr ? 1 : 0);
         ASSERT_NE(source, nullptr);
         const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << name;
