@@ -16,6 +16,7 @@ extern const char* const kVarnelSchemaSql;
 extern const char* const kVarnelSeedSql;
 extern const char* const kSubmChklstHtml;
 extern const char* const kSubmChklstXslt;
+extern const char* const kVarnelProfileXslt;
 
 const char* AppFolderSchemaSql()
 {
@@ -25,6 +26,11 @@ const char* AppFolderSchemaSql()
 const char* AppFolderSeedSql()
 {
     return kVarnelSeedSql;
+}
+
+const char* AppFolderProfileXslt()
+{
+    return kVarnelProfileXslt;
 }
 
 namespace {
@@ -144,6 +150,9 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
 
     // The signer's toolkit settings, with no authority trusted until one is configured.
     if (!WriteFileAtomically(bin / "Netrust.ini", kNetrustIniText, error))
+        return false;
+    // The project import makes a profile with it from a file of an earlier version.
+    if (!WriteFileAtomically(root / "XML" / "MasterProfile.XSLT", kVarnelProfileXslt, error))
         return false;
 
     // The page of the "Checklist Information" dialog and the stylesheet it

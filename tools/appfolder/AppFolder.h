@@ -23,6 +23,8 @@ struct CAppFolderOptions {
 // The schema and seed rows of a new installation (built in from data/).
 const char* AppFolderSchemaSql();
 const char* AppFolderSeedSql();
+// The stylesheet "MasterProfile.XSLT" of the XML folder (data/MasterProfile.XSLT).
+const char* AppFolderProfileXslt();
 
 // Makes the folder. The folder must not exist, or be an empty folder of the
 // user's own that nobody else may write to. False and a reason in *error when

@@ -76,7 +76,8 @@ public:
     std::vector<CImportItem> m_workItems;
     std::vector<CImportItem> m_submittedItems;
 
-private:
+protected:
+    // Also the project import's, below its project nodes.
     bool ImportWork(CXmlNode element, CProjectFolder* pParent, EExportLayout eLayout);
     bool ImportSubmitted(CXmlNode element, CSubmissionFolder* pParent, EExportLayout eLayout);
     bool ImportWorkFolder(CXmlNode element, CProjectFolder* pParent, EExportLayout eLayout);
@@ -92,6 +93,8 @@ private:
     // Ends the node's part of the run: the log says where it stopped.
     bool Stopped(const std::string& strPath);
     bool Terminated();
+
+private:
     void ListItems(CXmlNode root);
     bool CheckChosen(CProjectFolder* pWorkRoot, CSubmissionFolder* pSubmittedRoot);
 

@@ -185,6 +185,37 @@ bool CImportChecks::CheckWorkElement(CXmlNode element, CProjectFolder* pWorkRoot
     return CheckWork(element, *PlanFor(pWorkRoot, true), true);
 }
 
+CImportChecks::CPlanNode* CImportChecks::PlanBelow(CNode* pProject, bool bWorkArea, const std::string& strPath,
+                                                   const std::string& strDiskPath)
+{
+    CPlanNode* pPlan = nullptr;
+    if (pProject != nullptr) {
+        pPlan = PlanFor(pProject, bWorkArea);
+    } else {
+        // A project still to be made: whatever lies at its place on disk counts as taken.
+        CPlanNode*& pNew = m_newProjects[(bWorkArea ? "w" : "s") + strDiskPath];
+        if (pNew == nullptr) {
+            pNew = &m_plan.emplace_back();
+            pNew->strDiskPath = strDiskPath;
+        }
+        pPlan = pNew;
+    }
+    pPlan->strPath = strPath;
+    return pPlan;
+}
+
+bool CImportChecks::CheckWorkElementBelow(CXmlNode element, CProjectFolder* pProject, const std::string& strPath,
+                                          const std::string& strDiskPath)
+{
+    return CheckWork(element, *PlanBelow(pProject, true, strPath, strDiskPath), true);
+}
+
+bool CImportChecks::CheckSubmittedElementBelow(CXmlNode element, CSubmissionFolder* pProject,
+                                               const std::string& strPath, const std::string& strDiskPath)
+{
+    return CheckSubmitted(element, *PlanBelow(pProject, false, strPath, strDiskPath), true);
+}
+
 bool CImportChecks::CheckWork(CXmlNode element, CPlanNode& parent, bool bTop)
 {
     const EImportElement eKind = ClassifyWorkElement(element, m_eLayout, bTop);

@@ -46,6 +46,19 @@ public:
     // first refusal (GetPath and GetReason tell it).
     bool CheckWorkElement(CXmlNode element, CProjectFolder* pWorkRoot);
     bool CheckSubmittedElement(CXmlNode element, CSubmissionFolder* pSubmittedRoot);
+    // The same below a project of the project import: pProject when it
+    // exists, else the one the import will make at strDiskPath; strPath is
+    // its path within the area ("/P").
+    bool CheckWorkElementBelow(CXmlNode element, CProjectFolder* pProject, const std::string& strPath,
+                               const std::string& strDiskPath);
+    bool CheckSubmittedElementBelow(CXmlNode element, CSubmissionFolder* pProject, const std::string& strPath,
+                                    const std::string& strDiskPath);
+    // Nodes the caller makes besides the elements' (a project node).
+    void AddNewNodes(int nWork, int nSubmitted)
+    {
+        m_nNewWorkNodes += nWork;
+        m_nNewSubmittedNodes += nSubmitted;
+    }
     // After the elements: each area has a free node id for every node the
     // import may make.
     bool CheckNodeIds();
@@ -78,6 +91,7 @@ private:
     };
 
     CPlanNode* PlanFor(CNode* pNode, bool bWorkArea);
+    CPlanNode* PlanBelow(CNode* pProject, bool bWorkArea, const std::string& strPath, const std::string& strDiskPath);
     void Index(CPlanNode& folder, bool bWorkArea);
     CPlanNode* AddNew(CPlanNode& parent, const std::string& strName, bool bFolder);
     bool Refuse(const std::string& strPath, const std::string& strReason);
@@ -93,6 +107,7 @@ private:
     bool m_bChecklistOn;
     std::deque<CPlanNode> m_plan;
     std::unordered_map<const CNode*, CPlanNode*> m_byNode;
+    std::unordered_map<std::string, CPlanNode*> m_newProjects;
     std::set<int> m_workIds;
     std::set<int> m_submittedIds;
     std::set<int> m_checklistIds;

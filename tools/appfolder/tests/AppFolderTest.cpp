@@ -1,3 +1,4 @@
+#include "Golden.h"
 #include "AppFolder.h"
 #include "FreshAppFolder.h"
 #include "IniFile.h"
@@ -32,6 +33,8 @@ TEST(AppFolder, FreshFolderHasDatabaseIniFoldersAndRegistry)
         EXPECT_EQ(Mode(app.DataRoot() / sub), 0700u) << sub;
     }
     EXPECT_EQ(Mode(app.Database()), 0600u);
+    // The project import's stylesheet, as data/ holds it.
+    EXPECT_EQ(ReadFile(app.DataRoot() / "XML" / "MasterProfile.XSLT"), ReadFile(SourcePath("data/MasterProfile.XSLT")));
 
     std::string out;
     ASSERT_EQ(RunCommand({"sqlite3", app.Database().string(), "PRAGMA integrity_check;"}, &out), 0);
