@@ -4,6 +4,7 @@
 #include "SubmissionTestSupport.h"
 
 #include "submission/SubmissionLayout.h"
+#include "SystemSettingRules.h"
 
 namespace {
 
@@ -124,8 +125,6 @@ TEST_F(SubmissionResumeTest, ANewRunWithNamesOrASizeItCannotUseSendsNothing)
         {"XML_ZUSUBMISSIONZIP", "ZUSubmission.dat", 1, "E8115 - Unable to create zip file for submission."},
         {"XML_ZUSUBMISSIONZIP", ".zip", 1, "E8115 - Unable to create zip file for submission."},
         {"XML_ZUCORRESPONDENCEZIP", "x/y.zip", 3, "E8115 - Unable to create zip file for submission."},
-        {"SPLIT_SIZE", "0", 1, "E8116 - Unable to package files for submission."},
-        {"SPLIT_SIZE", "10241", 1, "E8116 - Unable to package files for submission."},
         {nullptr, nullptr, 2, "E8118 - Unable to obtain a submission number."},
     };
     for (const auto& c : cases) {
@@ -146,6 +145,15 @@ TEST_F(SubmissionResumeTest, ANewRunWithNamesOrASizeItCannotUseSendsNothing)
         EXPECT_EQ(SubmissionRequestsLogged(), 0);
         EXPECT_EQ(Count("SELECT count(*) FROM ZU_SUBMISSIONREF"), 0);
         EXPECT_TRUE(fs::is_empty(SubmitFolder()));
+    }
+    // A stored split size outside 1 to 10240 KB is read as the default, so a
+    // run never packages with it.
+    for (const char* value : {"0", "10241", "x"}) {
+        SCOPED_TRACE(std::string("SPLIT_SIZE ") + value);
+        CloseDoc();
+        SetItem("SPLIT_SIZE", value);
+        OpenDoc();
+        EXPECT_EQ(m_pDoc->GetConfig().m_nSplitSize, DEFAULT_SPLIT_SIZE);
     }
     // Without compression the zip's name and the split size are not used.
     CloseDoc();

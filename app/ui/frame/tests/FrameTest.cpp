@@ -229,7 +229,10 @@ TEST_F(FrameTest, EachMenuAsTheUserSeesIt)
     EXPECT_TRUE(Commands().Action(ID_APP_ABOUT)->isEnabled());
     EXPECT_EQ(Commands().Action(ID_EDIT_COPY)->shortcuts(),
               (QList<QKeySequence>{QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}));
-    EXPECT_EQ(Commands().Action(ID_EDIT_DELETE)->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_Delete)});
+    // Shift+Del deletes for good; it is not also Cut.
+    EXPECT_EQ(Commands().Action(ID_EDIT_DELETE)->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_Delete), QKeySequence("Shift+Del")}));
+    EXPECT_EQ(Commands().Action(ID_EDIT_CUT)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+X")});
 }
 
 // Algorithm 5: what a click on a shortcut item asks for, by area and selection.
