@@ -6,6 +6,8 @@
 #include "SingleInstance.h"
 #include "Utility.h"
 #include "frame/MainFrame.h"
+#include "properties/PropertyFormView.h"
+#include "templates/TemplGroupTreeView.h"
 #include "trees/ViewFactory.h"
 #include "workarea/WorkTreeView.h"
 
@@ -24,6 +26,12 @@ void InstallWorkspace(CPalodinApp& app)
     // The area panes, one factory each; an area without one shows a placeholder.
     SetViewFactory(AREA_WORK, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
         return new CWorkTreeView(doc, pParent);
+    });
+    SetViewFactory(AREA_PROPERTIES, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
+        return new CPropertyFormView(doc, pParent);
+    });
+    SetViewFactory(AREA_TEMPLGROUP, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
+        return new CTemplGroupTreeView(doc, pParent);
     });
     app.SetFrameFactory([](CPalodinApp& a, CPalodinDoc& doc) -> std::unique_ptr<CMainFrameInterface> {
         return std::make_unique<CMainFrame>(a, doc);

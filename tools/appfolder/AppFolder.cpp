@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 
 extern const char* const kVarnelSchemaSql;
 extern const char* const kVarnelSeedSql;
+extern const CAppFolderPage kVarnelXmlPages[];
 
 const char* AppFolderSchemaSql()
 {
@@ -23,6 +24,19 @@ const char* AppFolderSchemaSql()
 const char* AppFolderSeedSql()
 {
     return kVarnelSeedSql;
+}
+
+const CAppFolderPage* AppFolderXmlPages()
+{
+    return kVarnelXmlPages;
+}
+
+bool InstallXmlPages(const fs::path& folder, std::string* error)
+{
+    for (const CAppFolderPage* pPage = AppFolderXmlPages(); pPage->pszName != nullptr; ++pPage)
+        if (!WriteFileAtomically(folder / pPage->pszName, pPage->pszText, error))
+            return false;
+    return true;
 }
 
 namespace {
@@ -120,7 +134,7 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
     for (const char* sub : {"Data", "work", "Template", "submit", "Temp", "XML", "ProjectProfile"})
         if (!MakeFolder(root / sub, error))
             return false;
-    if (!MakeFolder(bin, error))
+    if (!MakeFolder(bin, error) || !InstallXmlPages(root / "XML", error))
         return false;
 
     if (!options.binSource.empty()) {
