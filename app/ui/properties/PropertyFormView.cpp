@@ -9,6 +9,9 @@
 #include "properties/MyPropertyPage.h"
 #include "templates/TemplateTree.h"
 
+#include <QScrollArea>
+#include <QVBoxLayout>
+
 namespace {
 
 bool IsTemplateHint(int nHint)
@@ -88,16 +91,28 @@ CPropertyFormView::CPropertyFormView(CPalodinDoc& doc, QWidget* pParent) : CPalo
 {
     setObjectName("101");
     SetController(std::make_unique<CPropertyCommands>(doc, m_pSheet));
-    // The sheet stands at the view's top-left corner at its design size and
+    // A form view scrolls when the pane is smaller than its design, and its
+    // form grows with the pane otherwise.
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setWidgetResizable(true);
+    pLayout->addWidget(m_pScroll);
+    m_pForm = new QWidget;
+    m_pForm->setObjectName("101");
+    // The sheet stands at the form's top-left corner at its design size and
     // stretches with the pane.
     const QSize design = DialogUnitsToPixels(font(), 0, 0, 339, 322).size();
-    m_pSheet = new CMyPropertySheet(doc, this);
+    m_pSheet = new CMyPropertySheet(doc, m_pForm);
     m_pSheet->setObjectName(QString::number(kSheetId));
     m_pSheet->setGeometry(QRect(QPoint(0, 0), design));
-    resize(design);
-    m_pGeometry = new CGeometry(this, GeometryHost::FormView);
+    m_pForm->resize(design);
+    m_pForm->setMinimumSize(design);
+    m_pGeometry = new CGeometry(m_pForm, GeometryHost::FormView);
     m_pGeometry->InitGeometry();
-    m_pGeometry->SetGeometry(kSheetId, ParseGeometryCodes("CX+CY"), this);
+    m_pGeometry->SetGeometry(kSheetId, ParseGeometryCodes("CX+CY"), m_pForm);
+    m_pScroll->setWidget(m_pForm);
     WatchForActivation(m_pSheet);
     WatchForActivation(m_pSheet->PropertiesPage()->Browser());
     WatchForActivation(m_pSheet->TemplatePage()->Tree());
