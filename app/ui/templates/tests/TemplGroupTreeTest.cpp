@@ -127,12 +127,13 @@ TEST_F(TemplGroupTreeTest, NewGroupTakesTheFirstFreeName)
     Tree().closePersistentEditor(Tree().currentItem());
     Select({0});
     // A group "newgroup1" counts as taken, whatever its case.
-    AddGroupRow(50, 0, "newgroup1", "FD");
-    m_pDoc->m_pTemplGroupRoot->Refresh();
+    auto* pTaken = new CTemplGroupFolder(50, "newgroup1");
+    m_pDoc->m_pTemplGroupRoot->InsertChild(pTaken, m_pDoc->m_pTemplGroupRoot->GetLastChild(false));
+    ASSERT_TRUE(pTaken->SaveRecord(true));
     m_pView->OnUpdate(0, nullptr);
     Select({0});
     m_pView->CommandTable().Run(ID_TEMPLGROUP_NEW_GROUP);
-    EXPECT_NE(Children(0).find("NewGroup2"), std::string::npos) << Children(0);
+    EXPECT_EQ(Children(0), "Mine Others NewGroup0 newgroup1 NewGroup2");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_TemplateGroupArea WHERE NAME='NewGroup2' AND NODE_TYPE='FD'"), 1);
     // A group inside a group.
     Select({1});
