@@ -97,8 +97,8 @@ void CTemplateTree::Rebuild()
     m_nItems = 0;
     for (int nTree : {0, 1}) {
         if (CTemplate* pRoot = m_pCommands->GetRoot(nTree)) {
-            InsertNode(pRoot, nTree, nullptr);
-            ApplyExpandState(topLevelItem(topLevelItemCount() - 1));
+            addTopLevelItem(MakeItem(pRoot, nTree));
+            ApplyExpandStates();
         }
     }
     if (topLevelItemCount() > 0)
@@ -107,41 +107,39 @@ void CTemplateTree::Rebuild()
     OnSelection();
 }
 
-void CTemplateTree::InsertNode(CTemplateNode* pNode, int nTree, QTreeWidgetItem* pParent)
+QTreeWidgetItem* CTemplateTree::MakeItem(CTemplateNode* pNode, int nTree)
 {
     auto* pForm = pNode->IsForm() ? dynamic_cast<CTemplateForm*>(pNode) : nullptr;
     if (pForm != nullptr && m_doc.GetConfig().m_bShowLocalFormOnly && !pForm->HasLocalCopy())
-        return;
-    // The tree's key is set before the item's appearance is read.
+        return nullptr;
+    // The item and its subtree are made before they join the tree, so that the
+    // view does not lay itself out again for every item.
     auto* pItem = new QTreeWidgetItem;
     pItem->setData(0, NodeIdRole, pNode->m_nNodeId);
     pItem->setData(0, TreeRole, nTree);
     pItem->setData(0, FilledRole, true);
-    if (pParent == nullptr)
-        addTopLevelItem(pItem);
-    else
-        pParent->addChild(pItem);
     ++m_nItems;
     UpdateItemAppearance(pItem, pNode);
+    // The stored expand states, applied once the items are in the tree.
+    if (pNode->m_nNodeType == TEMPLATE_NODE_ROOT)
+        m_expand.emplace_back(pItem, true);
+    else if (auto* pFolder = pNode->m_nNodeType == TEMPLATE_NODE_FOLDER ? dynamic_cast<CTemplateFolder*>(pNode) : nullptr)
+        m_expand.emplace_back(pItem, pFolder->GetExpand());
+    QList<QTreeWidgetItem*> children;
     for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
         if (auto* pTemplateChild = dynamic_cast<CTemplateNode*>(pChild))
-            InsertNode(pTemplateChild, nTree, pItem);
+            if (QTreeWidgetItem* pChildItem = MakeItem(pTemplateChild, nTree))
+                children << pChildItem;
+    pItem->addChildren(children);
+    return pItem;
 }
 
-void CTemplateTree::ApplyExpandState(QTreeWidgetItem* pItem)
+void CTemplateTree::ApplyExpandStates()
 {
-    if (pItem == nullptr)
-        return;
-    const std::optional<CTemplateKey> key = KeyOf(pItem);
-    CTemplateNode* pNode = key ? m_pCommands->Resolve(*key) : nullptr;
-    if (pNode != nullptr) {
-        if (pNode->m_nNodeType == TEMPLATE_NODE_ROOT)
-            pItem->setExpanded(true);
-        else if (auto* pFolder = pNode->m_nNodeType == TEMPLATE_NODE_FOLDER ? dynamic_cast<CTemplateFolder*>(pNode) : nullptr)
-            pItem->setExpanded(pFolder->GetExpand());
-    }
-    for (int i = 0; i < pItem->childCount(); ++i)
-        ApplyExpandState(pItem->child(i));
+    // Children first, so that expanding a parent shows them as they are meant.
+    for (auto it = m_expand.rbegin(); it != m_expand.rend(); ++it)
+        it->first->setExpanded(it->second);
+    m_expand.clear();
 }
 
 QString CTemplateTree::ToolTipText(const CTemplateNode* pNode)
@@ -191,12 +189,16 @@ void CTemplateTree::UpdateItemAppearance(QTreeWidgetItem* pItem, const CNode* pB
     pItem->setFlags(flags);
     pItem->setData(0, Qt::CheckStateRole, check);
     pItem->setData(0, ImageRole, QString::fromStdString(picture));
-    QIcon icon = LoadPicture(picture);
-    if (pNode->IsForm()) {
-        // The desktop's icon of the form's type, when it has one.
-        const std::string path = pNode->GetPath(true);
-        if (!path.empty()) {
-            const QIcon shell = m_icons.IconFor(path);
+    QIcon& cached = m_pictures[picture];
+    if (cached.isNull())
+        cached = LoadPicture(picture);
+    QIcon icon = cached;
+    if (const auto* pForm = pNode->IsForm() ? dynamic_cast<const CTemplateForm*>(pNode) : nullptr) {
+        // The desktop's icon of the form's type (its file name tells it), when
+        // it has one.
+        const std::string name = pForm->GetFileName();
+        if (!name.empty()) {
+            const QIcon shell = m_icons.IconFor(name);
             if (!shell.isNull()) {
                 icon = shell;
                 pItem->setData(0, ImageRole, QStringLiteral("shell"));
@@ -222,10 +224,14 @@ void CTemplateTree::RefreshKey(const CTemplateKey& key)
     // The children again, as they stand now.
     for (QTreeWidgetItem* pChild : pItem->takeChildren())
         delete pChild;
+    QList<QTreeWidgetItem*> children;
     for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
         if (auto* pTemplateChild = dynamic_cast<CTemplateNode*>(pChild))
-            InsertNode(pTemplateChild, key.nTree, pItem);
-    ApplyExpandState(pItem);
+            if (QTreeWidgetItem* pChildItem = MakeItem(pTemplateChild, key.nTree))
+                children << pChildItem;
+    pItem->addChildren(children);
+    m_expand.emplace_back(pItem, pItem->isExpanded());
+    ApplyExpandStates();
 }
 
 void CTemplateTree::RefreshNode(const CNode* pNode)

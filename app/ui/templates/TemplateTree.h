@@ -16,6 +16,8 @@
 #include "trees/FileIconCache.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <optional>
 
 class CCommandTable;
@@ -66,8 +68,8 @@ protected:
     bool viewportEvent(QEvent* pEvent) override;
 
 private:
-    void InsertNode(CTemplateNode* pNode, int nTree, QTreeWidgetItem* pParent);
-    void ApplyExpandState(QTreeWidgetItem* pItem);
+    QTreeWidgetItem* MakeItem(CTemplateNode* pNode, int nTree);
+    void ApplyExpandStates();
     void OnSelection();
     void OnItemChanged(QTreeWidgetItem* pItem, int nColumn);
     void OnExpandChanged(QTreeWidgetItem* pItem, bool bExpanded);
@@ -76,5 +78,7 @@ private:
     std::unique_ptr<CTemplateCommands> m_pCommands;
     CCommandTable* m_pTable = nullptr;
     CFileIconCache m_icons;
+    std::unordered_map<std::string, QIcon> m_pictures;
+    std::vector<std::pair<QTreeWidgetItem*, bool>> m_expand;
     int m_nItems = 0;
 };
