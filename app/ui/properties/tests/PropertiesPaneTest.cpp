@@ -182,10 +182,11 @@ TEST_F(PropertiesPaneTest, EachKindOfNodeWritesItsFileAndShowsItsPage)
             continue;
         EXPECT_TRUE(Browser().ShowsTransformedXml());
         const std::string written = ReadFile(Xml(row.pszXml));
-        if (row.pszGolden != nullptr)
+        if (row.pszGolden != nullptr) {
             EXPECT_TRUE(MatchesGolden(written, SourcePath(std::string("app/ui/properties/tests/golden/") + row.pszGolden)));
-        else if (row.pszProfile != nullptr)
+        } else if (row.pszProfile != nullptr) {
             EXPECT_EQ(written, ReadFile(m_folder.DataRoot() / "ProjectProfile" / row.pszProfile / "MasterProfile.XML"));
+        }
         EXPECT_EQ(RunCommand({"xmllint", "--noout", Xml(row.pszXml).string()}), 0);
     }
     Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(3));

@@ -186,10 +186,11 @@ TEST_F(TemplGroupTreeTest, RenameRules)
             EXPECT_EQ(shown, row.shown);
             EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_TemplateGroupArea WHERE NODE_ID=1 AND NAME=?", {std::string(row.shown)}), 1);
         }
-        if (row.message != nullptr)
+        if (row.message != nullptr) {
             EXPECT_TRUE(m_prompter.Saw(row.message));
-        else
+        } else {
             EXPECT_TRUE(m_prompter.Messages().empty());
+        }
     }
     EXPECT_TRUE(m_prompter.Messages().empty());
     m_prompter.Clear();

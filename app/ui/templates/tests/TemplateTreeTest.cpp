@@ -101,8 +101,9 @@ TEST_F(TemplateTreeTest, ItemsShowCopiesMarksAndExpandStates)
         ASSERT_NE(pItem, nullptr);
         EXPECT_EQ(pItem->data(0, Qt::ForegroundRole).value<QColor>(), row.colour);
         EXPECT_EQ(pItem->data(0, Qt::CheckStateRole).isNull(), row.check.isNull());
-        if (!row.check.isNull())
+        if (!row.check.isNull()) {
             EXPECT_EQ(pItem->data(0, Qt::CheckStateRole).toInt(), row.check.toInt());
+        }
         const QString image = pItem->data(0, CAreaTree::ImageRole).toString();
         EXPECT_TRUE(image == row.image || image == "shell") << image.toStdString();
     }
