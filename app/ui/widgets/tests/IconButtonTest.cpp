@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QPixmap>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,8 +17,9 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        m_frame.resize(200, 100);
-        m_pButton = new CIconButton(&m_frame);
+        m_pFrame = std::make_unique<QWidget>();
+        m_pFrame->resize(200, 100);
+        m_pButton = new CIconButton(m_pFrame.get());
         m_pButton->setGeometry(10, 10, 120, 48);
         QPalette pal = m_pButton->palette();
         pal.setColor(QPalette::Button, QColor(200, 200, 200));
@@ -31,7 +33,7 @@ protected:
         QPixmap red(32, 32);
         red.fill(QColor(255, 0, 0));
         m_pButton->SetIcon(QIcon(red), QIcon(), 32, 32);
-        m_frame.show();
+        m_pFrame->show();
     }
 
     QImage Picture() const { return m_pButton->grab().toImage(); }
@@ -46,7 +48,8 @@ protected:
         QCoreApplication::sendEvent(m_pButton, &event);
     }
 
-    QWidget m_frame;
+    // Made once the application exists.
+    std::unique_ptr<QWidget> m_pFrame;
     CIconButton* m_pButton = nullptr;
 };
 
@@ -65,7 +68,7 @@ TEST_F(IconButtonTest, FlatLookShowsAnEdgeOnlyWhileTheMouseIsOver)
     // Leaving fast: the focus going elsewhere also ends the hover.
     Enter();
     m_pButton->setFocus();
-    m_frame.setFocus();
+    m_pFrame->setFocus();
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(m_pButton, &out);
     EXPECT_FALSE(m_pButton->IsMouseOver());
