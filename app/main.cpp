@@ -4,6 +4,7 @@
 #include "sync/Downloads.h"
 #include "Prompter.h"
 #include "Workspace.h"
+#include "dialogs/SubmissionProgressDlg.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     CPalodinApp app;
     InstallWorkspace(app);
     InstallTemplateFormDownload();
+    InstallSubmissionProgressDialog();
     int rc = 0;
     if (app.InitInstance())
         rc = QApplication::exec();

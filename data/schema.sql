@@ -1,7 +1,9 @@
 -- The local database of the Varnel suite (the file DASTREL_2000.mdb of the
 -- application folder). Column types: Long and Byte INTEGER, Yes/No INTEGER 0/1,
 -- Double REAL, Date TEXT "YYYY-MM-DD HH:MM:SS" or NULL, Text TEXT compared
--- without case. Column defaults are those of a new row of the table's class.
+-- without case; a date column of a table that the service's code tables fill
+-- is declared DATE, since the synchronisation knows such a table only from its
+-- declaration. Column defaults are those of a new row of the table's class.
 -- Runs with the sqlite3 shell: sqlite3 DASTREL_2000.mdb < schema.sql
 
 PRAGMA journal_mode = WAL;
@@ -293,7 +295,7 @@ CREATE TABLE ZU_Recipient (
     NAME            TEXT COLLATE NOCASE DEFAULT '',
     COMPANY         TEXT COLLATE NOCASE DEFAULT '',
     STATUS          TEXT COLLATE NOCASE DEFAULT '',
-    LAST_UPDATE     TEXT
+    LAST_UPDATE     DATE
 );
 
 CREATE TABLE ZU_VIEWER (
@@ -302,7 +304,7 @@ CREATE TABLE ZU_VIEWER (
     VIEWER_TYPE     TEXT COLLATE NOCASE DEFAULT '',
     VERSION         TEXT COLLATE NOCASE DEFAULT '',
     UPTODATE        INTEGER DEFAULT 0,
-    LAST_UPDATE     TEXT,
+    LAST_UPDATE     DATE,
     REGISTRY_NAME   TEXT COLLATE NOCASE DEFAULT '',
     STATUS          TEXT COLLATE NOCASE DEFAULT ''
 );

@@ -2,7 +2,11 @@
 
 #include "DbAccess.h"
 #include "Recordsets.h"
+#include "Registry.h"
+#include "SafePath.h"
 #include "StringUtil.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -16,7 +20,13 @@ bool ToRelativeFolder(const std::string& location, std::string& folder)
     if (!path.empty() && path.front() == '/')
         return false;
     std::string joined;
-    for (const std::string& part : Tokenize(path, "/")) {
+    bool bFirst = true;
+    for (std::string part : Tokenize(path, "/")) {
+        // The synchronisation places files in BIN whatever the case of the
+        // service's folder name; the lookup follows it.
+        if (bFirst && EqualsNoCase(part, APP_BIN_FOLDER))
+            part = APP_BIN_FOLDER;
+        bFirst = false;
         if (part == "..")
             return false;
         // A drive prefix ("C:") names no folder here.
@@ -71,6 +81,39 @@ std::string LocateCodeFile(const std::string& strAppPath, const std::string& str
     return folder.empty() ? strAppPath + "/" + strFileName : strAppPath + "/" + folder + "/" + strFileName;
 }
 
+bool GetCodeFilePlace(const fs::path& appPath, const std::string& strLocation, const std::string& strFileName,
+                      fs::path& folder, fs::path& file)
+{
+    if (!IsSafePathComponent(strFileName))
+        return false;
+    const std::string location = ReplaceAll(strLocation, "\\", "/");
+    if (location.empty() || location.front() == '/')
+        return false;
+    const std::vector<std::string> parts = Tokenize(location, "/");
+    if (parts.empty() || !EqualsNoCase(parts.front(), APP_BIN_FOLDER))
+        return false;
+    fs::path result = appPath / APP_BIN_FOLDER;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (!IsSafePathComponent(parts[i]))
+            return false;
+        result /= parts[i];
+    }
+    folder = result;
+    file = result / strFileName;
+    return true;
+}
+
+fs::path GetCodeSignerCertificate(const fs::path& appPath)
+{
+    std::string value;
+    if (!CRegistry().GetString(VARNEL_REG_KEY, VARNEL_REG_CODESIGNER, value) || value.empty())
+        return {};
+    const fs::path certificate(value);
+    if (!certificate.is_absolute() || IsUnderRoot(appPath, certificate))
+        return {};
+    return certificate;
+}
+
 bool CCodeFileRecord::Load(CCodeFileRecord& rec) const
 {
     return AccessTable(kTable, false, [&] {
@@ -88,9 +131,9 @@ bool CCodeFileRecord::Load(CCodeFileRecord& rec) const
     });
 }
 
-void CCodeFileRecord::Remove() const
+bool CCodeFileRecord::Remove() const
 {
-    AccessTable(kTable, [&] {
+    return AccessTable(kTable, [&] {
         CCodeFileDaoRecordset rs(&DocDatabase());
         rs.SetFilter("ID=?", m_ID);
         rs.Open();

@@ -7,6 +7,7 @@
 
 #include "DateTime.h"
 
+#include <filesystem>
 #include <string>
 
 inline constexpr char CODEFILE_HELP_ABOUT[] = "HelpAbout.html";
@@ -21,6 +22,11 @@ inline constexpr char CODEFILE_TRELLIN[] = "Trellin.exe";
 // The application's own program folder.
 inline constexpr char APP_BIN_FOLDER[] = "BIN";
 
+// The registry value (in the installation's key) naming the PEM file of the
+// publisher whose signature every downloaded program, library or script must
+// carry: that certificate or one it issued.
+inline constexpr char VARNEL_REG_CODESIGNER[] = "CodeSignerCertificate";
+
 // TRUE when ZU_CodeFile has an active row for the file name.
 bool CodeFileExists(const std::string& strFileName);
 // LOCATION of the first active row for the file name; "" when there is none.
@@ -34,6 +40,19 @@ std::string GetCodeFileFolder(const std::string& strFileName);
 // The full path: application path, the folder and the file name.
 std::string LocateCodeFile(const std::string& strAppPath, const std::string& strFileName);
 
+// Where the synchronisation places a code file: LOCATION with '\' read as '/',
+// every part one safe path component and the first one BIN (matched without
+// regard to case), and FILE_NAME one safe component. Gives the folder and the
+// file under <app>/BIN; false when either is refused. Links on the way are the
+// placing's to check.
+bool GetCodeFilePlace(const std::filesystem::path& appPath, const std::string& strLocation,
+                      const std::string& strFileName, std::filesystem::path& folder, std::filesystem::path& file);
+
+// The publisher certificate's file from the registry: an absolute path outside
+// the application folder (which the synchronisation writes); "" when the value
+// is missing or names a file inside it.
+std::filesystem::path GetCodeSignerCertificate(const std::filesystem::path& appPath);
+
 // One row of ZU_CodeFile used as a record: its ID names the row.
 class CCodeFileRecord {
 public:
@@ -45,8 +64,8 @@ public:
 
     // Copies the row of this ID into rec; false when there is none.
     bool Load(CCodeFileRecord& rec) const;
-    // Deletes the row of this ID when it exists.
-    void Remove() const;
+    // Deletes the row of this ID when it exists; false when the access failed.
+    bool Remove() const;
     // Adds the row, or edits it when it exists, with this record's values.
     bool Save() const;
 };

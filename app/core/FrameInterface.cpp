@@ -17,6 +17,11 @@ int CWorkspaceDialogs::RunSupportDlg(const std::string&)
     return IDCANCEL;
 }
 
+int CWorkspaceDialogs::RunSyncSummaryDlg(const std::string&)
+{
+    return IDCANCEL;
+}
+
 int CWorkspaceDialogs::RunSyncNotifyDlg(int* pChoice, int* pSpan)
 {
     // As if the dialog were closed: remind later, after the first span.

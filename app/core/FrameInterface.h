@@ -97,6 +97,8 @@ public:
     // (also Escape or closing), 2 Dismiss; *pSpan the index of the reminder span
     // (0..9: 1, 5, 10, 15, 20, 30 minutes, 1 hour, 6 hours, 1 day, 7 days).
     virtual int RunSyncNotifyDlg(int* pChoice, int* pSpan);
+    // "Synchronisation Summary" showing the log's text (lines ended by "\r\n").
+    virtual int RunSyncSummaryDlg(const std::string& strLog);
 
     // "File already exist": IDOK to overwrite; *pKeepAttributes the check box
     // "Keep existing file attributes" (checked when the dialog opens).

@@ -1,6 +1,14 @@
 #include "Node.h"
 
+#include <atomic>
+
 #include <QString>
+
+std::uint64_t CNode::NextSerial()
+{
+    static std::atomic<std::uint64_t> s_nNext{1};
+    return s_nNext.fetch_add(1, std::memory_order_relaxed);
+}
 
 CNode::CNode(int nNodeId, std::string strName, bool bDocument)
     : m_nNodeId(nNodeId), m_strName(std::move(strName)), m_bDocument(bDocument)

@@ -6,6 +6,7 @@
 // deletes its subtree and every sibling after it. Unlink a node that is still in a
 // chain before deleting it (RemoveChild does both in the right order).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,15 @@ public:
     // The names from just below pStopAt down to this node, joined with "\".
     std::string GetNamePath(const CNode* pStopAt) const;
 
+    // Unique among all nodes this process ever made (a copy gets its own):
+    // with the id it tells a node apart from a later one that reuses the id.
+    static std::uint64_t NextSerial();
+
     CNode* m_pFirstChild = nullptr;
     CNode* m_pNextSibling = nullptr;
     CNode* m_pParent = nullptr;
     int m_nNodeId = 0;
     std::string m_strName;
     bool m_bDocument = false;
+    const std::uint64_t m_nSerial = NextSerial();
 };

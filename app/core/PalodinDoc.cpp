@@ -14,6 +14,7 @@
 #include "Prompter.h"
 #include "Recordsets.h"
 #include "StringUtil.h"
+#include "SystemSettingRules.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -256,18 +257,23 @@ bool CPalodinDoc::LoadSystemSettings()
         CSystemConfigDaoRecordset rs(&DocDatabase());
         rs.SetFilter("Status=?", "A");
         rs.Open();
+        // A stored value outside the program's rules gives the default: the
+        // server's address and the servlet path go into every request, the
+        // split size and the interval into the submission and the reminder.
         for (; !rs.IsEOF(); rs.MoveNext()) {
             const std::string& item = rs.m_ITEM;
+            const std::string& value = rs.m_ITEM_VALUE;
+            const bool bAccepted = IsAcceptedSystemSetting(item, value);
             if (EqualsNoCase(item, "UD_SERVER_INFO_WITHPROTOCOL"))
-                m_config.m_strServerInfo = rs.m_ITEM_VALUE;
+                m_config.m_strServerInfo = bAccepted ? value : std::string();
             else if (EqualsNoCase(item, "UD_Servlet_Info"))
-                m_config.m_strServletInfo = rs.m_ITEM_VALUE;
+                m_config.m_strServletInfo = bAccepted ? value : std::string();
             else if (EqualsNoCase(item, "SPLIT_SIZE"))
-                m_config.m_nSplitSize = AtoI(rs.m_ITEM_VALUE);
+                m_config.m_nSplitSize = bAccepted ? AtoI(value) : DEFAULT_SPLIT_SIZE;
             else if (EqualsNoCase(item, "Days_Sync_Remind_Interval"))
-                m_config.m_nSyncRemindDays = AtoI(rs.m_ITEM_VALUE);
+                m_config.m_nSyncRemindDays = bAccepted ? AtoI(value) : DEFAULT_SYNC_REMIND_DAYS;
             else if (EqualsNoCase(item, "Application_Title"))
-                m_config.m_strAppTitle = rs.m_ITEM_VALUE;
+                m_config.m_strAppTitle = value;
         }
         return true;
     });

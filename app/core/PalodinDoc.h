@@ -16,10 +16,13 @@
 #include <vector>
 
 class CAppConfig;
+class CCodeFileRun;
+class CCodeTableRun;
 class CMainFrameInterface;
 class CNode;
 class CSyncLog;
 class CProjectDoc;
+class CProject;
 class CProjectFolder;
 class CSubmission;
 class CTemplateArea;
@@ -152,6 +155,16 @@ public:
     bool GenerateProjectRefNo(std::string& strProjectRef);
     bool RegisterProject(const std::string& strProjectRef, const std::string& strNodeName);
     bool RequestApplicationVersion(bool& bCompatible, bool& bUpgrade);
+    // The submission's requests (defined with the submission run). The project
+    // is used only with Project_On (its reference goes as PROJECTREFNO).
+    // RequestSubmissionNo puts the number into the submission's name;
+    // UploadSubmissionFile sends the local file under the name strFileName
+    // ("XMLFILE" or "DATAFILE"); RequestStartWorkflow starts the service's
+    // workflow on the submission its name numbers.
+    bool RequestSubmissionNo(CProject* pProject, CSubmission* pSubmission);
+    bool UploadSubmissionFile(CProject* pProject, CSubmission* pSubmission, const std::string& strFileType,
+                              const std::string& strFileName, const std::string& strLocalFile);
+    bool RequestStartWorkflow(CProject* pProject, CSubmission* pSubmission);
 
     // Downloads of the service into the Temp folder (defined in the exchange
     // library's synchronisation). The synchronisation file of a type
@@ -163,6 +176,8 @@ public:
     // folder when it is an XFDL document.
     bool DownloadTemplateForm(CTemplateForm* pForm);
     bool DownloadCodeFile(long nFileId, const std::string& strFileName);
+    // The code file's detached signature as Temp/<file name>.p7s.
+    bool DownloadCodeFileSignature(long nFileId, const std::string& strFileName);
     // The project list as Temp/<file name>, when it is a zuroot document.
     bool DownloadProjectList(const std::string& strFileName);
     // The project's profile as Temp/MasterProfile.XML, when it is a zuroot document.
@@ -183,6 +198,22 @@ public:
     bool ReadTemplateGroups(const CXmlNode& area, CTemplateSyncGroups& groups);
     bool ApplyFolderSync(CXmlDocument& doc, CSyncLog& log, bool bIncremental);
     bool ReadFolderGroups(CXmlDocument& doc, CFolderSyncGroups& groups);
+    // The code tables: one transaction for the file; a refused table is passed
+    // over, a value a column cannot take fails the kind (by its exception).
+    bool SyncCodeTables(CSyncLog& log, bool bSinceLastSync);
+    bool ApplyCodeTableSync(CXmlDocument& doc, CSyncLog& log, bool bIncremental, CCodeTableRun& run);
+    bool ApplyCodeTable(const CXmlNode& table, CSyncLog& log, bool bIncremental, CCodeTableRun& run);
+    bool ApplyCodeTableRecords(const CXmlNode& group, CSyncLog& log, const std::string& strTable, bool bIncremental,
+                               CCodeTableRun& run);
+    // Appends the columns of the table's primary key in the key's order; false
+    // when it has none or cannot be read.
+    bool GetPrimaryKeyColumns(const std::string& strTable, std::vector<std::string>& columns);
+    // The code files: each record placed and stored by itself; a record that
+    // fails is logged and keeps the kind's old date.
+    bool SyncCodeFiles(CSyncLog& log, bool bSinceLastSync);
+    bool ApplyCodeFileSync(CXmlDocument& doc, CSyncLog& log, bool bIncremental, CCodeFileRun& run);
+    bool ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool bIncremental, CCodeFileRun& run);
+
     // The runs of the server exchange (defined there). Synchronize: every
     // synchronisation step; TRUE when all succeeded. Submit: prepares and runs
     // a submission of the work folders, or resumes the outstanding one

@@ -1,5 +1,5 @@
 #include "Utility.h"
-
+#include "AtomicFile.h"
 #include "Registry.h"
 #include "StringUtil.h"
 #include "ZipLevel.h"
@@ -490,20 +490,23 @@ int OpenServiceWebSite()
     return OpenWithDesktop(url) ? 0 : 1;
 }
 
-int ZipFiles(const std::string& itemList, const std::string& includeList, const std::string& zipPath)
+namespace {
+
+// The zip can be written where it is to go: not over a folder, in a folder we may write.
+bool CanReplaceZip(const fs::path& target)
 {
-    const fs::path target(zipPath);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return ZIPFILES_E_FAIL;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return ZIPFILES_E_FAIL; // the old zip could not be replaced
+        return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
 
-    std::vector<CZipEntry> entries;
-    if (!CollectZipEntries(itemList, includeList, target, entries))
-        return ZIPFILES_E_FAIL;
-
+// Writes the entries to a temporary file beside the target and renames it over
+// the target only when complete.
+int WriteZipAtomically(const fs::path& target, const std::vector<CZipEntry>& entries)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
@@ -518,76 +521,52 @@ int ZipFiles(const std::string& itemList, const std::string& includeList, const 
     return ZIPFILES_OK;
 }
 
-// ---- whole copies and amounts ------------------------------------------------
+}  // namespace
 
-namespace {
-
-class CCopyFd {
-public:
-    explicit CCopyFd(int fd) : m_fd(fd) {}
-    ~CCopyFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CCopyFd(const CCopyFd&) = delete;
-    CCopyFd& operator=(const CCopyFd&) = delete;
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool CopyFdBytes(int from, int to)
+int ZipFiles(const std::string& itemList, const std::string& includeList, const std::string& zipPath)
 {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += w;
-        }
-    }
+    const fs::path target(zipPath);
+    if (!CanReplaceZip(target))
+        return ZIPFILES_E_FAIL; // the old zip could not be replaced
+    std::vector<CZipEntry> entries;
+    if (!CollectZipEntries(itemList, includeList, target, entries))
+        return ZIPFILES_E_FAIL;
+    return WriteZipAtomically(target, entries);
 }
 
-}  // namespace
+int ZipFileList(const std::vector<CZipFileEntry>& files, const std::string& zipPath)
+{
+    const fs::path target(zipPath);
+    if (files.empty() || !CanReplaceZip(target))
+        return ZIPFILES_E_FAIL;
+    std::vector<CZipEntry> entries;
+    std::set<std::string> names;
+    for (const CZipFileEntry& file : files) {
+        // An entry name is a relative path of plain parts; two that differ in
+        // case only would be one file where the zip is unpacked.
+        bool bPlain = !file.strName.empty() && file.strName.front() != '/' && file.strName.back() != '/' &&
+                      file.strName.find("//") == std::string::npos;
+        for (const std::string& part : Tokenize(file.strName, "/"))
+            bPlain = bPlain && part != "." && part != ".." && part.find('\\') == std::string::npos;
+        if (!bPlain || !names.insert(ToUpper(file.strName)).second)
+            return ZIPFILES_E_FAIL;
+        struct stat st {};
+        if (::lstat(file.strSource.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return ZIPFILES_E_FAIL;
+        entries.push_back({file.strSource, file.strName});
+    }
+    return WriteZipAtomically(target, entries);
+}
+
+// ---- whole copies and amounts ------------------------------------------------
 
 bool CopyFileWhole(const std::string& strFrom, const std::string& strTo, bool bReadOnly)
 {
-    CCopyFd from(::open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // A link as the source is refused, not followed.
     struct stat st {};
-    if (from.Get() < 0 || ::fstat(from.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(strFrom.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const std::filesystem::path target(strTo);
-    std::string strTemp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    CCopyFd to(::mkostemp(strTemp.data(), O_CLOEXEC));
-    if (to.Get() < 0)
-        return false;
-    const bool bCopied = CopyFdBytes(from.Get(), to.Get()) &&
-                         ::fchmod(to.Get(), bReadOnly ? S_IRUSR : (S_IRUSR | S_IWUSR)) == 0 && to.Close();
-    if (!bCopied || ::rename(strTemp.c_str(), strTo.c_str()) != 0) {
-        ::unlink(strTemp.c_str());
-        return false;
-    }
-    return true;
+    return CopyFileAtomically(strFrom, strTo, nullptr, bReadOnly);
 }
 
 std::string FormatPaymentAmount(double dAmount)

@@ -141,3 +141,15 @@ void SetProgramStarter(ProgramStarter starter);
 // so a failure leaves an old zip as it was. ZIPFILES_OK or ZIPFILES_E_FAIL (also when
 // there is nothing to zip, or an old zip cannot be replaced).
 int ZipFiles(const std::string& itemList, const std::string& includeList, const std::string& zipPath);
+
+// One file of ZipFileList: the file on disk and its entry name in the zip, a
+// relative path with '/' between its parts.
+struct CZipFileEntry {
+    std::string strSource;
+    std::string strName;
+};
+// Zips exactly the files listed, each under its entry name, the way ZipFiles
+// writes its zip. Each source must be a regular file (a link is refused) and
+// no two names may differ in case only. ZIPFILES_OK or ZIPFILES_E_FAIL (also
+// for an empty list).
+int ZipFileList(const std::vector<CZipFileEntry>& files, const std::string& zipPath);

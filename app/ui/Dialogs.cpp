@@ -3,6 +3,7 @@
 #include "BrowserView.h"
 #include "DialogRunner.h"
 #include "Prompter.h"
+#include "dialogs/SyncSummaryDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 CBrowserPageDlg::CBrowserPageDlg(QWidget* pParent, const char* pszDialogName, const QString& title,
@@ -105,10 +107,20 @@ CFileExistDlg::CFileExistDlg(QWidget* pParent) : QDialog(pParent)
     setObjectName("236");
     setWindowTitle(QStringLiteral("File already exist"));
     auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(new QLabel(QStringLiteral("File already exist."), this));
-    pLayout->addWidget(new QLabel(QStringLiteral("Do you want to overwrite it?"), this));
+    auto* pTop = new QHBoxLayout;
+    auto* pIcon = new QLabel(this);
+    pIcon->setObjectName("1250");
+    const int nIcon = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    pIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(nIcon, nIcon));
+    pIcon->setAlignment(Qt::AlignTop);
+    pTop->addWidget(pIcon);
+    auto* pTexts = new QVBoxLayout;
+    pTexts->addWidget(new QLabel(QStringLiteral("File already exist."), this));
+    pTexts->addWidget(new QLabel(QStringLiteral("Do you want to overwrite it?"), this));
+    pTop->addLayout(pTexts, 1);
+    pLayout->addLayout(pTop);
     m_pKeep = new QCheckBox(QStringLiteral("Keep existing file attributes"), this);
-    m_pKeep->setObjectName("KeepAttributes");
+    m_pKeep->setObjectName("1236");
     m_pKeep->setChecked(true);
     pLayout->addWidget(m_pKeep);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -154,6 +166,13 @@ int CQtWorkspaceDialogs::RunSyncNotifyDlg(int* pChoice, int* pSpan)
     if (pSpan != nullptr)
         *pSpan = dlg.GetSpan();
     return ToAnswer(result);
+}
+
+int CQtWorkspaceDialogs::RunSyncSummaryDlg(const std::string& strLog)
+{
+    CSyncSummaryDlg dlg;
+    dlg.m_strLog = QString::fromStdString(strLog);
+    return ToAnswer(RunDialog(dlg));
 }
 
 int CQtWorkspaceDialogs::RunFileExistDlg(bool* pKeepAttributes)

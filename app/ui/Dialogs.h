@@ -79,6 +79,7 @@ public:
     int RunAboutDlg(const std::string& pagePath) override;
     int RunSupportDlg(const std::string& pagePath) override;
     int RunSyncNotifyDlg(int* pChoice, int* pSpan) override;
+    int RunSyncSummaryDlg(const std::string& strLog) override;
     int RunFileExistDlg(bool* pKeepAttributes) override;
     int RunOpenFileDlg(const std::string& strTitle, const std::string& strFilter, const std::string& strFolder,
                        std::string* pPath) override;

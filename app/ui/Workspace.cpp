@@ -27,6 +27,7 @@ void InstallWorkspace(CPalodinApp& app)
     SetViewFactory(AREA_WORK, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
         return new CWorkTreeView(doc, pParent);
     });
+    SetViewFactory(AREA_SUBMITTED, {});
     SetViewFactory(AREA_PROPERTIES, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
         return new CPropertyFormView(doc, pParent);
     });

@@ -60,7 +60,7 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     return true;
 }
 
-bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string* error)
+bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string* error, bool readOnly)
 {
     auto fail = [&](const std::string& what, const fs::path& file) {
         if (error)
@@ -106,6 +106,8 @@ bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string* e
         if (!WriteAll(out, buffer, static_cast<std::size_t>(n)))
             return discard("cannot write");
     }
+    if (readOnly && ::fchmod(out, S_IRUSR) != 0)
+        return discard("cannot protect");
     if (::fsync(out) != 0)
         return discard("cannot write");
     ::close(in);

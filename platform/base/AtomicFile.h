@@ -16,10 +16,11 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // Copies the file `from` to `to` the same way: the bytes go to a temporary file
 // in `to`'s folder, which is renamed over `to` only when complete, so a failed
 // copy (a full disk) leaves an old `to` whole. The copy is the owner's only
-// (0600). A link standing at `to` is replaced, never followed; `from` must be a
-// regular file. False, with a message in *error, when a step fails.
+// (0600), or read-only for the owner (0400) with `readOnly`. A link standing at
+// `to` is replaced, never followed; `from` must be a regular file. False, with a
+// message in *error, when a step fails.
 bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, bool readOnly = false);
 
 // Renames without replacing anything standing at the new name: false when
 // something is there or the rename fails. On a file system without the

@@ -64,6 +64,10 @@ std::string SegmentName(const std::string& zipName, int number)
 
 const fs::path* FindNoCase(const std::map<std::string, fs::path>& files, const std::string& name)
 {
+    // The name as sent first: a split set of thousands of segments is not
+    // searched through for each of them.
+    if (const auto it = files.find(name); it != files.end())
+        return &it->second;
     for (const auto& [stored, path] : files)
         if (EqualsNoCase(stored, name))
             return &path;

@@ -157,6 +157,16 @@ void WriteText(const fs::path& path, const std::string& content)
     fs::rename(temp, path);
 }
 
+// Adds to the end of a file of the double's own (made when missing).
+void AppendText(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
 std::string OneLine(std::string s)
 {
     std::replace_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
@@ -492,6 +502,12 @@ void CServiceDouble::PutCodeFile(long id, const std::string& content)
 {
     std::lock_guard lock(m_mutex);
     WriteText(m_state / "codefiles" / std::to_string(id), content);
+}
+
+void CServiceDouble::PutCodeFileSignature(long id, const std::string& signature)
+{
+    std::lock_guard lock(m_mutex);
+    WriteText(m_state / "codefiles" / (std::to_string(id) + ".p7s"), signature);
 }
 
 void CServiceDouble::PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
@@ -896,23 +912,45 @@ CServiceDouble::CReply CServiceDouble::Upload(const httplib::Request& req, const
     if (IsStarted(outcome["status"]))
         return CReply::Error(409, kCodeStarted, "The workflow of " + number + " has started");
 
-    // The sender's file system ignores case: a name that differs in case only is the same file.
+    // The index of what arrived, read again when the file is not as last left.
+    const fs::path indexFile = folder / "uploads.txt";
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder / "files", ec))
-        if (EqualsNoCase(entry.path().filename().string(), fileName))
-            fs::remove(entry.path());
-    WriteText(folder / "files" / fileName, part.content);
-
-    std::string index;
-    std::istringstream old(ReadText(folder / "uploads.txt"));
-    std::string line;
-    while (std::getline(old, line)) {
-        auto parts = Tokenize(line, "\t");
-        if (!parts.empty() && !EqualsNoCase(parts[0], fileName))
-            index += line + "\n";
+    const std::uintmax_t indexSize = fs::exists(indexFile, ec) ? fs::file_size(indexFile, ec) : 0;
+    const fs::file_time_type indexTime = indexSize > 0 ? fs::last_write_time(indexFile, ec) : fs::file_time_type{};
+    CUploadIndex& index = m_uploadIndex[folder];
+    if (index.size != indexSize || index.time != indexTime || (indexSize == 0 && !index.names.empty())) {
+        index.names.clear();
+        std::istringstream old(ReadText(indexFile));
+        std::string line;
+        while (std::getline(old, line)) {
+            auto parts = Tokenize(line, "\t");
+            if (!parts.empty())
+                index.names[ToLower(parts[0])] = parts[0];
+        }
     }
-    index += fileName + "\t" + fileType + "\t" + std::to_string(part.content.size()) + "\n";
-    WriteText(folder / "uploads.txt", index);
+    const std::string line = fileName + "\t" + fileType + "\t" + std::to_string(part.content.size()) + "\n";
+    if (index.names.count(ToLower(fileName)) == 0) {
+        WriteText(folder / "files" / fileName, part.content);
+        AppendText(indexFile, line);
+    } else {
+        // The sender's file system ignores case: a name that differs in case only is the same file.
+        for (const auto& entry : fs::directory_iterator(folder / "files", ec))
+            if (EqualsNoCase(entry.path().filename().string(), fileName))
+                fs::remove(entry.path());
+        WriteText(folder / "files" / fileName, part.content);
+        std::string text;
+        std::istringstream old(ReadText(indexFile));
+        std::string oldLine;
+        while (std::getline(old, oldLine)) {
+            auto parts = Tokenize(oldLine, "\t");
+            if (!parts.empty() && !EqualsNoCase(parts[0], fileName))
+                text += oldLine + "\n";
+        }
+        WriteText(indexFile, text + line);
+    }
+    index.names[ToLower(fileName)] = fileName;
+    index.size = fs::file_size(indexFile, ec);
+    index.time = fs::last_write_time(indexFile, ec);
     return CReply::Xml(SuccessBody("File " + fileName + " uploaded"));
 }
 
@@ -923,9 +961,15 @@ CServiceDouble::CReply CServiceDouble::StartWorkflow(const std::string& number)
     auto previous = ReadKeyValues(folder / "outcome.txt");
     const int starts = AtoI(previous["workflow_starts"]) + 1;
     if (IsStarted(previous["status"])) {
-        // A repeated start (the first reply may have been lost) changes nothing but the count.
-        previous["workflow_starts"] = std::to_string(starts);
-        WriteKeyValues(folder / "outcome.txt", previous);
+        // A repeated start (the first reply may have been lost) changes nothing
+        // but the count; every other line (the entries too) stays as it was.
+        std::string text = "workflow_starts=" + std::to_string(starts) + "\n";
+        std::istringstream old(ReadText(folder / "outcome.txt"));
+        std::string line;
+        while (std::getline(old, line))
+            if (line.rfind("workflow_starts=", 0) != 0)
+                text += line + "\n";
+        WriteText(folder / "outcome.txt", text);
         return CReply::Xml(SuccessBody("Workflow already started"));
     }
 
@@ -1037,7 +1081,12 @@ CServiceDouble::CReply CServiceDouble::Download(const std::string& servlet, cons
         const std::string* id = Item(items, key);
         if (id == nullptr || !IsDecimal(*id))
             return CReply::Error(400, kCodeBadRequest, key + " is missing or not a number");
-        const fs::path file = m_state / (servlet == kFormServlet ? "forms" : "codefiles") / std::to_string(std::stol(*id));
+        std::string name = std::to_string(std::stol(*id));
+        // A code file's detached signature is asked for with SIGNATURE=Y.
+        const std::string* signature = servlet == kCodeFileServlet ? Item(items, "SIGNATURE") : nullptr;
+        if (signature != nullptr && *signature == "Y")
+            name += ".p7s";
+        const fs::path file = m_state / (servlet == kFormServlet ? "forms" : "codefiles") / name;
         if (!fs::is_regular_file(file))
             return CReply::Error(404, kCodeNotFound, "No file for " + key + " " + *id);
         return CReply::File(ReadText(file));

@@ -105,6 +105,8 @@ public:
     void PutSyncFile(const std::string& kind, const std::string& since, const std::string& content);
     void PutForm(long id, const std::string& content);
     void PutCodeFile(long id, const std::string& content);
+    // The code file's detached signature, sent for a request with SIGNATURE=Y.
+    void PutCodeFileSignature(long id, const std::string& signature);
     void PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
                     const std::string& typeDescription, const std::string& profile);
 
@@ -154,6 +156,16 @@ private:
     mutable std::mutex m_mutex;          // state folder, sessions, journal
     std::map<std::string, std::string> m_sessions;   // token -> user id
     std::vector<CRequestRecord> m_requests;
+    // The names in a submission's uploads.txt (lower case -> as stored), with
+    // the file's size and time when last read or written: a new name is only
+    // appended, so a split set of thousands of segments is not read and
+    // rewritten for each of them. A file changed from outside is read again.
+    struct CUploadIndex {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time{};
+        std::map<std::string, std::string> names;
+    };
+    std::map<std::filesystem::path, CUploadIndex> m_uploadIndex;
 
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepWake;

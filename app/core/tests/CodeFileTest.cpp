@@ -22,6 +22,7 @@ TEST_F(CodeFileTest, LocationRule)
     AddRow(5, "HelpSubmission2.bmp", "/etc");
     AddRow(6, "Sidemoor.exe", "Tools\\Registration");
     AddRow(7, "Varnel_UserManual.chm", "C:\\Manual");
+    AddRow(8, "HelpPage.html", "bin\\Help");
     struct Case {
         const char* file;
         const char* path;
@@ -35,10 +36,49 @@ TEST_F(CodeFileTest, LocationRule)
         {"HelpSubmission2.bmp", "/app/BIN/HelpSubmission2.bmp"}, // an absolute path is refused
         {"Sidemoor.exe", "/app/Tools/Registration/Sidemoor.exe"},
         {"Varnel_UserManual.chm", "/app/BIN/Varnel_UserManual.chm"}, // a drive is refused
+        {"HelpPage.html", "/app/BIN/Help/HelpPage.html"},       // the program folder in any case
     };
     for (const Case& c : cases)
         EXPECT_EQ(LocateCodeFile("/app", c.file), c.path) << c.file;
     EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
+TEST_F(CodeFileTest, PlacesTheSynchronisationMayWrite)
+{
+    const struct {
+        const char* location;
+        const char* name;
+        const char* file;  // nullptr: refused
+    } cases[] = {
+        {"BIN", "HelpAbout.html", "/app/BIN/HelpAbout.html"},
+        {"bin\\Help\\Pictures", "a.bmp", "/app/BIN/Help/Pictures/a.bmp"},
+        {"Bin/Help/", "a.bmp", "/app/BIN/Help/a.bmp"},
+        {"BIN", "a/b", nullptr},
+        {"BIN", "a\\b", nullptr},
+        {"BIN", "..", nullptr},
+        {"BIN", "", nullptr},
+        {"BIN", "c:x", nullptr},
+        {"", "a.html", nullptr},
+        {"../x", "a.html", nullptr},
+        {"BIN/../DASTREL", "a.html", nullptr},
+        {"/etc", "passwd", nullptr},
+        {"\\BIN", "a.html", nullptr},
+        {"DASTREL/Data", "DASTREL_2000.mdb", nullptr},
+        {"BINARIES", "a.html", nullptr},
+        {"C:\\BIN", "a.html", nullptr},
+        {"BIN/./x", "a.html", nullptr},
+        {"BIN/x\x01y", "a.html", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::path folder;
+        std::filesystem::path file;
+        const bool bPlaced = GetCodeFilePlace("/app", c.location, c.name, folder, file);
+        EXPECT_EQ(bPlaced, c.file != nullptr) << c.location << " " << c.name;
+        if (bPlaced && c.file != nullptr) {
+            EXPECT_EQ(file.string(), c.file);
+            EXPECT_EQ(folder, file.parent_path());
+        }
+    }
 }
 
 TEST_F(CodeFileTest, LookupsOfAFileNameWithAQuote)
@@ -70,9 +110,9 @@ TEST_F(CodeFileTest, SaveAddsThenEditsLoadAndRemove)
     EXPECT_EQ(loaded.m_STATUS, "A");
     EXPECT_EQ(loaded.m_LAST_UPDATE, CDateTime(2024, 5, 6, 7, 8, 9));
 
-    rec.Remove();
+    EXPECT_TRUE(rec.Remove());
     EXPECT_FALSE(rec.Load(loaded));
-    rec.Remove();  // a row that is not there
+    EXPECT_TRUE(rec.Remove());  // a row that is not there
     EXPECT_TRUE(m_prompter.Messages().empty());
 }
 

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr char kOfferStub[] = "Resuming or removing an outstanding submission is not yet available.";
 constexpr char kSubmitStub[] = "Submission is not yet available.";
-constexpr char kSyncStub[] = "Synchronisation is not yet available.";
 
 class DocumentCommandsTest : public ::testing::Test, public CWorkspaceDialogs {
 protected:
@@ -194,7 +193,8 @@ TEST_F(DocumentCommandsTest, EachAnswerOfTheReminder)
         } else {
             EXPECT_EQ(ReadFile(ini), before);
         }
-        EXPECT_EQ(Count(kSyncStub), c.nChoice == 0 ? 1 : 0);
+        // A start whose login is not given ends without a message of its own.
+        EXPECT_TRUE(m_prompter.Texts().empty());
     }
 
     // Five minutes later: not before they have passed.

@@ -4,6 +4,7 @@
 #include "AppDatabase.h"
 #include "DbTestFixture.h"
 #include "PalodinDoc.h"
+#include "SystemSettingRules.h"
 
 namespace {
 
@@ -106,18 +107,79 @@ TEST_F(SystemSwitchTest, UnreadableTableShowsE8075AndGivesDefaults)
 TEST_F(SystemSwitchTest, DocumentReadsTheBulkSettings)
 {
     SetItem("ud_server_info_withprotocol", "https://service.example:8443");
-    SetItem("UD_Servlet_Info", " /zus/servlet ");
-    SetItem("SPLIT_SIZE", "70000");
+    SetItem("UD_Servlet_Info", "zus/servlet");
+    SetItem("SPLIT_SIZE", " 10240");
     SetItem("Days_Sync_Remind_Interval", "3");
-    SetItem("Application_Title", "Varnel Test");
+    SetItem("Application_Title", " Varnel Test ");
     CPalodinDoc doc(m_config);
     EXPECT_TRUE(doc.LoadSystemSettings());
     EXPECT_EQ(m_config.m_strServerInfo, "https://service.example:8443");
-    // Texts as they stand; numbers in full.
-    EXPECT_EQ(m_config.m_strServletInfo, " /zus/servlet ");
-    EXPECT_EQ(m_config.m_nSplitSize, 70000);
+    EXPECT_EQ(m_config.m_strServletInfo, "zus/servlet");
+    EXPECT_EQ(m_config.m_nSplitSize, 10240);
     EXPECT_EQ(m_config.m_nSyncRemindDays, 3);
-    EXPECT_EQ(m_config.m_strAppTitle, "Varnel Test");
+    // Texts as they stand.
+    EXPECT_EQ(m_config.m_strAppTitle, " Varnel Test ");
+}
+
+TEST_F(SystemSwitchTest, StoredValuesOutsideTheRulesGiveTheDefaults)
+{
+    const struct {
+        const char* item;
+        const char* value;
+    } cases[] = {
+        {"SPLIT_SIZE", "0"},
+        {"SPLIT_SIZE", "-1"},
+        {"SPLIT_SIZE", "10241"},
+        {"SPLIT_SIZE", "99999999999"},
+        {"SPLIT_SIZE", "abc"},
+        {"SPLIT_SIZE", "10abc"},
+        {"Days_Sync_Remind_Interval", "0"},
+        {"Days_Sync_Remind_Interval", "366"},
+        {"UD_Servlet_Info", " /zus/servlet "},
+        {"UD_Servlet_Info", "zus/../admin"},
+        {"UD_Servlet_Info", "zus?x=1"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "http://example.com"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "https://u:p@host"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "https://host/?q"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "https://host#f"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "ftp://host"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "https://"},
+        {"UD_SERVER_INFO_WITHPROTOCOL", "http://127.0.0.1.example.com"},
+    };
+    for (const auto& c : cases) {
+        CAppConfig config;
+        config.m_nSplitSize = 55;
+        config.m_nSyncRemindDays = 55;
+        config.m_strServletInfo = "earlier";
+        config.m_strServerInfo = "earlier";
+        SetItem(c.item, c.value);
+        CPalodinDoc doc(config);
+        EXPECT_TRUE(doc.LoadSystemSettings());
+        const std::string item = c.item;
+        if (item == "SPLIT_SIZE") {
+            EXPECT_EQ(config.m_nSplitSize, 10) << c.value;
+        } else if (item == "Days_Sync_Remind_Interval") {
+            EXPECT_EQ(config.m_nSyncRemindDays, 14) << c.value;
+        } else if (item == "UD_Servlet_Info") {
+            EXPECT_EQ(config.m_strServletInfo, "") << c.value;
+        } else {
+            EXPECT_EQ(config.m_strServerInfo, "") << c.value;
+        }
+        m_db.Execute("DELETE FROM ZU_System WHERE ITEM=?", {c.item});
+    }
+}
+
+TEST_F(SystemSwitchTest, ServerAddressesTheProgramAccepts)
+{
+    for (const char* address : {"https://service.example", "https://service.example:8443/zus", "HTTPS://Host-1.example",
+                                "http://127.0.0.1:8080", "http://localhost", "http://[::1]:99", "https://[2001:db8::1]"}) {
+        EXPECT_TRUE(IsAcceptedServerAddress(address)) << address;
+    }
+    for (const char* address : {"http://10.0.0.1", "http://[2001:db8::1]", "https://host:0", "https://host:65536",
+                                "https://host:8x", "https://ho st", "https://host\\x", "https:host",
+                                "https://[::1"}) {
+        EXPECT_FALSE(IsAcceptedServerAddress(address)) << address;
+    }
 }
 
 TEST_F(SystemSwitchTest, BulkSettingsKeepDefaultsOnAnError)

@@ -340,6 +340,45 @@ TEST_F(UtilityZip, FailureLeavesTheOldZip)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator()), 1);
 }
 
+TEST_F(UtilityZip, AListOfFilesGoesUnderItsEntryNamesAndABadEntryFailsItWhole)
+{
+    const std::string work = (m_dir / "proj/work").string();
+    ASSERT_EQ(ZipFileList({{work + "/plan.pdf", "Plans/plan.pdf"},
+                           {work + "/sub/form one.xfdl", "Plans/Sub/form one.xfdl"},
+                           {(m_dir / "proj/other/notes.doc").string(), "Forms/notes.doc"}},
+                          Zip()),
+              ZIPFILES_OK);
+    EXPECT_EQ(RunCommand({"unzip", "-t", Zip()}), 0);
+    EXPECT_EQ(ZipListing(Zip()), "Plans/plan.pdf\nPlans/Sub/form one.xfdl\nForms/notes.doc\n");
+
+    // Names taken from rows: each one that could leave the folder it is unpacked
+    // into, or be one file with another, fails the list and keeps the old zip.
+    fs::create_symlink(work + "/plan.pdf", m_dir / "proj/link.pdf");
+    const std::string plan = work + "/plan.pdf";
+    const struct {
+        const char* what;
+        std::vector<CZipFileEntry> files;
+    } cases[] = {
+        {"empty list", {}},
+        {"up and out", {{plan, "../plan.pdf"}}},
+        {"up inside", {{plan, "Plans/../../plan.pdf"}}},
+        {"absolute", {{plan, "/etc/plan.pdf"}}},
+        {"backslash", {{plan, "Plans\\..\\plan.pdf"}}},
+        {"empty part", {{plan, "Plans//plan.pdf"}}},
+        {"folder name", {{plan, "Plans/"}}},
+        {"same in another case", {{plan, "Plans/plan.pdf"}, {work + "/skip.txt", "PLANS/Plan.PDF"}}},
+        {"a link", {{(m_dir / "proj/link.pdf").string(), "Plans/link.pdf"}}},
+        {"missing", {{work + "/gone.pdf", "Plans/gone.pdf"}}},
+        {"a folder", {{work + "/sub", "Plans/sub"}}},
+    };
+    const std::string before = ReadFile(Zip());
+    for (const auto& c : cases) {
+        EXPECT_EQ(ZipFileList(c.files, Zip()), ZIPFILES_E_FAIL) << c.what;
+        EXPECT_EQ(ReadFile(Zip()), before) << c.what;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "out"), fs::directory_iterator()), 1);
+}
+
 TEST_F(UtilityZip, AnOldZipThatCannotBeReplacedIsKept)
 {
     const std::string items = "\"" + (m_dir / "proj/work").string() + "/*.*\"";

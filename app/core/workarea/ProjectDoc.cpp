@@ -16,12 +16,15 @@
 #include "templates/TemplateForm.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,10 +59,13 @@ ViewerStarter g_viewerStarter;
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args)
 {
+    const std::string strExecutable = FindViewerProgram(program);
+    if (strExecutable.empty())
+        return false;
     QStringList list;
     for (const std::string& arg : args)
         list << QString::fromStdString(arg);
-    return QProcess::startDetached(QString::fromStdString(program), list);
+    return QProcess::startDetached(QString::fromStdString(strExecutable), list);
 }
 
 // The file's data as "W<id>.dat" in an export or import folder.
@@ -105,6 +111,23 @@ CTemplateArea* GetTemplateArea()
 }
 
 } // namespace
+
+std::string FindViewerProgram(const std::string& strViewer)
+{
+    if (strViewer.empty())
+        return {};
+    fs::path program(strViewer);
+    if (strViewer.find('/') == std::string::npos) {
+        const QString found = QStandardPaths::findExecutable(QString::fromStdString(strViewer));
+        if (found.isEmpty())
+            return {};
+        program = found.toStdString();
+    }
+    std::error_code ec;
+    if (!program.is_absolute() || !fs::is_regular_file(program, ec) || ::access(program.c_str(), X_OK) != 0)
+        return {};
+    return program.string();
+}
 
 void SetViewerStarter(ViewerStarter starter)
 {

@@ -151,6 +151,12 @@ void OpenFileForViewing(const std::string& strFilePath, const std::string& strPr
 using ViewerStarter = std::function<bool(const std::string& strProgram, const std::vector<std::string>& args)>;
 void SetViewerStarter(ViewerStarter starter);
 
+// The program a viewer entry names, as an absolute path, when it is an existing
+// executable file: a name with "/" must be absolute, a bare name is looked up
+// in PATH. Empty otherwise; the entry comes from the service's code tables, so
+// nothing else is started.
+std::string FindViewerProgram(const std::string& strViewer);
+
 // Seam for tests: asked before each disk move of ExtractOriginalFile; false
 // makes that move fail. An empty function lets every move go ahead.
 using ExtractMoveHook = std::function<bool(const std::string& strFrom, const std::string& strTo)>;

@@ -112,6 +112,12 @@ bool CPalodinDoc::DownloadCodeFile(long nFileId, const std::string& strFileName)
     return CDownloadRequests(context, m_strTempFolder).DownloadCodeFile(nFileId, strFileName);
 }
 
+bool CPalodinDoc::DownloadCodeFileSignature(long nFileId, const std::string& strFileName)
+{
+    CDocRequestContext context(*this, m_config);
+    return CDownloadRequests(context, m_strTempFolder).DownloadCodeFileSignature(nFileId, strFileName);
+}
+
 bool CPalodinDoc::DownloadProjectList(const std::string& strFileName)
 {
     CDocRequestContext context(*this, m_config);

@@ -99,6 +99,16 @@ bool CDownloadRequests::DownloadCodeFile(long nFileId, const std::string& strFil
     return m_requester.RunDownload(*file, url);
 }
 
+bool CDownloadRequests::DownloadCodeFileSignature(long nFileId, const std::string& strFileName)
+{
+    const auto file = SafeJoin(m_tempFolder, strFileName + CODE_SIGNATURE_SUFFIX);
+    if (!file)
+        return false;
+    const std::string url =
+        m_requester.BuildUrl(kCodeFileServlet, {{"FILEID", std::to_string(nFileId)}, {"SIGNATURE", "Y"}});
+    return m_requester.RunDownload(*file, url);
+}
+
 bool CDownloadRequests::DownloadProjectList(const std::string& strFileName)
 {
     const auto file = SafeJoin(m_tempFolder, strFileName);

@@ -27,6 +27,8 @@ const CSyncDownloadType* FindSyncDownloadType(const std::string& strType);
 
 inline constexpr char PROJECT_LIST_FILE[] = "ZU_PROJECTLIST.XML";
 inline constexpr char PROFILE_FILE[] = "MasterProfile.XML";
+// A code file's signature lies beside it in the Temp folder under its name and this.
+inline constexpr char CODE_SIGNATURE_SUFFIX[] = ".p7s";
 
 // True when the file is a well-formed XML document whose root element has this
 // name (exactly); an empty file is none.
@@ -48,6 +50,8 @@ public:
     bool DownloadForm(int nNodeId, const std::string& strNodeName, const std::string& strFileName,
                       std::filesystem::path& downloaded);
     bool DownloadCodeFile(long nFileId, const std::string& strFileName);
+    // The code file's detached signature (SIGNATURE=Y) into Temp/<file name>.p7s.
+    bool DownloadCodeFileSignature(long nFileId, const std::string& strFileName);
     bool DownloadProjectList(const std::string& strFileName);
     bool DownloadProjectProfile(const std::string& strProjectRef);
 

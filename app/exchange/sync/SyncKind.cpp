@@ -21,24 +21,24 @@ const CSyncKindInfo kKinds[] = {
      nullptr, "E8207 - Unable to download checklist data file",
      "Updating checklist information to database.\nPlease wait...", "E8200 - Synchronisation terminated with errors.",
      "\nSychronize checklist begin\n", "Sychronize checklist end -- successful\n",
-     "Sychronize checklist end -- failed\n", false},
+     "Sychronize checklist end -- failed\n", false, false, false},
     {ESyncKind::Templates, "TEMPLATELIST", "TEMPLATE", "ZU_TemplateList.XML", {}, nullptr,
      "E8205 - Unable to download template data file", "Updating template information to database.\nPlease wait...",
      "E8200 - Synchronisation terminated with errors.", "\nSychronize template data begin\n",
-     "Sychronize template data end -- successful\n", "Sychronize template data end -- failed\n", false},
+     "Sychronize template data end -- successful\n", "Sychronize template data end -- failed\n", false, false, false},
     {ESyncKind::Folders, "ZUFOLDER", "ZUFOLDER", "ZU_Folder.XML", {"ZU_FOLDER", "ZU_FOLDER_CHECKLISTASSIGN"},
      "Downloading ZU_FOLDER information.\nPlease wait...", "E8206 - Unable to download ZU_Folder data file",
      "Updating ZU_Folder information to database.\nPlease wait...",
      "E8220 - Unable to complete synchronisation of ZU_folder data.", "\nSychronize ZU_FOLDER begin\n",
-     "Sychronize ZU_FOLDER end -- successful\n", "Sychronize ZU_FOLDER end -- failed\n", true},
+     "Sychronize ZU_FOLDER end -- successful\n", "Sychronize ZU_FOLDER end -- failed\n", true, false, false},
     {ESyncKind::CodeTables, "CODETABLES", "CODETABLES", "ZU_CodeTables.XML", {}, nullptr,
      "E8204 - Unable to download code_table data file", "Updating code table information to database.\nPlease wait...",
      "E8200 - Synchronisation terminated with errors.", "\nSychronize code tables begin\n",
-     "Sychronize code tables end -- successful\n", "Sychronize code tables end -- failed\n", false},
+     "Sychronize code tables end -- successful\n", "Sychronize code tables end -- failed\n", false, false, true},
     {ESyncKind::CodeFiles, "CODEFILES", "CODEFILES", "ZU_CodeFiles.XML", {}, nullptr,
      "E8208 - Unable to download code_file data file", "Updating code table information to database.\nPlease wait...",
      "E8200 - Synchronisation terminated with errors.", "\nSychronize code files begin\n",
-     "Sychronize code files end -- successful\n", "Sychronize code files end -- failed\n", false},
+     "Sychronize code files end -- successful\n", "Sychronize code files end -- failed\n", false, true, false},
 };
 
 SyncStepHook& StepHook()
@@ -57,6 +57,13 @@ bool LoadSyncFile(CXmlDocument& xml, const fs::path& path, long long nMaxBytes)
     if (ec || static_cast<long long>(size) > nMaxBytes)
         return false;
     return xml.LoadFile(path);
+}
+
+bool IsReadableSize(const fs::path& path, long long nMaxBytes)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return !ec && static_cast<long long>(size) <= nMaxBytes;
 }
 
 // The file's synchronisation date: zuroot/synchronization_date, read as a
@@ -106,6 +113,16 @@ void CSyncKindApplier::RolledBack()
 {
 }
 
+bool CSyncKindApplier::MovesDate() const
+{
+    return true;
+}
+
+CSyncKindApplier::EStreamResult CSyncKindApplier::ApplyStream(const std::string&, CSyncLog&, bool, CDateTime&)
+{
+    return EStreamResult::Failed;
+}
+
 void SetSyncStepHook(SyncStepHook hook)
 {
     StepHook() = std::move(hook);
@@ -116,6 +133,12 @@ void SyncRowWritten()
     ++g_nRowsWritten;
     if (StepHook())
         StepHook()(ESyncStep::RowWritten, g_nRowsWritten);
+}
+
+void SyncStepReached(ESyncStep step)
+{
+    if (StepHook())
+        StepHook()(step, g_nRowsWritten);
 }
 
 void ShowSyncWaitMessage(CPalodinDoc& doc, const std::string& text)
@@ -153,30 +176,64 @@ bool RunSyncKind(CPalodinDoc& doc, ESyncKind eKind, CSyncLog& log, bool bSinceLa
         ShowMessage(kind.pszDownloadFailed, MB_OK);
         return false;
     }
-    CXmlDocument xml;
-    if (!LoadSyncFile(xml, *path, doc.GetConfig().m_nMaxSyncFileBytes)) {
+    const auto unreadable = [&] {
         ShowMessage(StrFormat("E8051 - Unable to load xml file %s !", path->string().c_str()), MB_OK);
         return false;
-    }
+    };
+    CXmlDocument xml;
+    if (kind.bStreamed ? !IsReadableSize(*path, doc.GetConfig().m_nMaxSyncFileBytes)
+                       : !LoadSyncFile(xml, *path, doc.GetConfig().m_nMaxSyncFileBytes))
+        return unreadable();
 
     ShowSyncWaitMessage(doc, kind.pszUpdateWait);
     g_nRowsWritten = 0;
-    const CDateTime syncDate = ReadFileSyncDate(xml);
+    CDateTime syncDate = kind.bStreamed ? CDateTime::Invalid() : ReadFileSyncDate(xml);
     bool bApplied = false;
+    bool bUnreadable = false;
+    const long long nLogMark = log.Tell();
     try {
-        CTransaction transaction(doc.m_database);
-        bool bOk = syncDate.IsValid();
-        // What a run that never finished left behind; with one transaction per
-        // run only an older program can have left anything.
-        for (const char* table : kind.stagedTables)
-            bOk = bOk && doc.DeleteTableRows(table, 2);
-        if (bOk && applier.Apply(xml, log, bIncremental)) {
-            StoreLastSyncDate(doc.m_database, kind.pszDateKind, syncDate);
-            transaction.Commit();
-            bApplied = true;
+        if (kind.bStreamed) {
+            CTransaction transaction(doc.m_database);
+            const auto result = applier.ApplyStream(path->string(), log, bIncremental, syncDate);
+            bUnreadable = result == CSyncKindApplier::EStreamResult::Unreadable;
+            if (result == CSyncKindApplier::EStreamResult::Applied && syncDate.IsValid()) {
+                StoreLastSyncDate(doc.m_database, kind.pszDateKind, syncDate);
+                transaction.Commit();
+                bApplied = true;
+            }
+        } else if (kind.bRecordByRecord) {
+            // Each record keeps its rows and files in step by itself; the date
+            // moves only when every record went through.
+            if (syncDate.IsValid() && applier.Apply(xml, log, bIncremental)) {
+                if (applier.MovesDate()) {
+                    CTransaction transaction(doc.m_database);
+                    StoreLastSyncDate(doc.m_database, kind.pszDateKind, syncDate);
+                    transaction.Commit();
+                }
+                bApplied = true;
+            }
+        } else {
+            CTransaction transaction(doc.m_database);
+            bool bOk = syncDate.IsValid();
+            // What a run that never finished left behind; with one transaction per
+            // run only an older program can have left anything.
+            for (const char* table : kind.stagedTables)
+                bOk = bOk && doc.DeleteTableRows(table, 2);
+            if (bOk && applier.Apply(xml, log, bIncremental)) {
+                if (applier.MovesDate())
+                    StoreLastSyncDate(doc.m_database, kind.pszDateKind, syncDate);
+                transaction.Commit();
+                bApplied = true;
+            }
         }
     } catch (const std::exception&) {
         bApplied = false;
+    }
+    if (bUnreadable) {
+        // As a file that could not be loaded: nothing of it in the log.
+        log.Rewind(nLogMark);
+        HideSyncWaitMessage(doc);
+        return unreadable();
     }
     if (!bApplied) {
         applier.RolledBack();

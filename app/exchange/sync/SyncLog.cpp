@@ -116,3 +116,18 @@ bool CSyncLog::Close()
     m_fd = -1;
     return bFlushed && bClosed;
 }
+
+long long CSyncLog::Tell() const
+{
+    if (m_fd < 0)
+        return 0;
+    const off_t nWritten = ::lseek(m_fd, 0, SEEK_CUR);
+    return nWritten < 0 ? 0 : static_cast<long long>(nWritten) + static_cast<long long>(m_nUsed);
+}
+
+bool CSyncLog::Rewind(long long nLength)
+{
+    if (!Flush() || nLength < 0 || ::ftruncate(m_fd, static_cast<off_t>(nLength)) != 0)
+        return false;
+    return ::lseek(m_fd, static_cast<off_t>(nLength), SEEK_SET) == static_cast<off_t>(nLength);
+}

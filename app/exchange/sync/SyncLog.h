@@ -38,6 +38,11 @@ public:
     bool ReadLines(std::vector<std::string>& lines);
     // Flushes and closes the file; it stays on disk.
     bool Close();
+    // The length of what was written so far, and taking back everything
+    // written after such a length (a kind whose file turned out unreadable
+    // midway leaves no lines).
+    long long Tell() const;
+    bool Rewind(long long nLength);
 
 private:
     int m_fd = -1;

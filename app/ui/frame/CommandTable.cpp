@@ -35,11 +35,12 @@ const std::vector<CCommandInfo>& DefaultCommands()
         {ID_UNDELETE, "UnD&elete", "Restore the folders and files deleted last", {}, {}},
         {ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard\nCopy", {"Ctrl+C", "Ctrl+Ins"},
          "toolbar/57634"},
-        {ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut", {"Ctrl+X", "Shift+Del"},
+        {ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut", {"Ctrl+X"},
          "toolbar/57635"},
         {ID_EDIT_PASTE, "&Paste\tCtrl+V", "Insert the Clipboard contents\nPaste", {"Ctrl+V"}, "toolbar/32802"},
         {ID_EDIT_PASTE_ALT, "Paste", "Insert the Clipboard contents", {"Shift+Ins"}, {}},
-        {ID_EDIT_DELETE, "&Delete\t Delete", "Delete the selection", {"Del"}, {}},
+        // Shift+Delete deletes for good, and is not also Cut.
+        {ID_EDIT_DELETE, "&Delete\t Delete", "Delete the selection", {"Del", "Shift+Del"}, {}},
         {ID_EDIT_SELECT_ALL, "Select All", "Select every file below the selected folders", {}, {}},
         {ID_EDIT_UNDO, "Undo", "Undo the last action", {"Ctrl+Z", "Alt+Backspace"}, {}},
         // Tool

@@ -67,6 +67,8 @@ std::vector<int> CFlatSplitterWnd::LayOut(int nTotal, const std::vector<int>& id
     if (n == 0)
         return sizes;
     int nLeft = nTotal < 0 ? 0 : nTotal;
+    // The bar left after the column before (none when there was no room).
+    int nBarBefore = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const int nMinimum = i < minimums.size() ? minimums[i] : 0;
         // An ideal size below the minimum is too small to see; the last takes the rest.
@@ -76,9 +78,10 @@ std::vector<int> CFlatSplitterWnd::LayOut(int nTotal, const std::vector<int>& id
             continue;
         }
         if (nLeft < nMinimum && i != 0) {
-            // Below its minimum: hidden, its room goes to the column before it.
+            // Below its minimum: hidden, its room and the bar before it go to
+            // the column before it.
             sizes[i] = 0;
-            sizes[i - 1] += nLeft;
+            sizes[i - 1] += nLeft + nBarBefore;
             nLeft = 0;
             continue;
         }
@@ -91,9 +94,11 @@ std::vector<int> CFlatSplitterWnd::LayOut(int nTotal, const std::vector<int>& id
             sizes[i] = nWanted;
             nLeft -= nWanted;
         }
+        nBarBefore = 0;
         if (i + 1 != n) {
             if (nLeft > nGap) {
                 nLeft -= nGap;
+                nBarBefore = nGap;
             } else {
                 sizes[i] += nLeft;
                 nLeft = 0;

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -111,6 +112,9 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
         });
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) { OnFocusChanged(pNow); });
+    // Paste follows what the clipboard holds.
+    if (QClipboard* pClipboard = QGuiApplication::clipboard())
+        connect(pClipboard, &QClipboard::dataChanged, m_pCommands, &CCommandTable::UpdateStatesLater);
     SetChildProgramObserver([this](bool bRunning) { OnChildProgram(bRunning); });
     m_pCommands->UpdateStates();
 }

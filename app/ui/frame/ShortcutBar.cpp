@@ -15,6 +15,9 @@ CShortcutBar::CShortcutBar(QWidget* pParent) : QFrame(pParent)
     pal.setColor(QPalette::ButtonText, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
+    // The splitter gives the bar its width (80 pixels at first); long texts
+    // do not widen it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(0, 0, 0, 0);
     pLayout->setSpacing(0);
@@ -32,7 +35,12 @@ void CShortcutBar::AddFolder(const QString& name, int nData)
         m_pFolder = new QPushButton(this);
         m_pFolder->setObjectName("Folder");
         // The folder button keeps the system's button colours.
-        QPalette button = QApplication::palette();
+        // (Each colour set on its own: a palette set whole without them would
+        // still take the bar's white text.)
+        const QPalette system = QApplication::palette();
+        QPalette button = m_pFolder->palette();
+        for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText})
+            button.setColor(role, system.color(role));
         m_pFolder->setPalette(button);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_pFolder);
         connect(m_pFolder, &QPushButton::clicked, this, [this] { emit Notify(NM_FOLDERCHANGE, 0); });
@@ -52,8 +60,8 @@ int CShortcutBar::InsertItem(int nIndex, const QString& text, int nImage, int nD
     pButton->setIconSize(QSize(kIconSize, kIconSize));
     if (nImage >= 0 && nImage < static_cast<int>(m_images.size()))
         pButton->setIcon(QIcon(m_images[static_cast<std::size_t>(nImage)]));
-    pButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_pColumnLayout->insertWidget(nAt, pButton, 0, Qt::AlignHCenter);
+    pButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_pColumnLayout->insertWidget(nAt, pButton);
     m_items.insert(m_items.begin() + nAt, CItem{pButton, text, nImage, nData});
     connect(pButton, &QToolButton::clicked, this, [this, pButton] {
         for (int i = 0; i < GetItemCount(); ++i)

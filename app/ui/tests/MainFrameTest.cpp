@@ -258,8 +258,8 @@ TEST(SmallDialogsTest, ScriptedRunsGiveTheirChoices)
         return dlg.result();
     });
     runner.Then([](QDialog& dlg) {
-        EXPECT_TRUE(dlg.findChild<QCheckBox*>("KeepAttributes")->isChecked());
-        dlg.findChild<QCheckBox*>("KeepAttributes")->setChecked(false);
+        EXPECT_TRUE(dlg.findChild<QCheckBox*>("1236")->isChecked());
+        dlg.findChild<QCheckBox*>("1236")->setChecked(false);
         return int(QDialog::Accepted);
     });
     CQtWorkspaceDialogs dialogs;

@@ -17,7 +17,13 @@ CAreaTree::CAreaTree(QWidget* pParent) : QTreeWidget(pParent)
     setExpandsOnDoubleClick(true);
     connect(this, &QTreeWidget::itemExpanded, this, &CAreaTree::OnItemExpanded);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CAreaTree::OnSelChanged);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this] { OnSelChanged(); });
+    // The one-parent rule answers a change of the selection; a new focused item
+    // alone is only told (a Ctrl-click moves the focus before it selects, and
+    // the rule applied then would be undone by the click's toggle).
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_bInSelectionRule)
+            emit SelectionStateChanged();
+    });
 }
 
 CAreaTree::~CAreaTree() = default;

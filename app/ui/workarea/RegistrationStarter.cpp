@@ -14,6 +14,7 @@
 namespace {
 
 int g_nPollMs = CRegistrationStarter::kDefaultPollMs;
+int g_nLastPolls = 0;
 
 constexpr char kExeSuffix[] = ".exe";
 
@@ -51,6 +52,11 @@ void CRegistrationStarter::SetPollInterval(int nMs)
 int CRegistrationStarter::PollInterval()
 {
     return g_nPollMs;
+}
+
+int CRegistrationStarter::LastPollCount()
+{
+    return g_nLastPolls;
 }
 
 bool CRegistrationStarter::Run(const std::string& strCodeFileName, const std::vector<std::string>& args)
@@ -92,9 +98,9 @@ void CRegistrationStarter::Wait(int nMs)
 
 bool CRegistrationStarter::Poll(int nTimes, const std::function<bool()>& found)
 {
-    m_nPolls = 0;
+    g_nLastPolls = 0;
     for (int i = 0; i < nTimes; ++i) {
-        ++m_nPolls;
+        ++g_nLastPolls;
         if (found())
             return true;
         Wait(g_nPollMs);

@@ -46,8 +46,8 @@ public:
     // Asks `found` up to nTimes, waiting the poll interval after each miss;
     // true as soon as it answers true.
     bool Poll(int nTimes, const std::function<bool()>& found);
-    // How many times the last Poll asked.
-    int LastPollCount() const { return m_nPolls; }
+    // How many times the last Poll of any starter asked.
+    static int LastPollCount();
 
     // The wait between two reads (1000 ms; tests shorten it).
     static void SetPollInterval(int nMs);
@@ -57,5 +57,4 @@ private:
     void Wait(int nMs);
 
     CChildProgramScope m_scope;
-    int m_nPolls = 0;
 };

@@ -9,6 +9,7 @@
 #include "Prompter.h"
 #include "RegistrationStarter.h"
 #include "SafePath.h"
+#include "WorkEditing.h"
 #include "StringUtil.h"
 #include "Utility.h"
 #include "frame/CommandIds.h"
@@ -89,9 +90,35 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     On(ID_OPEN, [this] { OnOpen(false); });
     On(ID_OPEN_WITH, [this] { OnOpen(true); });
     On(ID_VERIFY_SIGNATURE, [this] { OnVerifySignature(); });
+    m_pEditing = std::make_unique<CWorkEditing>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;
+
+void CWorkTreeCommands::OnCopy()
+{
+    m_pEditing->OnCopy(false);
+}
+
+void CWorkTreeCommands::OnCut()
+{
+    m_pEditing->OnCopy(true);
+}
+
+void CWorkTreeCommands::OnDelete()
+{
+    m_pEditing->OnDelete();
+}
+
+bool CWorkTreeCommands::CanCopy() const
+{
+    return m_pEditing->CanCopy();
+}
+
+bool CWorkTreeCommands::CanDelete() const
+{
+    return m_pEditing->CanDelete();
+}
 
 CProjectManager* CWorkTreeCommands::GetWorkRoot() const
 {

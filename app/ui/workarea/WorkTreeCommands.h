@@ -9,10 +9,12 @@
 #include "AppConfig.h"
 #include "trees/AreaCommands.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CProject;
+class CWorkEditing;
 class CProjectManager;
 class CProjectNode;
 
@@ -103,6 +105,15 @@ public:
     bool CanSubmit() override { return m_canSubmit ? m_canSubmit() : false; }
     void SetSubmitRule(std::function<bool()> rule) { m_canSubmit = std::move(rule); }
 
+    // ---- editing (clipboard, drops, delete, Add Files, menus) ----------------
+    CWorkEditing& Editing() const { return *m_pEditing; }
+    // The document's Edit commands while the Work Area is active.
+    void OnCopy() override;
+    void OnCut() override;
+    void OnDelete() override;
+    bool CanCopy() const override;
+    bool CanDelete() const override;
+
 protected:
     CProjectNode* ResolveWorkNode(int nNodeId);
 
@@ -111,4 +122,5 @@ private:
     void PlaceNewProject(const std::string& strTempProfile);
 
     std::function<bool()> m_canSubmit;
+    std::unique_ptr<CWorkEditing> m_pEditing;
 };

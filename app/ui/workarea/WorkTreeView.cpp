@@ -4,6 +4,11 @@
 #include "PalodinDoc.h"
 #include "WorkTree.h"
 #include "WorkTreeCommands.h"
+#include "WorkEditing.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QVBoxLayout>
 
@@ -27,6 +32,16 @@ CWorkTreeView::CWorkTreeView(CPalodinDoc& doc, QWidget* pParent, std::unique_ptr
     WatchForActivation(m_pTree);
     WatchForActivation(m_pTree->viewport());
     connect(m_pTree, &CAreaTree::SelectionStateChanged, this, &CWorkTreeView::OnSelectionChanged);
+    // Mouse, drags and drops go to the editing commands.
+    // A name is edited while an editor inside the tree has the focus.
+    commands.Editing().SetEditingQuery([this] {
+        QWidget* pFocus = QApplication::focusWidget();
+        return pFocus != nullptr && pFocus != m_pTree && m_pTree->isAncestorOf(pFocus);
+    });
+    new CWorkTreeInput(m_pTree, commands.Editing());
+    // Paste follows what the clipboard holds.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CPalodinView::CommandStateChanged);
 }
 
 CWorkTreeView::~CWorkTreeView() = default;

@@ -160,6 +160,14 @@ TEST(ClientConnectQuery, ClassifiesReplies)
         {"error deeper than the root's child", 200, "<zuroot><success><error/></success></zuroot>", 1, 0, true},
         {"other root", 200, "<reply><error/></reply>", 1, 0, true},
         {"not well formed", 200, "<zuroot><error><code>1</code>", 1, 0, true},
+        {"error only in an entity's text", 200, "<!DOCTYPE zuroot [<!ENTITY e \"<error/>\">]><zuroot>&e;</zuroot>", 1,
+         0, true},
+        {"entity inside the error", 200,
+         "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error>&d;</error></zuroot>", 1, 1, true},
+        {"error with a prefix", 200, "<zuroot xmlns:x=\"urn:x\"><x:error/></zuroot>", 1, 0, true},
+        {"undeclared prefix below the error", 200, "<zuroot><error><p:x/></error></zuroot>", 1, 1, true},
+        {"undefined entity", 200, "<zuroot><error>&nothing;</error></zuroot>", 1, 0, true},
+        {"text after the root", 200, "<zuroot><error/></zuroot>junk", 1, 0, true},
         {"plain text", 200, "OK then", 1, 0, true},
         {"empty", 200, "", 1, 0, true},
         {"success reply 201", 201, "<zuroot><success/></zuroot>", 1, 0, true},
@@ -322,6 +330,19 @@ TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
     server->Get("/error", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(kErrorReply, "text/xml");
     });
+    // Long replies read in pieces: the error at the very end, and a sync file
+    // whose end is missing.
+    std::string longRows;
+    for (int i = 0; i < 20000; ++i)
+        longRows += "<row><value>" + std::to_string(i) + "</value></row>";
+    const std::string longError = "<zuroot><group>" + longRows + "</group><error><code>3</code></error></zuroot>";
+    const std::string longCut = "<zuroot><group>" + longRows + "</group><error><code>3</code></error>";
+    server->Get("/longerror", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(longError, "text/xml");
+    });
+    server->Get("/longcut", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(longCut, "text/xml");
+    });
     server->Get("/fail500", [&](const httplib::Request&, httplib::Response& res) {
         res.status = 500;
         res.set_content("broken", "text/plain");
@@ -354,6 +375,7 @@ TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
     };
     const std::vector<Case> cases = {
         {"error reply", "/error", 1, 1, kErrorReply},
+        {"long error reply", "/longerror", 1, 1, longError},
         {"500", "/fail500", 0, 0, ""},
         {"body cut short", "/truncated", 0, 0, ""},
         {"no such servlet", "/nothing", 0, 0, ""},
@@ -369,6 +391,11 @@ TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
         EXPECT_EQ(ReadFile(target), "old");
         EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Sync.xml"});
     }
+
+    // A long reply that only begins like an error reply is the file asked for.
+    CClientConnect::DownloadFileEx(target.string(), server.Url(), "/longcut");
+    ExpectSucceeded();
+    EXPECT_EQ(ReadFile(target), longCut);
 
     // A download into a new file, and into a folder that does not exist.
     CClientConnect::DownloadFileEx((dir / "New.xml").string(), server.Url(), "/full");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -262,6 +263,8 @@ TEST_F(ServiceDoubleTest, DownloadsServeTheStateFolder)
     m_service->PutSyncFile("CODETABLES", "05/01/2026 14:03:00", "<zuroot>fifth</zuroot>");
     m_service->PutForm(345, "XFDL form");
     m_service->PutCodeFile(7, std::string("MZ\0\x01", 4));
+    m_service->PutCodeFileSignature(7, std::string("\x30\x82\0\x01", 4));
+    m_service->PutCodeFile(8, "unsigned");
 
     struct CCase {
         std::string url;
@@ -277,6 +280,9 @@ TEST_F(ServiceDoubleTest, DownloadsServeTheStateFolder)
         {Url("QoFormDownloadServlet", {{"FOLDERID", "346"}}), ""},
         {Url("QoFormDownloadServlet", {{"FOLDERID", "../345"}}), ""},
         {Url("QoCodeFileDownloadServlet", {{"FILEID", "7"}}), std::string("MZ\0\x01", 4)},
+        {Url("QoCodeFileDownloadServlet", {{"FILEID", "7"}, {"SIGNATURE", "Y"}}), std::string("\x30\x82\0\x01", 4)},
+        {Url("QoCodeFileDownloadServlet", {{"FILEID", "7"}, {"SIGNATURE", "N"}}), std::string("MZ\0\x01", 4)},
+        {Url("QoCodeFileDownloadServlet", {{"FILEID", "8"}, {"SIGNATURE", "Y"}}), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -371,6 +377,27 @@ TEST_F(ServiceDoubleTest, SubmissionNumbersUploadsAndReplace)
     EXPECT_EQ(m_service->ReadOutcome(number).uploads.size(), 1u);
 }
 
+TEST_F(ServiceDoubleTest, AnUploadIndexChangedFromOutsideIsReadAgain)
+{
+    Login();
+    const std::string number = NewSubmission();
+    ASSERT_EQ(UploadFile(number, "DATAFILE", "a.001", "one")->status, 200);
+    // Another hand puts B.001 into the folder and its index.
+    const fs::path folder = m_service->SubmissionFolder(number);
+    WriteFile(folder / "files" / "B.001", "old");
+    std::ofstream(folder / "uploads.txt", std::ios::app) << "B.001\tDATAFILE\t3\n";
+    // b.001 then is the same file in another case: replaced, not added.
+    ASSERT_EQ(UploadFile(number, "DATAFILE", "b.001", "two!")->status, 200);
+    ASSERT_EQ(UploadFile(number, "DATAFILE", "c.001", "three")->status, 200);
+    const auto outcome = m_service->ReadOutcome(number);
+    std::vector<std::string> names;
+    for (const CUploadRecord& upload : outcome.uploads)
+        names.push_back(upload.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.001", "b.001", "c.001"}));
+    EXPECT_FALSE(fs::exists(folder / "files" / "B.001"));
+    EXPECT_EQ(ReadFile(folder / "files" / "b.001"), "two!");
+}
+
 TEST_F(ServiceDoubleTest, WorkflowReassemblesTheSplitSet)
 {
     Login();
@@ -400,6 +427,10 @@ TEST_F(ServiceDoubleTest, WorkflowReassemblesTheSplitSet)
     outcome = m_service->ReadOutcome(number);
     EXPECT_EQ(outcome.status, "ASSEMBLED");
     EXPECT_EQ(outcome.workflowStarts, 2);
+    // The rest of the outcome stays, the entries too.
+    EXPECT_EQ(outcome.zipName, "SUBMISSION.ZIP");
+    EXPECT_EQ(outcome.segments, 3);
+    EXPECT_EQ(outcome.entries.size(), 2u);
 
     // Once started, the submission takes no more files.
     res = UploadFile(number, "DATAFILE", "late.001", "x");

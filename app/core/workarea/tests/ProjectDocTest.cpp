@@ -493,6 +493,43 @@ protected:
     CXmlDocument m_xml;
 };
 
+// A viewer entry comes from the service: only an existing executable file is
+// started, never a folder, a plain file or a path relative to wherever the
+// program happens to run.
+TEST(ViewerProgram, OnlyAnExistingExecutableIsStarted)
+{
+    CTempDir dir;
+    WriteFile(dir / "viewer", "#!/bin/sh\n");
+    fs::permissions(dir / "viewer", fs::perms::owner_all);
+    WriteFile(dir / "plain", "text");
+    fs::permissions(dir / "plain", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(dir / "folder");
+    fs::permissions(dir / "folder", fs::perms::owner_all);
+    fs::create_symlink(dir / "viewer", dir / "link");
+    const std::string viewer = (dir / "viewer").string();
+    const struct {
+        std::string entry;
+        std::string program;
+    } cases[] = {
+        {viewer, viewer},
+        {(dir / "link").string(), (dir / "link").string()},
+        {(dir / "plain").string(), ""},
+        {(dir / "folder").string(), ""},
+        {(dir / "missing").string(), ""},
+        {"bin/sh", ""},
+        {"./sh", ""},
+        {"", ""},
+        {"no-such-viewer-program", ""},
+        {"sh; rm -rf ~", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindViewerProgram(c.entry), c.program) << c.entry;
+    // A bare name is found in PATH.
+    const std::string sh = FindViewerProgram("sh");
+    EXPECT_TRUE(fs::path(sh).is_absolute()) << sh;
+    EXPECT_EQ(fs::path(sh).filename(), "sh");
+}
+
 TEST_F(ExportTest, ElementAndDataCopyReadBackIntoAnotherFolder)
 {
     CXmlNode element;

@@ -23,6 +23,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -134,8 +143,12 @@ protected:
         case ESyncKind::Folders:
             bResult = m_pDoc->SyncFolders(log, bSinceLastSync);
             break;
-        default:
-            ADD_FAILURE() << "not a kind of this test";
+        case ESyncKind::CodeTables:
+            bResult = m_pDoc->SyncCodeTables(log, bSinceLastSync);
+            break;
+        case ESyncKind::CodeFiles:
+            bResult = m_pDoc->SyncCodeFiles(log, bSinceLastSync);
+            break;
         }
         log.Close();
         m_strLog = ReadFile(LogFile());
@@ -194,6 +207,22 @@ protected:
             text += std::string("== ") + table + "\n" + Rows(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
         return text + "== disk\n" + Disk();
     }
+    // Every row of every table but the stored dates: what a refused table
+    // must leave as it was.
+    std::string AllRows(bool bWithDates = false)
+    {
+        std::string text;
+        for (const CDbRow& table : Db().Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) {
+            const std::string name = table[0].AsText();
+            if (!bWithDates && name == "ZU_Last_Syn_Date")
+                continue;
+            text += "== " + name + "\n" + Rows("SELECT * FROM " + QuoteIdentifier(name) + " ORDER BY rowid");
+        }
+        return text;
+    }
+    // Runs the kind in a child process of its own that dies by SIGKILL when
+    // the hook says so; true when it did. The document is opened afresh.
+    bool RunKilledAt(ESyncKind eKind, const std::function<bool(ESyncStep, int)>& killAt);
     // What lies under the template folder: folders with "/", files with their
     // mode and the text of their root element.
     std::string Disk()
@@ -285,3 +314,50 @@ protected:
     std::vector<int> m_hints;
     std::string m_strLog;
 };
+
+inline bool SyncTest::RunKilledAt(ESyncKind eKind, const std::function<bool(ESyncStep, int)>& killAt)
+{
+    CloseDoc();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_disable();
+#endif
+        CPalodinDoc doc(m_config);
+        SetWorkDocument(&doc);
+        if (!doc.OnNewDocument())
+            ::_exit(2);
+        doc.m_strLoginUserId = kSyncUser;
+        SetSyncStepHook([&](ESyncStep step, int n) {
+            if (killAt(step, n))
+                ::raise(SIGKILL);
+        });
+        CSyncLog log;
+        log.Create(LogFile());
+        switch (eKind) {
+        case ESyncKind::Checklists:
+            doc.SyncChecklists(log, true);
+            break;
+        case ESyncKind::Templates:
+            doc.SyncTemplates(log, true, true);
+            break;
+        case ESyncKind::Folders:
+            doc.SyncFolders(log, true);
+            break;
+        case ESyncKind::CodeTables:
+            doc.SyncCodeTables(log, true);
+            break;
+        case ESyncKind::CodeFiles:
+            doc.SyncCodeFiles(log, true);
+            break;
+        }
+        ::_exit(3);  // the step was never reached
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    OpenDoc();  // the fresh start
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}

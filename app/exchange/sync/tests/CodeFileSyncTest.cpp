@@ -1,0 +1,430 @@
+// The code-file kind against the service double, with a publisher, signers
+// and signatures made by the test: what is installed where, what is refused
+// (the old copy stays), moves, renames and deletions, a record that fails and
+// keeps the kind's date, and a run killed while a file is being placed.
+#include "SyncTestSupport.h"
+
+#include "CodeFile.h"
+#include "Registry.h"
+#include "StringUtil.h"
+#include "TestPki.h"
+#include "sync/CodeFileSync.h"
+
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kElf[] = "\x7f" "ELF";
+
+// A CMS signature of the data by the identity: detached unless bAttached.
+std::string Sign(const CTestIdentity& signer, const std::string& data, bool bAttached = false)
+{
+    BIO* in = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
+    CMS_ContentInfo* cms =
+        CMS_sign(signer.Certificate(), signer.Key(), nullptr, in, CMS_BINARY | (bAttached ? 0 : CMS_DETACHED));
+    BIO* out = BIO_new(BIO_s_mem());
+    std::string der;
+    if (cms != nullptr && i2d_CMS_bio(out, cms) == 1) {
+        char* p = nullptr;
+        const long n = BIO_get_mem_data(out, &p);
+        der.assign(p, static_cast<std::size_t>(n));
+    }
+    BIO_free(out);
+    CMS_ContentInfo_free(cms);
+    BIO_free(in);
+    return der;
+}
+
+std::string CodeFileRecord(int id, const std::string& action, const std::string& name, const std::string& location,
+                           const std::string& lastUpdate = "20/12/2025 09:00:00")
+{
+    return "<code_file><id>" + std::to_string(id) + "</id><action>" + action + "</action><name>" + name +
+           "</name><location>" + location + "</location><last_update>" + lastUpdate + "</last_update></code_file>";
+}
+
+std::string CodeFilesFile(const std::string& records, const std::string& date = "25/12/2025 14:03:00")
+{
+    return "<?xml version=\"1.0\"?><zuroot><synchronization_date>" + date +
+           "</synchronization_date><code_file_group>" + records + "</code_file_group></zuroot>";
+}
+
+class CodeFileSyncTest : public SyncTest {
+protected:
+    void SetUp() override
+    {
+        SyncTest::SetUp();
+        m_pki = std::make_unique<CTestPki>(m_dir / "pki");
+        m_signer = m_pki->MakeSigner();
+        SetPublisher(m_pki->Anchors().string());
+    }
+    static void SetPublisher(const std::string& value)
+    {
+        ASSERT_TRUE(CRegistry().SetString(VARNEL_REG_KEY, VARNEL_REG_CODESIGNER, value));
+    }
+
+    fs::path Bin() const { return m_app->Bin(); }
+    // A row and its file as an earlier run left them (the file 0600).
+    void Installed(int id, const std::string& name, const std::string& location, const std::string& content,
+                   const char* lastUpdate = "2025-11-01 00:00:00")
+    {
+        Exec("INSERT INTO ZU_CodeFile (ID, FILE_NAME, LOCATION, STATUS, LAST_UPDATE) VALUES (?, ?, ?, 'A', ?)",
+             {id, name, location,
+              lastUpdate == nullptr ? CDbValue() : CDbValue(std::string(lastUpdate))});
+        if (content.empty())
+            return;
+        fs::path folder;
+        fs::path file;
+        ASSERT_TRUE(GetCodeFilePlace(m_app->Path(), location, name, folder, file));
+        fs::create_directories(folder);
+        WriteFile(file, content);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
+    // The file at the double, signed by the identity when one is given.
+    void Offer(long id, const std::string& content, const CTestIdentity* pSigner = nullptr)
+    {
+        m_service->PutCodeFile(id, content);
+        if (pSigner != nullptr)
+            m_service->PutCodeFileSignature(id, Sign(*pSigner, content));
+    }
+    bool RunFile(const std::string& file)
+    {
+        m_service->PutSyncFile("CODEFILES", "", file);
+        m_prompter.Clear();
+        return Run(ESyncKind::CodeFiles, false);
+    }
+
+    // What lies in BIN but the ini files: folders with "/", files with their
+    // mode and content (the ELF mark written out), links with their target.
+    std::string BinListing()
+    {
+        std::vector<std::string> lines;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(Bin(), ec); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string rel = fs::relative(it->path(), Bin()).string();
+            if (rel == "Palodin.Ini" || rel == "Netrust.ini")
+                continue;
+            if (it->is_symlink()) {
+                lines.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory()) {
+                lines.push_back(rel + "/");
+                continue;
+            }
+            struct stat st {};
+            ::lstat(it->path().c_str(), &st);
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 0777));
+            lines.push_back(rel + " " + mode + " " + ReplaceAll(ReadFile(it->path()), "\x7f", "\\x7f"));
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    }
+    // Everything under the application folder but the database and the Temp
+    // folder, and what lies beside it in the test's folder.
+    std::string Everything()
+    {
+        std::vector<std::string> lines;
+        std::error_code ec;
+        for (const fs::path& root : {m_app->Path(), m_dir.Path() / "outside"}) {
+            for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+                const std::string path = it->path().string();
+                if (path.find("/DASTREL/Data") != std::string::npos || path.find("/DASTREL/Temp") != std::string::npos)
+                    continue;
+                lines.push_back(path + (it->is_regular_file() ? " " + ReadFile(it->path()) : std::string()));
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    }
+    // The openssl program's verdict on a downloaded file and its signature.
+    bool OpensslVerifies(const std::string& name)
+    {
+        const fs::path data = TempFolder() / name;
+        const fs::path signature = TempFolder() / (name + ".p7s");
+        std::string output;
+        return RunCommand({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", signature.string(),
+                           "-content", data.string(), "-CAfile", m_pki->Anchors().string(), "-purpose", "any",
+                           "-out", "/dev/null"},
+                          &output) == 0;
+    }
+    std::vector<std::string> CodeFileTargets()
+    {
+        std::vector<std::string> targets;
+        for (const CRequestRecord& r : m_service->Requests())
+            if (r.servlet == "QoCodeFileDownloadServlet")
+                targets.push_back(r.target.substr(0, r.target.find("&VERSION=")));
+        return targets;
+    }
+
+    std::unique_ptr<CTestPki> m_pki;
+    CTestIdentity m_signer;
+};
+
+TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
+{
+    Installed(5, "guide.html", "BIN\\Help", "guide v1");
+    Installed(6, "old.html", "BIN", "old name");
+    Installed(7, "gone.html", "BIN", "gone", nullptr);
+    Installed(8, "missing.html", "BIN", "", nullptr);
+    Installed(9, "later.html", "BIN", "later v2", "2026-02-01 00:00:00");
+    Installed(10, "same.html", "BIN", "same v1", "2025-12-01 00:00:00");
+    const std::string library = std::string(kElf) + " helper library";
+    Offer(1, library, &m_signer);
+    Offer(5, "guide v2");
+    Offer(6, "new name");
+    Offer(9, "later v3");
+    Offer(10, "same v2");
+    Offer(11, "manual");
+    m_service->PutSyncFile("CODEFILES", "", Fixture("codefiles_full.xml"));
+
+    ASSERT_TRUE(Run(ESyncKind::CodeFiles));
+    EXPECT_TRUE(MatchesGolden(Outcome({{"ZU_CodeFile", "SELECT * FROM ZU_CodeFile ORDER BY ID"},
+                                       {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date"}}) +
+                                  "== BIN\n" + BinListing(),
+                              Golden("codefiles_full.txt")));
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    // The library with its signature; pages without; the skipped one not at all.
+    EXPECT_EQ(CodeFileTargets(),
+              (std::vector<std::string>{"/QoCodeFileDownloadServlet?FILEID=1", "/QoCodeFileDownloadServlet?FILEID=1&SIGNATURE=Y",
+                                        "/QoCodeFileDownloadServlet?FILEID=5", "/QoCodeFileDownloadServlet?FILEID=6",
+                                        "/QoCodeFileDownloadServlet?FILEID=10", "/QoCodeFileDownloadServlet?FILEID=11"}));
+    EXPECT_TRUE(OpensslVerifies("libHelper.so"));
+    // The program finds the moved file in its new folder.
+    EXPECT_EQ(LocateCodeFile(m_app->Path().string(), "guide.html"), (Bin() / "Manual" / "guide.html").string());
+}
+
+TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
+{
+    CTestPki otherPki(m_dir / "other-pki");
+    CTestSignerOptions selfSigned;
+    selfSigned.selfSigned = true;
+    CTestSignerOptions expired;
+    expired.validFromDays = -30;
+    expired.validToDays = -1;
+    const CTestIdentity stranger = otherPki.MakeSigner();
+    const CTestIdentity own = m_pki->MakeSigner(selfSigned);
+    const CTestIdentity lapsed = m_pki->MakeSigner(expired);
+    const std::string elf = std::string(kElf) + " library";
+
+    const struct {
+        const char* name;
+        const char* file;
+        std::string content;
+        std::string signature;  // empty: none at the double
+        bool bInstalled;
+        mode_t mode;
+        bool bOpenssl = true;  // the openssl program is asked about the signature
+    } cases[] = {
+        {"a library signed by a signer the publisher issued", "libA.so", elf, Sign(m_signer, elf), true, 0700},
+        {"a program signed by the publisher itself", "Tool.exe", "MZ program", Sign(m_pki->Authority(), "MZ program"),
+         true, 0700},
+        {"a script", "run.sh", "#!/bin/sh\necho\n", Sign(m_signer, "#!/bin/sh\necho\n"), true, 0700},
+        {"a page", "help.htm", "<p>help</p>", "", true, 0600},
+        {"a stylesheet needs a signature", "page.xsl", "<xsl/>", "", false, 0},
+        {"an unsigned library", "libB.so", elf, "", false, 0},
+        {"a signer of another authority", "libC.so", elf, Sign(stranger, elf), false, 0},
+        {"a signer that signed itself", "libD.so", elf, Sign(own, elf), false, 0},
+        {"tampered", "libE.so", elf, Sign(m_signer, elf + " "), false, 0},
+        {"an expired signer", "libF.so", elf, Sign(lapsed, elf), false, 0},
+        {"the content inside the signature", "libG.so", elf, Sign(m_signer, elf, true), false, 0, false},
+        {"a program under a picture's name", "HelpSubmission1.bmp", elf, Sign(m_signer, elf), false, 0},
+        {"a Windows program under a page's name", "page.html", "MZ program", "", false, 0},
+        {"a script under a text's name", "notes.txt", "#!/bin/sh\n", "", false, 0},
+    };
+    std::string records;
+    int id = 100;
+    for (const auto& c : cases) {
+        Installed(id, c.file, "BIN", "old copy");
+        m_service->PutCodeFile(id, c.content);
+        if (!c.signature.empty())
+            m_service->PutCodeFileSignature(id, c.signature);
+        records += CodeFileRecord(id, "M", c.file, "BIN");
+        ++id;
+    }
+    m_pDoc->SetLastSyncDate(CDateTime(2025, 12, 1, 0, 0, 0), "CODEFILES");
+    ASSERT_TRUE(RunFile(CodeFilesFile(records)));
+    // Some failed: the next run asks again since the old date.
+    EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-01 00:00:00");
+    id = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = Bin() / c.file;
+        const std::string row = Rows("SELECT LAST_UPDATE FROM ZU_CodeFile WHERE ID=" + std::to_string(id++));
+        if (c.bInstalled) {
+            EXPECT_EQ(ReadFile(target), c.content);
+            EXPECT_EQ(static_cast<mode_t>(fs::status(target).permissions()) & 0777, c.mode);
+            EXPECT_EQ(row, "2025-12-20 09:00:00\n");
+            EXPECT_NE(m_strLog.find(std::string("    Insert/Update code file :") + c.file + "\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadFile(target), "old copy");
+            EXPECT_EQ(row, "2025-11-01 00:00:00\n");
+            EXPECT_NE(m_strLog.find(std::string("    Failed code file :") + c.file + "\n"), std::string::npos);
+        }
+        // The openssl program agrees on every detached signature that came.
+        if (!c.signature.empty() && c.bOpenssl && !IsPassiveCodeFileName(c.file)) {
+            EXPECT_EQ(OpensslVerifies(c.file), c.bInstalled);
+        }
+        // Nothing is left beside the target.
+        for (const auto& entry : fs::directory_iterator(Bin()))
+            EXPECT_EQ(entry.path().filename().string().find(std::string(".") + c.file + ".new-"), std::string::npos);
+    }
+}
+
+TEST_F(CodeFileSyncTest, WithoutAPublisherNothingThatNeedsASignatureIsInstalled)
+{
+    const std::string elf = std::string(kElf) + " library";
+    Offer(1, elf, &m_signer);
+    Offer(2, "<p>help</p>");
+    const fs::path inside = m_app->Path() / "DASTREL" / "publisher.pem";
+    fs::copy_file(m_pki->Anchors(), inside);
+    for (const std::string& value : {std::string(), std::string("relative/publisher.pem"), inside.string(),
+                                     (m_dir.Path() / "missing.pem").string()}) {
+        SCOPED_TRACE(value);
+        SetPublisher(value);
+        Exec("DELETE FROM ZU_CodeFile");
+        ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "N", "libA.so", "BIN") +
+                                          CodeFileRecord(2, "N", "help.htm", "BIN"))));
+        EXPECT_FALSE(fs::exists(Bin() / "libA.so"));
+        EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Failed code file :libA.so\n"
+                            "    Insert/Update code file :help.htm\nSychronize code files end -- successful\n");
+    }
+}
+
+TEST_F(CodeFileSyncTest, PlacesOutsideBinAreRefused)
+{
+    fs::create_directories(m_dir.Path() / "outside");
+    fs::create_directory_symlink(m_dir.Path() / "outside", Bin() / "linked");
+    const struct {
+        const char* location;
+        const char* name;
+    } cases[] = {
+        {"../x", "a.html"},       {"/etc", "a.html"},       {"DASTREL/Data", "a.html"},
+        {"DASTREL\\Temp", "a.html"}, {"BIN/../DASTREL", "a.html"}, {"", "a.html"},
+        {"C:\\BIN", "a.html"},    {"BIN/linked", "a.html"}, {"BIN/linked/deeper", "a.html"},
+        {"BIN", "a/b"},           {"BIN", "a\\b"},          {"BIN", ".."},
+        {"BIN", "c:a.html"},      {"BIN", ""},
+    };
+    int id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.location) + " " + c.name);
+        Offer(id, "<p>page</p>");
+        const std::string before = Everything();
+        ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(id, "N", c.name, c.location))));
+        EXPECT_EQ(Everything(), before);
+        EXPECT_EQ(m_strLog, std::string("\nSychronize code files begin\n    Failed code file :") + c.name +
+                                "\nSychronize code files end -- successful\n");
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_CodeFile"), 0);
+        ++id;
+    }
+
+    // A stored row that names a place outside BIN: a deletion takes the row
+    // and leaves the disk alone.
+    Installed(50, "DASTREL_2000.mdb", "BIN", "");
+    Exec("UPDATE ZU_CodeFile SET LOCATION='..\\DASTREL\\Data' WHERE ID=50");
+    Installed(51, "a.html", "BIN", "");
+    Exec("UPDATE ZU_CodeFile SET LOCATION='BIN\\linked' WHERE ID=51");
+    WriteFile(m_dir.Path() / "outside" / "a.html", "not ours");
+    const std::string before = Everything();
+    ASSERT_TRUE(RunFile(CodeFilesFile("<code_file><id>50</id><action>D</action></code_file>"
+                                      "<code_file><id>51</id><action>D</action></code_file>")));
+    EXPECT_EQ(Everything(), before);
+    EXPECT_TRUE(fs::exists(m_app->Database()));
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_CodeFile"), 0);
+}
+
+TEST_F(CodeFileSyncTest, ALinkInBinIsReplacedNeverWrittenThrough)
+{
+    fs::create_directories(m_dir.Path() / "outside");
+    WriteFile(m_dir.Path() / "outside" / "Project", "the staged program");
+    fs::create_symlink(m_dir.Path() / "outside" / "Project", Bin() / "Project");
+    const std::string program = std::string(kElf) + " registration program";
+    Offer(3, program, &m_signer);
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(3, "N", "Project", "BIN"))));
+    EXPECT_FALSE(fs::is_symlink(Bin() / "Project"));
+    EXPECT_EQ(ReadFile(Bin() / "Project"), program);
+    EXPECT_EQ(ReadFile(m_dir.Path() / "outside" / "Project"), "the staged program");
+    EXPECT_EQ(BinListing(), "Project 700 \\x7fELF registration program\n");
+}
+
+TEST_F(CodeFileSyncTest, AStepThatCannotBeDoneFailsItsRecordAndKeepsTheDate)
+{
+    // A deletion whose place holds a folder; a move whose old place holds one.
+    Installed(1, "stuck.html", "BIN", "");
+    fs::create_directories(Bin() / "stuck.html");
+    Installed(2, "moving.html", "BIN", "");
+    fs::create_directories(Bin() / "moving.html");
+    Offer(2, "moved");
+    // A download the service does not have.
+    m_pDoc->SetLastSyncDate(CDateTime(2025, 12, 1, 0, 0, 0), "CODEFILES");
+    ASSERT_TRUE(RunFile(CodeFilesFile("<code_file><id>1</id><action>D</action></code_file>" +
+                                      CodeFileRecord(2, "M", "moving.html", "BIN\\Moved") +
+                                      CodeFileRecord(3, "N", "absent.html", "BIN"))));
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Failed code file :stuck.html\n"
+                        "    Insert/Update code file :moving.html\n    Failed code file :moving.html\n"
+                        "    Failed code file :absent.html\nSychronize code files end -- successful\n");
+    // The download showed why it failed; nothing else did.
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"1005 - No file for FILEID 3"});
+    EXPECT_EQ(Rows("SELECT ID, LOCATION FROM ZU_CodeFile ORDER BY ID"), "1|BIN\n2|BIN\\Moved\n");
+    EXPECT_EQ(ReadFile(Bin() / "Moved" / "moving.html"), "moved");
+    EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-01 00:00:00");
+
+    // The next run asks since the old date and brings the records again.
+    fs::remove(Bin() / "stuck.html");
+    Offer(3, "present");
+    m_service->PutSyncFile("CODEFILES", "01/12/2025 00:00:00",
+                           CodeFilesFile("<code_file><id>1</id><action>D</action></code_file>" +
+                                         CodeFileRecord(3, "N", "absent.html", "BIN")));
+    m_prompter.Clear();
+    ASSERT_TRUE(Run(ESyncKind::CodeFiles));
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Delete code file :stuck.html\n"
+                        "    Insert/Update code file :absent.html\nSychronize code files end -- successful\n");
+    EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-25 14:03:00");
+    std::string lastTarget;
+    for (const CRequestRecord& r : m_service->Requests())
+        if (r.servlet == "QoCodeFileSyncServlet")
+            lastTarget = r.target;
+    EXPECT_NE(lastTarget.find("LASTSYNCDATE=01%2F12%2F2025%2000%3A00%3A00&"), std::string::npos) << lastTarget;
+}
+
+TEST_F(CodeFileSyncTest, KilledWhilePlacingTheOldOrTheNewFileIsWhole)
+{
+    const std::string oldLibrary = std::string(kElf) + " library 1";
+    const std::string newLibrary = std::string(kElf) + " library 2";
+    Installed(1, "libHelper.so", "BIN", oldLibrary);
+    Offer(1, newLibrary, &m_signer);
+    m_pDoc->SetLastSyncDate(CDateTime(2025, 12, 1, 0, 0, 0), "CODEFILES");
+    m_service->PutSyncFile("CODEFILES", "01/12/2025 00:00:00", CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN")));
+    const struct {
+        ESyncStep eStep;
+        const char* content;  // what stands at the target afterwards
+    } cases[] = {
+        {ESyncStep::CodeFileStaged, "old"},
+        {ESyncStep::CodeFilePlaced, "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        ASSERT_TRUE(RunKilledAt(ESyncKind::CodeFiles, [&](ESyncStep step, int) { return step == c.eStep; }));
+        EXPECT_EQ(ReadFile(Bin() / "libHelper.so"), std::string(c.content) == "old" ? oldLibrary : newLibrary);
+        // The row and the date are the old ones: the next run brings the record again.
+        EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile"), "2025-11-01 00:00:00\n");
+        EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-01 00:00:00");
+    }
+    ASSERT_TRUE(Run(ESyncKind::CodeFiles));
+    EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF library 2\n");
+    EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile"), "2025-12-20 09:00:00\n");
+    EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-25 14:03:00");
+}
+
+} // namespace

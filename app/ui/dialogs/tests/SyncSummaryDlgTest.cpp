@@ -1,0 +1,79 @@
+// The summary of a synchronisation: the log shown line by line, read-only,
+// scrolling vertically, closed by its one button; run through the workspace's
+// dialogs.
+#include "Dialogs.h"
+#include "Prompter.h"
+#include "ScriptedDialogRunner.h"
+#include "UiTestSupport.h"
+#include "WidgetPicture.h"
+#include "dialogs/SyncSummaryDlg.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A log as the driver reads it back: lines ended by CR LF, the empty ones of
+// the kinds' begin lines included, long enough to scroll.
+std::string SummaryText()
+{
+    std::string text = "Synchronization begin\r\n\r\nApplication version checking\r\n    Passed\r\n\r\n"
+                       "Sychronize checklist begin\r\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "    Insert checklist: Checklist " + std::to_string(i) + "\r\n";
+    text += "Sychronize checklist end -- successful\r\n\r\nSychronize code tables begin\r\n"
+            "    Update table :UD_ROAD\r\n        Successful\r\nSychronize code tables end -- successful\r\n";
+    return text;
+}
+
+TEST(SyncSummaryDlgTest, ShowsTheLogReadOnlyAndScrolls)
+{
+    EnsureApplication();
+    CScriptedDialogRunner runner;
+    runner.Then([](QDialog& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), "Synchronisation Summary");
+        auto* pEdit = dlg.findChild<QPlainTextEdit*>("1299");
+        auto* pClose = dlg.findChild<QPushButton*>("1");
+        EXPECT_NE(pEdit, nullptr);
+        EXPECT_NE(pClose, nullptr);
+        if (pEdit == nullptr || pClose == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        EXPECT_EQ(pClose->text(), "Close");
+        EXPECT_TRUE(pEdit->isReadOnly());
+        // One line of the edit per line of the log, the empty ones included
+        // (and the empty one after the last line's end).
+        EXPECT_EQ(pEdit->document()->blockCount(), 52 + 1);
+        EXPECT_EQ(pEdit->document()->findBlockByNumber(1).text(), "");
+        EXPECT_EQ(pEdit->document()->findBlockByNumber(3).text(), "    Passed");
+        EXPECT_FALSE(pEdit->toPlainText().contains('\r'));
+        EXPECT_GT(pEdit->verticalScrollBar()->maximum(), 0);
+        SaveWidgetPicture(dlg, "SyncSummary");
+        pClose->click();
+        return dlg.result();
+    });
+    CQtWorkspaceDialogs dialogs;
+    EXPECT_EQ(dialogs.RunSyncSummaryDlg(SummaryText()), IDOK);
+    EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"296"});
+}
+
+TEST(SyncSummaryDlgTest, LaidOutInDialogUnitsOfItsFont)
+{
+    EnsureApplication();
+    CSyncSummaryDlg dlg;
+    const QFontMetrics metrics(dlg.font());
+    const int nBaseX = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52;
+    EXPECT_EQ(dlg.width(), 316 * nBaseX / 4);
+    EXPECT_EQ(dlg.height(), 215 * metrics.height() / 8);
+    // The edit above the button, both inside the dialog.
+    const QRect edit = dlg.LogEdit()->geometry();
+    const QRect button = dlg.findChild<QPushButton*>("1")->geometry();
+    EXPECT_LT(edit.bottom(), button.top());
+    EXPECT_TRUE(dlg.rect().contains(edit));
+    EXPECT_TRUE(dlg.rect().contains(button));
+}
+
+} // namespace
