@@ -178,8 +178,6 @@ CTemplGroupMenu CTemplGroupCommands::ContextMenu(int nClickedId) const
 
 QMimeData* CTemplGroupCommands::BeginDrag()
 {
-    CTemplateClipboard& clipboard = CTemplateClipboard::Get();
-    clipboard.m_list.clear();
     std::vector<CTemplateForm*> forms;
     bool bMissing = false;
     for (CNode* pNode : ResolveIds(m_selectedIds)) {
@@ -205,20 +203,22 @@ QMimeData* CTemplGroupCommands::BeginDrag()
     // A link to a removed or not downloaded form drags nothing at all.
     if (bMissing || forms.empty())
         return nullptr;
-    std::vector<int> ids;
+    ClearOwnClipboard();
+    std::vector<CNode*> nodes;
     std::vector<std::string> paths;
     for (CTemplateForm* pForm : forms) {
-        clipboard.m_list.push_back(CTemplateKey{0, pForm->m_nNodeId});
-        ids.push_back(pForm->m_nNodeId);
+        nodes.push_back(pForm);
         paths.push_back(pForm->GetPath(true));
     }
-    clipboard.m_bDrag = true;
-    return GetTreePayloadSeam().Build(TEMPLATE_PAYLOAD_AREA, ids, paths);
+    QMimeData* pData = BuildTreeMime(TREE_AREA_TEMPLATE, false, TreeEntriesOf(nodes), paths);
+    if (pData != nullptr)
+        CTreeClipboardState::Get().SetDraggingArea(TREE_AREA_TEMPLATE);
+    return pData;
 }
 
 void CTemplGroupCommands::EndDrag()
 {
-    CTemplateClipboard::Get().m_bDrag = false;
+    CTreeClipboardState::Get().SetDraggingArea(TREE_AREA_NONE);
 }
 
 bool CTemplGroupCommands::CanDropOn(int nNodeId) const
@@ -229,27 +229,26 @@ bool CTemplGroupCommands::CanDropOn(int nNodeId) const
 
 bool CTemplGroupCommands::Drop(const QMimeData* pData, int nTargetId)
 {
-    CTreePayloadSeam& seam = GetTreePayloadSeam();
-    if (IsDefinedByServer() || !seam.HoldsBlock(pData))
+    if (IsDefinedByServer() || pData == nullptr || !pData->hasFormat(TREE_PAYLOAD_MIME))
         return false;
     // Only our own current block of the template area counts; any other block
     // is accepted and ignored.
-    std::vector<int> ids;
-    if (!seam.ReadOwnCurrent(pData, TEMPLATE_PAYLOAD_AREA, &ids))
+    const CTreeOffer offer = ReadTreeOffer(pData);
+    if (offer.kind != CTreeOffer::OWN || offer.nArea != TREE_AREA_TEMPLATE)
         return true;
     auto* pGroup = dynamic_cast<CTemplGroupFolder*>(ResolveId(nTargetId));
     if (pGroup == nullptr || pGroup->m_nNodeType != TEMPLGROUP_NODE_GROUP)
         return true;
-    // The block names the nodes; the clipboard list says which tree each
-    // belongs to. Links name forms of the published tree only.
-    const std::vector<CTemplateKey>& keys = CTemplateClipboard::Get().m_list;
     CTemplateArea* pArea = m_doc.m_pTemplateArea;
-    if (pArea == nullptr || pArea->m_pTemplateRoot == nullptr || keys.size() != ids.size())
+    if (pArea == nullptr || pArea->m_pTemplateRoot == nullptr)
         return true;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (keys[i].nNodeId != ids[i] || keys[i].nTree != 0)
+    // Links name forms of the published tree only: a node of the other tree
+    // (or one gone since) does not match the serial written.
+    for (const CTreeEntry& entry : offer.entries) {
+        CNode* pFound = pArea->m_pTemplateRoot->FindNode(entry.nNodeId);
+        if (pFound == nullptr || pFound->m_nSerial != entry.nSerial)
             continue;
-        auto* pNode = dynamic_cast<CTemplateNode*>(pArea->m_pTemplateRoot->FindNode(ids[i]));
+        auto* pNode = dynamic_cast<CTemplateNode*>(pFound);
         if (pNode == nullptr)
             continue;
         if (LinkNode(pNode, pGroup) == nullptr)

@@ -220,10 +220,9 @@ void CTemplateCommands::OnMark(bool bMark)
 
 void CTemplateCommands::OnCopy()
 {
-    CTemplateClipboard& clipboard = CTemplateClipboard::Get();
-    std::vector<CTemplateKey> keys;
-    const std::vector<CTemplateNode*> nodes = SelectedNodes(&keys);
-    clipboard.m_list = keys;
+    // A Copy here ends what another area's Copy or Cut left on the clipboard.
+    ClearOwnClipboard();
+    const std::vector<CTemplateNode*> nodes = SelectedNodes();
     bool bNonForm = false;
     for (CTemplateNode* pNode : nodes)
         if (!pNode->IsForm())
@@ -232,23 +231,17 @@ void CTemplateCommands::OnCopy()
     GetSelectedForms(forms, TEMPLATE_FORMS_LOCAL);
     if (!(bNonForm && IsDragTemplateFolderOn(m_doc)) && forms.empty())
         return;
-    clipboard.m_bClipboard = true;
-    std::vector<int> ids;
-    for (const CTemplateKey& key : keys)
-        ids.push_back(key.nNodeId);
     std::vector<std::string> paths;
     for (CTemplateForm* pForm : forms)
         paths.push_back(pForm->GetPath(true));
-    if (QMimeData* pData = GetTreePayloadSeam().Build(TEMPLATE_PAYLOAD_AREA, ids, paths))
+    const std::vector<CNode*> travel(nodes.begin(), nodes.end());
+    if (QMimeData* pData = BuildTreeMime(TREE_AREA_TEMPLATE, false, TreeEntriesOf(travel), paths))
         QGuiApplication::clipboard()->setMimeData(pData);
 }
 
 QMimeData* CTemplateCommands::BeginDrag()
 {
-    CTemplateClipboard& clipboard = CTemplateClipboard::Get();
-    std::vector<CTemplateKey> keys;
-    const std::vector<CTemplateNode*> nodes = SelectedNodes(&keys);
-    clipboard.m_list.clear();
+    const std::vector<CTemplateNode*> nodes = SelectedNodes();
     bool bNonForm = false;
     for (CTemplateNode* pNode : nodes) {
         if (pNode->m_nNodeType == TEMPLATE_NODE_ROOT)
@@ -260,20 +253,21 @@ QMimeData* CTemplateCommands::BeginDrag()
     GetSelectedForms(forms, TEMPLATE_FORMS_LOCAL);
     if (!bNonForm && forms.empty())
         return nullptr;
-    clipboard.m_list = keys;
-    clipboard.m_bDrag = true;
-    std::vector<int> ids;
-    for (const CTemplateKey& key : keys)
-        ids.push_back(key.nNodeId);
+    // A drag leaves no block of ours on the clipboard behind it.
+    ClearOwnClipboard();
     std::vector<std::string> paths;
     for (CTemplateForm* pForm : forms)
         paths.push_back(pForm->GetPath(true));
-    return GetTreePayloadSeam().Build(TEMPLATE_PAYLOAD_AREA, ids, paths);
+    const std::vector<CNode*> travel(nodes.begin(), nodes.end());
+    QMimeData* pData = BuildTreeMime(TREE_AREA_TEMPLATE, false, TreeEntriesOf(travel), paths);
+    if (pData != nullptr)
+        CTreeClipboardState::Get().SetDraggingArea(TREE_AREA_TEMPLATE);
+    return pData;
 }
 
 void CTemplateCommands::EndDrag()
 {
-    CTemplateClipboard::Get().m_bDrag = false;
+    CTreeClipboardState::Get().SetDraggingArea(TREE_AREA_NONE);
 }
 
 void CTemplateCommands::OnCheckBox(const CTemplateKey& key, bool bChecked)

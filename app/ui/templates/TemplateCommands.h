@@ -65,12 +65,13 @@ public:
     // file), stopping at the first failure.
     void OnDelete();
     void OnMark(bool bMark);
-    // Copy: the clipboard list, the clipboard flag and the block on the
-    // clipboard (nothing placed when nothing may be copied).
+    // Copy: our block of the other areas leaves the clipboard, then the
+    // template area's block goes on it (nothing placed when nothing may be
+    // copied).
     void OnCopy();
     // The start of a drag: the mime data to drag, or nullptr when nothing may
-    // be dragged (a root selected, or nothing to give). The clipboard list is
-    // filled and the drag flag set; EndDrag clears the flag.
+    // be dragged (a root selected, or nothing to give). The template area is
+    // the dragging area until EndDrag.
     QMimeData* BeginDrag();
     void EndDrag();
 

@@ -105,11 +105,10 @@ protected:
     // What the template tree's Copy of these nodes gives.
     std::unique_ptr<QMimeData> CopyOf(std::vector<int> ids)
     {
-        CTemplateClipboard& clipboard = CTemplateClipboard::Get();
-        clipboard.m_list.clear();
+        std::vector<CNode*> nodes;
         for (int id : ids)
-            clipboard.m_list.push_back(CTemplateKey{0, id});
-        return std::unique_ptr<QMimeData>(GetTreePayloadSeam().Build(TEMPLATE_PAYLOAD_AREA, ids, {}));
+            nodes.push_back(m_pDoc->m_pTemplateArea->m_pTemplateRoot->FindNode(id));
+        return std::unique_ptr<QMimeData>(BuildTreeMime(TREE_AREA_TEMPLATE, false, TreeEntriesOf(nodes), {}));
     }
 
     std::unique_ptr<CTemplGroupTreeView> m_pView;
@@ -273,7 +272,12 @@ TEST_F(TemplGroupTreeTest, DropsLinkLocalFormsOfOurOwnBlock)
     // one that says it comes from the template area.
     const std::string before = Rows();
     QMimeData foreign;
-    foreign.setData(TEMPLATE_PAYLOAD_MIME, WriteTemplatePayloadBlock(TEMPLATE_PAYLOAD_AREA, 42, 1, {13, 15}));
+    // Another process's block: the same bytes under another token.
+    QByteArray other = WriteTreePayload(TREE_AREA_TEMPLATE, false,
+                                        TreeEntriesOf({m_pDoc->m_pTemplateArea->m_pTemplateRoot->FindNode(15)}));
+    ASSERT_GT(other.size(), 20);
+    other[12] = char(other[12] ^ 0x5a);
+    foreign.setData(TREE_PAYLOAD_MIME, other);
     EXPECT_TRUE(DropOn(foreign, 3));
     auto pStale = CopyOf({15});
     auto pNewer = CopyOf({11});
@@ -299,7 +303,7 @@ TEST_F(TemplGroupTreeTest, DragAndHints)
     ASSERT_NE(pDrag, nullptr);
     ASSERT_EQ(pDrag->urls().size(), 1);
     EXPECT_EQ(pDrag->urls()[0].toLocalFile().toStdString(), (TemplateFolder() / "building" / "plan.xfdl").string());
-    EXPECT_TRUE(CTemplateClipboard::Get().m_bDrag);
+    EXPECT_EQ(CTreeClipboardState::Get().DraggingArea(), TREE_AREA_TEMPLATE);
     Commands().EndDrag();
 
     // 1526: the links to the form are drawn again (grey once its copy went).

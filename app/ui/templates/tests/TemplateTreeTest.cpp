@@ -197,39 +197,43 @@ TEST_F(TemplateTreeTest, MenusAsATable)
 
 TEST_F(TemplateTreeTest, CopyAndDragGiveTheLocalFormsAndTheNodes)
 {
-    CTemplateClipboard& clipboard = CTemplateClipboard::Get();
     QGuiApplication::clipboard()->clear();
     Select({11, 13, 12});
     m_pTree->CommandTable().Run(ID_TEMPL_COPY);
-    EXPECT_TRUE(clipboard.m_bClipboard);
-    ASSERT_EQ(clipboard.m_list.size(), 3u);
-    // In tree order.
-    EXPECT_EQ(clipboard.m_list[1], (CTemplateKey{0, 12}));
     const QMimeData* pData = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(pData, nullptr);
+    const CTreeOffer offer = ReadTreeOffer(pData);
+    EXPECT_EQ(offer.kind, CTreeOffer::OWN);
+    EXPECT_EQ(offer.nArea, TREE_AREA_TEMPLATE);
+    EXPECT_FALSE(offer.bMove);
+    // In tree order, each node with its serial.
+    ASSERT_EQ(offer.entries.size(), 3u);
     std::vector<int> ids;
-    EXPECT_TRUE(GetTreePayloadSeam().ReadOwnCurrent(pData, TEMPLATE_PAYLOAD_AREA, &ids));
+    for (const CTreeEntry& entry : offer.entries) {
+        ids.push_back(entry.nNodeId);
+        EXPECT_EQ(entry.nSerial, Commands().Resolve(CTemplateKey{0, entry.nNodeId})->m_nSerial);
+    }
     EXPECT_EQ(ids, (std::vector<int>{11, 12, 13}));
     // Only the local forms travel as files.
     ASSERT_EQ(pData->urls().size(), 2);
     EXPECT_EQ(pData->urls()[0].toLocalFile().toStdString(), (TemplateFolder() / "building" / "plan.xfdl").string());
 
-    // Nothing to copy: the list is filled, nothing is placed.
-    clipboard = CTemplateClipboard();
+    // Nothing to copy: our earlier block leaves the clipboard, nothing is placed.
     SetDragFolderOff();
     Select({2});
     Commands().OnCopy();
-    EXPECT_FALSE(clipboard.m_bClipboard);
-    EXPECT_EQ(clipboard.m_list.size(), 1u);
+    EXPECT_FALSE(ClipboardHoldsOwnBlock());
 
-    // A folder's drag does not ask the switch: its nodes go in the list.
+    // A folder's drag does not ask the switch; the template area drags until
+    // the drag ends.
     Select({2});
     std::unique_ptr<QMimeData> pDrag(Commands().BeginDrag());
     ASSERT_NE(pDrag, nullptr);
-    EXPECT_TRUE(clipboard.m_bDrag);
+    EXPECT_EQ(CTreeClipboardState::Get().DraggingArea(), TREE_AREA_TEMPLATE);
     EXPECT_TRUE(pDrag->urls().isEmpty());
+    EXPECT_EQ(ReadTreeOffer(pDrag.get()).entries.size(), 1u);
     Commands().EndDrag();
-    EXPECT_FALSE(clipboard.m_bDrag);
+    EXPECT_EQ(CTreeClipboardState::Get().DraggingArea(), TREE_AREA_NONE);
     // A drag with a root selected does not start.
     Select({0});
     EXPECT_EQ(Commands().BeginDrag(), nullptr);
