@@ -6,6 +6,8 @@
 #include "SingleInstance.h"
 #include "Utility.h"
 #include "frame/MainFrame.h"
+#include "properties/PropertyFormView.h"
+#include "templates/TemplGroupTreeView.h"
 #include "trees/ViewFactory.h"
 #include "workarea/WorkTreeView.h"
 
@@ -26,8 +28,12 @@ void InstallWorkspace(CPalodinApp& app)
         return new CWorkTreeView(doc, pParent);
     });
     SetViewFactory(AREA_SUBMITTED, {});
-    SetViewFactory(AREA_TEMPLGROUP, {});
-    SetViewFactory(AREA_PROPERTIES, {});
+    SetViewFactory(AREA_PROPERTIES, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
+        return new CPropertyFormView(doc, pParent);
+    });
+    SetViewFactory(AREA_TEMPLGROUP, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
+        return new CTemplGroupTreeView(doc, pParent);
+    });
     app.SetFrameFactory([](CPalodinApp& a, CPalodinDoc& doc) -> std::unique_ptr<CMainFrameInterface> {
         return std::make_unique<CMainFrame>(a, doc);
     });

@@ -17,6 +17,7 @@ extern const char* const kVarnelSeedSql;
 extern const char* const kSubmChklstHtml;
 extern const char* const kSubmChklstXslt;
 extern const char* const kVarnelProfileXslt;
+extern const CAppFolderPage kVarnelXmlPages[];
 
 const char* AppFolderSchemaSql()
 {
@@ -31,6 +32,19 @@ const char* AppFolderSeedSql()
 const char* AppFolderProfileXslt()
 {
     return kVarnelProfileXslt;
+}
+
+const CAppFolderPage* AppFolderXmlPages()
+{
+    return kVarnelXmlPages;
+}
+
+bool InstallXmlPages(const fs::path& folder, std::string* error)
+{
+    for (const CAppFolderPage* pPage = AppFolderXmlPages(); pPage->pszName != nullptr; ++pPage)
+        if (!WriteFileAtomically(folder / pPage->pszName, pPage->pszText, error))
+            return false;
+    return true;
 }
 
 namespace {
@@ -128,7 +142,7 @@ bool CreateAppFolder(const fs::path& app, const CAppFolderOptions& options, std:
     for (const char* sub : {"Data", "work", "Template", "submit", "Temp", "XML", "ProjectProfile"})
         if (!MakeFolder(root / sub, error))
             return false;
-    if (!MakeFolder(bin, error))
+    if (!MakeFolder(bin, error) || !InstallXmlPages(root / "XML", error))
         return false;
 
     if (!options.binSource.empty()) {

@@ -3,6 +3,7 @@
 //   <app>/BIN/                 the staged programs and libraries (linked), Palodin.Ini
 //   <app>/DASTREL/Data/DASTREL_2000.mdb   the local database
 //   <app>/DASTREL/{work,Template,submit,Temp,XML,ProjectProfile}
+//   <app>/DASTREL/XML/         the properties pane's pages and stylesheets
 // and the registry file whose key "SOFTWARE\VARNEL\VERSION_2" names it in "Path".
 
 #include <filesystem>
@@ -25,6 +26,16 @@ const char* AppFolderSchemaSql();
 const char* AppFolderSeedSql();
 // The stylesheet "MasterProfile.XSLT" of the XML folder (data/MasterProfile.XSLT).
 const char* AppFolderProfileXslt();
+
+// A page or stylesheet of the properties pane, built in from data/pages/xml.
+struct CAppFolderPage {
+    const char* pszName;
+    const char* pszText;
+};
+// The pages, ending with an entry of null name.
+const CAppFolderPage* AppFolderXmlPages();
+// Writes every page into the folder (the XML folder of the data root).
+bool InstallXmlPages(const std::filesystem::path& folder, std::string* error);
 
 // Makes the folder. The folder must not exist, or be an empty folder of the
 // user's own that nobody else may write to. False and a reason in *error when

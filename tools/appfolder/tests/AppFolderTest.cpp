@@ -61,6 +61,27 @@ TEST(AppFolder, FreshFolderHasDatabaseIniFoldersAndRegistry)
     EXPECT_EQ(path, app.Path().string());
 }
 
+TEST(AppFolder, XmlFolderHoldsThePropertiesPagesAndStylesheets)
+{
+    CFreshAppFolder app;
+    const fs::path xml = app.DataRoot() / "XML";
+    for (const char* page : {"index.htm", "Project.html", "Sidemoor.html", "ProjectFolder.html", "ProjectDoc.html",
+                             "SubmissionProject.html", "SubmissionSidemoor.html", "Submission.html",
+                             "Correspondence.html", "SubmissionFolder.html", "SubmissionDoc.html"})
+        EXPECT_TRUE(fs::is_regular_file(xml / page)) << page;
+    // The stylesheets are well formed, and none lets a value through unescaped.
+    for (const char* sheet : {"ProjectFolder.xslt", "SubmissionFolder.xslt", "ProjectDoc.xslt", "SubmissionDoc.xslt",
+                              "Submission.xslt", "Correspondence.xslt", "ZU_Project.xsl"}) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(fs::is_regular_file(xml / sheet));
+        EXPECT_EQ(RunCommand({"xmllint", "--noout", (xml / sheet).string()}, nullptr), 0);
+        std::string out;
+        RunCommand({"grep", "-c", "disable-output-escaping", (xml / sheet).string()}, &out);
+        EXPECT_EQ(out, "0\n");
+        EXPECT_EQ(Mode(xml / sheet), 0600u);
+    }
+}
+
 TEST(AppFolder, RefusesAFolderThatHoldsFiles)
 {
     CTempDir tmp;

@@ -2,6 +2,7 @@
 // the Work Area of the running program.
 #include "WorkEditingSupport.h"
 #include "templates/TemplateArea.h"
+#include "templates/TemplateCommands.h"
 #include "templates/TemplateNode.h"
 #include "trees/TreePayload.h"
 #include "workarea/IncomingFiles.h"
@@ -138,6 +139,32 @@ TEST_F(WorkSourcesTest, TemplateFormsBecomeWorkFiles)
     Editing().Paste().Paste(Folder(3));
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{
                                       "E8804 - Failed to add file plan.xfdl because there is an existing folder with same name!"});
+}
+
+TEST_F(WorkSourcesTest, TheTemplateTreesCopyPastesIntoAWorkFolder)
+{
+    StandardLayout();
+    AddTemplates();
+    SetSwitch("Drag_TemplateFolder_On", "0");
+    Start();
+    // A Work Area Copy first: the template tree's Copy takes its place.
+    Offer(TREE_AREA_WORK, {Node(4)});
+    CTemplateCommands templates(*m_pDoc);
+    templates.SetSelection(CTemplateKey{0, 102}, {CTemplateKey{0, 102}});
+    templates.OnCopy();
+    const CTreeOffer offer = Editing().Clipboard().ReadClipboard();
+    EXPECT_EQ(offer.kind, CTreeOffer::OWN);
+    EXPECT_EQ(offer.nArea, TREE_AREA_TEMPLATE);
+    Select({7});
+    ASSERT_TRUE(Enabled(ID_EDIT_PASTE));
+    ASSERT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    EXPECT_EQ(Children(7), std::vector<std::string>{"plan.xfdl"});
+    EXPECT_EQ(ReadFile(Work() / "P1/Plans/Other/plan.xfdl"), "<form/>");
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=? AND ORG_FILENAME='PLANFORM'",
+                    {Node(7)->m_pFirstChild->m_nNodeId}),
+              1);
+    ExpectInStep(7);
 }
 
 TEST_F(WorkSourcesTest, TemplateFoldersFollowAllowAlterFolderStruct)

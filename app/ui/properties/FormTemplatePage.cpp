@@ -1,0 +1,107 @@
+#include "FormTemplatePage.h"
+
+#include "DialogRunner.h"
+#include "PalodinDoc.h"
+#include "WaitDlg.h"
+#include "templates/TemplateForm.h"
+#include "templates/TemplateTree.h"
+#include "widgets/IconButton.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+QRect Dlu(const QWidget* pWidget, int x, int y, int cx, int cy)
+{
+    return DialogUnitsToPixels(pWidget->font(), x, y, cx, cy);
+}
+
+} // namespace
+
+CDownloadTemplatesDlg::CDownloadTemplatesDlg(const std::vector<CTemplateForm*>& forms, QWidget* pParent)
+    : QDialog(pParent)
+{
+    setObjectName("157");
+    setWindowTitle(QStringLiteral("Download Templates"));
+    auto* pLabel = new QLabel(QStringLiteral("The following templates will be downloaded"), this);
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->setGeometry(Dlu(this, 7, 7, 200, 8));
+    m_pList = new QTreeWidget(this);
+    m_pList->setObjectName("1192");
+    m_pList->setGeometry(Dlu(this, 7, 18, 287, 122));
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setHeaderLabels({QStringLiteral("Template")});
+    m_pList->setColumnWidth(0, 400);
+    for (CTemplateForm* pForm : forms)
+        m_pList->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(pForm->m_strName)}));
+    auto* pOk = new QPushButton(QStringLiteral("OK"), this);
+    pOk->setObjectName("1");
+    pOk->setDefault(true);
+    pOk->setGeometry(Dlu(this, 190, 148, 50, 14));
+    auto* pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    pCancel->setObjectName("2");
+    pCancel->setGeometry(Dlu(this, 244, 148, 50, 14));
+    connect(pOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(Dlu(this, 0, 0, 301, 169).size());
+}
+
+CFormTemplatePage::CFormTemplatePage(CPalodinDoc& doc, QWidget* pParent)
+    : QWidget(pParent), m_doc(doc), m_commands(doc)
+{
+    setObjectName("129");
+    resize(Dlu(this, 0, 0, 282, 266).size());
+    auto* pLabel = new QLabel(QStringLiteral("Local Form Template:"), this);
+    pLabel->setObjectName("-1");
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->setGeometry(Dlu(this, 7, 7, 120, 8));
+    m_pTree = new CTemplateTree(doc, this);
+    m_pTree->setGeometry(Dlu(this, 7, 18, 268, 218));
+    auto* pButton = new QPushButton(QStringLiteral("Download"), this);
+    pButton->setObjectName("1049");
+    pButton->setGeometry(Dlu(this, 200, 240, 75, 20));
+
+    // Page start: the tree fills the page, the button keeps to the corner.
+    m_pGeometry = new CGeometry(this, GeometryHost::Page);
+    m_pGeometry->InitGeometry();
+    m_pGeometry->SetGeometry(1007, ParseGeometryCodes("CX+CY"), this);
+    m_pDownload = CIconButton::Replace(pButton);
+    m_pGeometry->SetGeometry(1049, ParseGeometryCodes("X+Y"), this);
+    m_pDownload->SetIcon(191, 191, 32, 32);
+    m_pDownload->SetFlat(false);
+    connect(m_pDownload, &QPushButton::clicked, this, &CFormTemplatePage::OnDownload);
+
+    m_commands.SetConfirm([this](const std::vector<CTemplateForm*>& forms) {
+        CDownloadTemplatesDlg dialog(forms, this);
+        return RunDialog(dialog) == QDialog::Accepted;
+    });
+    m_commands.SetRefresh([this](CTemplateForm* pForm) { OnDocumentUpdate(HINT_TEMPLATE_FORM_CHANGED, pForm); });
+}
+
+CFormTemplatePage::~CFormTemplatePage() = default;
+
+void CFormTemplatePage::OnDocumentUpdate(int nHint, CNode* pNode)
+{
+    if (nHint == HINT_TEMPLATE_FORM_CHANGED)
+        m_pTree->RefreshNode(pNode);
+    else
+        m_pTree->Rebuild();
+    m_bStale = false;
+}
+
+void CFormTemplatePage::OnSetActive()
+{
+    if (m_bStale) {
+        m_pTree->Rebuild();
+        m_bStale = false;
+    }
+}
+
+void CFormTemplatePage::OnDownload()
+{
+    m_commands.Download();
+}

@@ -1,0 +1,130 @@
+#include "PropertyFormView.h"
+
+#include "BrowserView.h"
+#include "PalodinDoc.h"
+#include "WaitDlg.h"
+#include "frame/CommandTable.h"
+#include "properties/FormTemplatePage.h"
+#include "properties/Geometry.h"
+#include "properties/MyPropertyPage.h"
+#include "templates/TemplateTree.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+bool IsTemplateHint(int nHint)
+{
+    return nHint == 0 || (nHint >= 1025 && nHint <= 1123) || (nHint >= 1424 && nHint <= 1523);
+}
+
+} // namespace
+
+CMyPropertySheet::CMyPropertySheet(CPalodinDoc& doc, QWidget* pParent) : QTabWidget(pParent)
+{
+    m_pProperties = new CMyPropertyPage(doc);
+    m_pTemplates = new CFormTemplatePage(doc);
+    addTab(m_pProperties, QStringLiteral("Properties"));
+    addTab(m_pTemplates, QStringLiteral("Form Template"));
+    setCurrentIndex(0);
+    m_pGeometry = new CGeometry(this, GeometryHost::Sheet);
+    m_pGeometry->InitGeometry();
+    connect(this, &QTabWidget::currentChanged, this, [this](int nIndex) {
+        if (nIndex == 1)
+            m_pTemplates->OnSetActive();
+    });
+}
+
+void CMyPropertySheet::OnDocumentUpdate(int nHint, CNode* pNode)
+{
+    if (nHint == HINT_SHOW_WORK_NODE) {
+        m_pProperties->ShowWorkNodeProperties(pNode);
+        return;
+    }
+    if (nHint == HINT_SHOW_SUBMIT_NODE) {
+        m_pProperties->ShowSubmittedNodeProperties(pNode);
+        return;
+    }
+    if (!IsTemplateHint(nHint))
+        return;
+    m_pTemplates->SetStale();
+    if (currentIndex() == 1)
+        m_pTemplates->OnDocumentUpdate(nHint, pNode);
+}
+
+CPropertyCommands::CPropertyCommands(CPalodinDoc& doc, CMyPropertySheet*& pSheet)
+    : CAreaCommands(doc, AREA_PROPERTIES), m_pSheet(pSheet)
+{
+}
+
+CFormTemplatePage* CPropertyCommands::FrontTemplatePage() const
+{
+    return m_pSheet != nullptr && m_pSheet->currentIndex() == 1 ? m_pSheet->TemplatePage() : nullptr;
+}
+
+void CPropertyCommands::OnCopy()
+{
+    if (CFormTemplatePage* pPage = FrontTemplatePage())
+        pPage->Tree()->CommandTable().Run(ID_TEMPL_COPY);
+}
+
+void CPropertyCommands::OnDelete()
+{
+    if (CFormTemplatePage* pPage = FrontTemplatePage())
+        pPage->Tree()->CommandTable().Run(ID_TEMPL_DELETE);
+}
+
+bool CPropertyCommands::CanCopy() const
+{
+    CFormTemplatePage* pPage = FrontTemplatePage();
+    return pPage != nullptr && pPage->Tree()->Commands().CanCopy();
+}
+
+bool CPropertyCommands::CanDelete() const
+{
+    CFormTemplatePage* pPage = FrontTemplatePage();
+    return pPage != nullptr && pPage->Tree()->Commands().CanDelete();
+}
+
+CPropertyFormView::CPropertyFormView(CPalodinDoc& doc, QWidget* pParent) : CPalodinView(doc, AREA_PROPERTIES, pParent)
+{
+    setObjectName("101");
+    SetController(std::make_unique<CPropertyCommands>(doc, m_pSheet));
+    // A form view scrolls when the pane is smaller than its design, and its
+    // form grows with the pane otherwise.
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setWidgetResizable(true);
+    pLayout->addWidget(m_pScroll);
+    m_pForm = new QWidget;
+    m_pForm->setObjectName("101");
+    // The sheet stands at the form's top-left corner at its design size and
+    // stretches with the pane.
+    const QSize design = DialogUnitsToPixels(font(), 0, 0, 339, 322).size();
+    m_pSheet = new CMyPropertySheet(doc, m_pForm);
+    m_pSheet->setObjectName(QString::number(kSheetId));
+    m_pSheet->setGeometry(QRect(QPoint(0, 0), design));
+    m_pForm->resize(design);
+    m_pForm->setMinimumSize(design);
+    m_pGeometry = new CGeometry(m_pForm, GeometryHost::FormView);
+    m_pGeometry->InitGeometry();
+    m_pGeometry->SetGeometry(kSheetId, ParseGeometryCodes("CX+CY"), m_pForm);
+    m_pScroll->setWidget(m_pForm);
+    WatchForActivation(m_pSheet);
+    WatchForActivation(m_pSheet->PropertiesPage()->Browser());
+    WatchForActivation(m_pSheet->TemplatePage()->Tree());
+    WatchForActivation(m_pSheet->TemplatePage()->Tree()->viewport());
+}
+
+void CPropertyFormView::OnUpdate(int nHint, CNode* pNode)
+{
+    m_pSheet->OnDocumentUpdate(nHint, pNode);
+}
+
+CAreaTree* CPropertyFormView::GetTree() const
+{
+    return m_pSheet->currentIndex() == 1 ? m_pSheet->TemplatePage()->Tree() : nullptr;
+}

@@ -1,0 +1,286 @@
+// The properties pane in the real main window on a fresh folder: the file each
+// kind of node writes and the page the browser shows, the switches, failures,
+// hostile names and stylesheets, and the template page's stale tree.
+#include "BrowserView.h"
+#include "Database.h"
+#include "FreshAppFolder.h"
+#include "Golden.h"
+#include "PalodinApp.h"
+#include "PalodinDoc.h"
+#include "ScriptedPrompter.h"
+#include "SplashWindow.h"
+#include "TempDir.h"
+#include "UiTestSupport.h"
+#include "WidgetPicture.h"
+#include "Workspace.h"
+#include "frame/MainFrame.h"
+#include "properties/FormTemplatePage.h"
+#include "properties/MyPropertyPage.h"
+#include "properties/PropertyFormView.h"
+#include "templates/TemplateTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kProfile[] =
+    "<?xml version=\"1.0\" ?>\n<?xml-stylesheet type=\"text/xsl\" href=\"%HREF%\"?>\n<?filetype type=\"MasterProfile\"?>\n"
+    "<zuroot><project><profile><title>%TITLE%</title></profile><reference_no>%REF%</reference_no></project></zuroot>\n";
+
+std::string Profile(const std::string& ref, const std::string& title, const std::string& href = "ZU_Project.xsl")
+{
+    std::string text = kProfile;
+    text.replace(text.find("%HREF%"), 6, href);
+    text.replace(text.find("%TITLE%"), 7, title);
+    text.replace(text.find("%REF%"), 5, ref);
+    return text;
+}
+
+class PropertiesPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        PostponeSyncReminder(m_folder);
+        {
+            CDatabase db;
+            db.Open(m_folder.Database());
+            auto exec = [&db](const std::string& sql, const CDbParams& params = {}) { db.Execute(sql, params); };
+            auto work = [&](int id, int parent, const std::string& name, const std::string& type) {
+                exec("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (?,?,?,?)",
+                     {id, parent, name, type});
+            };
+            auto ref = [&](const std::string& name, int type, int workId, int submitId) {
+                exec("INSERT INTO ZU_ProjectRef (PROJECT_REF, TYPE, WORK_NODE_ID, SUBMIT_NODE_ID) VALUES (?,?,?,?)",
+                     {name, type, workId, submitId});
+            };
+            work(1, 0, "P1", "PJ");
+            ref("P1", 0, 1, 0);
+            work(2, 1, "Stage A", "FD");
+            exec("INSERT INTO ZU_WorkFolder (NODE_ID) VALUES (2)");
+            work(3, 2, "plan.dwg", "FL");
+            exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME, REMARKS, ORG_FILENAME) VALUES (3, 'plan.dwg', ?, 'BP1.xfdl')",
+                 {std::string("first\r\nsecond\nthird")});
+            work(4, 0, "A2", "PJ");
+            ref("A2", 1, 4, 0);
+            work(5, 0, "P3", "PJ"); // no profile
+            ref("P3", 0, 5, 0);
+            work(6, 1, "<b>x</b>&amp;", "FD");
+            exec("INSERT INTO ZU_WorkFolder (NODE_ID) VALUES (6)");
+            work(7, 0, "P7", "PJ"); // its profile names a stylesheet by a path
+            ref("P7", 0, 7, 0);
+            work(8, 0, "P8", "PJ"); // by an address
+            ref("P8", 0, 8, 0);
+
+            auto submit = [&](int id, int parent, const std::string& name, const std::string& type) {
+                exec("INSERT INTO ZU_SUBMITAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SUBMITTED) VALUES (?,?,?,?,1)",
+                     {id, parent, name, type});
+            };
+            auto submission = [&](int id, const std::string& number, int type) {
+                submit(id, 21, number, "SM");
+                exec("INSERT INTO ZU_SUBMISSIONREF (NODE_ID, SUB_REF, SUB_TYPE, SUB_DATE, STATUS, LAST_SUB_USER, "
+                     "LAST_SUB_REF, CORR_REPLY_NO) VALUES (?,?,?,'2004-03-07 14:05:09','SUCCESS','alice','S123','R9')",
+                     {id, number, type});
+            };
+            submit(21, 0, "S1", "PJ");
+            ref("S1", 0, 0, 21);
+            submit(22, 0, "S2", "AP");
+            ref("S2", 1, 0, 22);
+            submission(23, "S123", 1);
+            submission(24, "S124", 2);
+            submission(25, "C300", 3);
+            submit(26, 23, "Plans", "FD");
+            exec("INSERT INTO ZU_SUBMITFOLDER (NODE_ID) VALUES (26)");
+            submit(27, 26, "a.pdf", "FL");
+            exec("INSERT INTO ZU_SUBMITFILE (NODE_ID, FILENAME) VALUES (27, 'a.pdf')");
+            // Three forms for the template page.
+            exec("INSERT INTO ZU_TemplateArea (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SORT_ORDER, STATUS) "
+                 "VALUES (1, 0, 'Forms', 'FD', 1, 'A'), (2, 1, 'Grey form', 'FL', 1, 'A')");
+            exec("INSERT INTO ZU_TemplateFolder (NODE_ID, FOLDER_NAME, CREATABLE, EXPAND) VALUES (1, 'Forms', 1, 1)");
+            exec("INSERT INTO ZU_Form (FORM_NODEID, FORM_NAME, FILENAME, URI) VALUES (2, 'G1', 'g1.xfdl', 1)");
+        }
+        const fs::path profiles = m_folder.DataRoot() / "ProjectProfile";
+        WriteFile(profiles / "P1" / "MasterProfile.XML", Profile("P1", "Harbour &lt;Tower&gt; &amp; Co"));
+        WriteFile(profiles / "A2" / "MasterProfile.XML", Profile("A2", "Annex"));
+        WriteFile(profiles / "S1" / "MasterProfile.XML", Profile("S1", "Submitted one"));
+        WriteFile(profiles / "S2" / "MasterProfile.XML", Profile("S2", "Submitted annex"));
+        WriteFile(profiles / "P7" / "MasterProfile.XML", Profile("P7", "Seven", "../x.xsl"));
+        WriteFile(profiles / "P8" / "MasterProfile.XML", Profile("P8", "Eight", "http://h/x.xsl"));
+
+        InstallWorkspace(m_app);
+        ASSERT_TRUE(m_app.InitInstance());
+        m_pFrame = dynamic_cast<CMainFrame*>(m_app.GetMainFrame());
+        ASSERT_NE(m_pFrame, nullptr);
+        m_pView = dynamic_cast<CPropertyFormView*>(m_pFrame->GetView(AREA_PROPERTIES));
+        ASSERT_NE(m_pView, nullptr);
+    }
+    void TearDown() override
+    {
+        if (CSplashWindow* pSplash = CSplashWindow::Current())
+            pSplash->HideSplash();
+        if (m_pFrame != nullptr)
+            m_pFrame->close();
+        m_app.ExitInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CPalodinDoc& Doc() { return *m_app.GetDocument(); }
+    CNode* Work(int id) { return Doc().m_pWorkArea->FindNode(id); }
+    CNode* Submitted(int id) { return Doc().m_pSubmittedArea->FindNode(id); }
+    fs::path Xml(const std::string& name) { return m_folder.DataRoot() / "XML" / name; }
+    CMyPropertyPage& Page() { return *m_pView->Sheet()->PropertiesPage(); }
+    CBrowserView& Browser() { return *Page().Browser(); }
+    std::string Shown() { return fs::path(Browser().Page()).filename().string(); }
+    std::string Text() { return Browser().toPlainText().toStdString(); }
+
+    CFreshAppFolder m_folder{true};
+    CScriptedPrompter m_prompter;
+    CPalodinApp m_app;
+    CMainFrame* m_pFrame = nullptr;
+    CPropertyFormView* m_pView = nullptr;
+};
+
+TEST_F(PropertiesPaneTest, EachKindOfNodeWritesItsFileAndShowsItsPage)
+{
+    EXPECT_EQ(Shown(), "index.htm");
+    struct Row {
+        int nHint;
+        int nId;
+        const char* pszXml;    // nullptr: no file
+        const char* pszHtml;
+        const char* pszGolden; // nullptr: a copy of the profile
+        const char* pszProfile;
+        const char* pszText;   // what the page says
+    } rows[] = {
+        {HINT_SHOW_WORK_NODE, 0, nullptr, "index.htm", nullptr, nullptr, "Select a project"},
+        {HINT_SHOW_WORK_NODE, 1, "Project.xml", "Project.html", nullptr, "P1", "Harbour <Tower> & Co"},
+        {HINT_SHOW_WORK_NODE, 4, "Sidemoor.xml", "Sidemoor.html", nullptr, "A2", "Annex"},
+        {HINT_SHOW_WORK_NODE, 2, "ProjectFolder.xml", "ProjectFolder.html", "ProjectFolder.xml", nullptr, "Stage A"},
+        {HINT_SHOW_WORK_NODE, 3, "ProjectDoc.xml", "ProjectDoc.html", "ProjectDoc.xml", nullptr, "second"},
+        {HINT_SHOW_SUBMIT_NODE, 0, nullptr, "index.htm", nullptr, nullptr, "Select a project"},
+        {HINT_SHOW_SUBMIT_NODE, 21, "SubmissionProject.xml", "SubmissionProject.html", nullptr, "S1", "Submitted one"},
+        {HINT_SHOW_SUBMIT_NODE, 22, "SubmissionSidemoor.xml", "SubmissionSidemoor.html", nullptr, "S2", "Submitted annex"},
+        {HINT_SHOW_SUBMIT_NODE, 23, "Submission.xml", "Submission.html", "Submission.xml", nullptr, "S123"},
+        {HINT_SHOW_SUBMIT_NODE, 25, "Correspondence.xml", "Correspondence.html", "Correspondence.xml", nullptr, "R9"},
+        {HINT_SHOW_SUBMIT_NODE, 26, "SubmissionFolder.xml", "SubmissionFolder.html", "SubmissionFolder.xml", nullptr, "Plans"},
+        {HINT_SHOW_SUBMIT_NODE, 27, "SubmissionDoc.xml", "SubmissionDoc.html", "SubmissionDoc.xml", nullptr, "a.pdf"},
+        // A resubmission is written and shown as a submission.
+        {HINT_SHOW_SUBMIT_NODE, 24, "Submission.xml", "Submission.html", nullptr, nullptr, "Resubmission"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.nHint) + " " + std::to_string(row.nId));
+        CNode* pNode = row.nHint == HINT_SHOW_WORK_NODE ? Work(row.nId) : Submitted(row.nId);
+        ASSERT_NE(pNode, nullptr);
+        Doc().UpdateAllViews(row.nHint, pNode);
+        EXPECT_EQ(Shown(), row.pszHtml);
+        EXPECT_NE(Text().find(row.pszText), std::string::npos) << Text();
+        if (row.pszXml == nullptr)
+            continue;
+        EXPECT_TRUE(Browser().ShowsTransformedXml());
+        const std::string written = ReadFile(Xml(row.pszXml));
+        if (row.pszGolden != nullptr) {
+            EXPECT_TRUE(MatchesGolden(written, SourcePath(std::string("app/ui/properties/tests/golden/") + row.pszGolden)));
+        } else if (row.pszProfile != nullptr) {
+            EXPECT_EQ(written, ReadFile(m_folder.DataRoot() / "ProjectProfile" / row.pszProfile / "MasterProfile.XML"));
+        }
+        EXPECT_EQ(RunCommand({"xmllint", "--noout", Xml(row.pszXml).string()}), 0);
+    }
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(3));
+    SaveWidgetPicture(*m_pView, "PropertiesPane-file");
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(1));
+    SaveWidgetPicture(*m_pView, "PropertiesPane-project");
+    Doc().UpdateAllViews(HINT_SHOW_SUBMIT_NODE, Submitted(25));
+    SaveWidgetPicture(*m_pView, "PropertiesPane-correspondence");
+}
+
+TEST_F(PropertiesPaneTest, SwitchesShapeTheFilePages)
+{
+    auto setSwitch = [this](const char* pszName, const char* pszValue) {
+        Doc().m_database.Execute("UPDATE ZU_System SET ITEM_VALUE=? WHERE ITEM=?", {std::string(pszValue), std::string(pszName)});
+    };
+    setSwitch("Recipient_On", "0");
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(3));
+    EXPECT_EQ(ReadFile(Xml("ProjectDoc.xml")).find("recipient="), std::string::npos);
+    setSwitch("CHECKLIST_ON", "1");
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(2));
+    EXPECT_NE(ReadFile(Xml("ProjectFolder.xml")).find("checklist=\"None\""), std::string::npos);
+    EXPECT_NE(Text().find("None"), std::string::npos);
+}
+
+TEST_F(PropertiesPaneTest, ThePageAlwaysBelongsToTheSelectedNode)
+{
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(2));
+    ASSERT_EQ(Shown(), "ProjectFolder.html");
+    // A project without a profile: index.htm, not the folder's page.
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(5));
+    EXPECT_EQ(Shown(), "index.htm");
+    EXPECT_FALSE(fs::exists(Xml("Project.xml")));
+    // A save that fails: index.htm, and the folder's old file stays.
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(2));
+    const std::string old = ReadFile(Xml("ProjectFolder.xml"));
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(3));
+    fs::remove(Xml("ProjectDoc.xml"));
+    fs::create_directory(Xml("ProjectDoc.xml"));
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(3));
+    EXPECT_EQ(Shown(), "index.htm");
+    EXPECT_EQ(ReadFile(Xml("ProjectFolder.xml")), old);
+}
+
+TEST_F(PropertiesPaneTest, HostileNamesAndStylesheets)
+{
+    // A name with markup shows as it is written.
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(6));
+    EXPECT_EQ(Shown(), "ProjectFolder.html");
+    EXPECT_TRUE(Browser().ShowsTransformedXml());
+    EXPECT_NE(Text().find("<b>x</b>&amp;"), std::string::npos) << Text();
+    // A stylesheet named by a path or an address is not followed: the page of
+    // the same name is shown instead.
+    WriteFile(m_folder.DataRoot() / "x.xsl", "<xsl:stylesheet version=\"1.0\" "
+                                              "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template "
+                                              "match=\"/\">OUTSIDE</xsl:template></xsl:stylesheet>");
+    for (int nId : {7, 8}) {
+        SCOPED_TRACE(nId);
+        Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(nId));
+        EXPECT_EQ(Shown(), "Project.html");
+        EXPECT_FALSE(Browser().ShowsTransformedXml());
+        EXPECT_EQ(Text().find("OUTSIDE"), std::string::npos);
+        EXPECT_NE(Text().find("cannot be shown"), std::string::npos);
+    }
+    // Nothing is read outside the XML folder, not even a page asked for.
+    CTempDir outside;
+    WriteFile(outside.Path() / "secret.html", "<p>SECRET</p>");
+    Browser().Navigate((outside.Path() / "secret.html").string());
+    EXPECT_EQ(Text().find("SECRET"), std::string::npos);
+}
+
+TEST_F(PropertiesPaneTest, TemplateHintsUnderPropertiesWaitForTheTab)
+{
+    CMyPropertySheet& sheet = *m_pView->Sheet();
+    CFormTemplatePage& templates = *sheet.TemplatePage();
+    ASSERT_EQ(sheet.currentIndex(), 0);
+    EXPECT_TRUE(templates.IsStale());
+    EXPECT_EQ(templates.Tree()->topLevelItemCount(), 0);
+    Doc().UpdateAllViews(HINT_TEMPLATES_REBUILT, nullptr);
+    EXPECT_TRUE(templates.IsStale());
+    EXPECT_EQ(templates.Tree()->topLevelItemCount(), 0);
+    sheet.setCurrentIndex(1);
+    EXPECT_FALSE(templates.IsStale());
+    EXPECT_GT(templates.Tree()->topLevelItemCount(), 0);
+
+    // With the template tab in front a folder still writes its page, and the
+    // Properties tab shows it when it comes back.
+    Doc().UpdateAllViews(HINT_SHOW_WORK_NODE, Work(2));
+    EXPECT_TRUE(fs::exists(Xml("ProjectFolder.xml")));
+    EXPECT_EQ(Shown(), "ProjectFolder.html");
+    SaveWidgetPicture(*m_pView, "PropertiesPane-templates");
+    sheet.setCurrentIndex(0);
+    EXPECT_NE(Text().find("Stage A"), std::string::npos);
+    // The document's Edit commands reach the template tree only while its tab is in front.
+    EXPECT_EQ(m_pFrame->GetAreaTree(AREA_PROPERTIES)->CanDelete(), false);
+}
+
+} // namespace
