@@ -205,6 +205,24 @@ std::string ShortPath(const CNode* pNode)
     return !strPath.empty() && strPath.front() == '/' ? strPath : "/" + strPath;
 }
 
+// Makes a project's folder inside the unit: a folder made here goes again
+// when the unit is undone; one that stood before stays.
+bool MakeProjectFolder(CImportUnit& unit, const std::string& strFolder)
+{
+    std::error_code ec;
+    const bool bExisted = fs::exists(fs::symlink_status(strFolder, ec));
+    if (!CreateDirectoryPath(strFolder)) {
+        ShowMessage(StrFormat(kE8508, strFolder.c_str()));
+        return false;
+    }
+    if (!bExisted)
+        unit.OnUndo([strFolder] {
+            std::error_code ec2;
+            fs::remove(strFolder, ec2);
+        });
+    return true;
+}
+
 }  // namespace
 
 // ---- the check step ---------------------------------------------------------------------------
@@ -598,17 +616,8 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         CImportUnit unit(kWorkTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        std::error_code ec;
-        const bool bExisted = fs::exists(fs::symlink_status(strFolder, ec));
-        if (!CreateDirectoryPath(strFolder)) {
-            ShowMessage(StrFormat(kE8508, strFolder.c_str()));
+        if (!MakeProjectFolder(unit, strFolder))
             return unit.Fail() || Failed();
-        }
-        if (!bExisted)
-            unit.OnUndo([strFolder] {
-                std::error_code ec2;
-                fs::remove(strFolder, ec2);
-            });
         const int nId = CProjectManager::GetNextNodeId();
         auto* pProject = new CProject(nId, m_strProject);
         pProject->m_strProjectRef = m_strProject;
@@ -820,17 +829,8 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         CImportUnit unit(kSubmitTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        std::error_code ec;
-        const bool bExisted = fs::exists(fs::symlink_status(strFolder, ec));
-        if (!CreateDirectoryPath(strFolder)) {
-            ShowMessage(StrFormat(kE8508, strFolder.c_str()));
+        if (!MakeProjectFolder(unit, strFolder))
             return unit.Fail() || Failed();
-        }
-        if (!bExisted)
-            unit.OnUndo([strFolder] {
-                std::error_code ec2;
-                fs::remove(strFolder, ec2);
-            });
         const int nId = CSubmissionManager::GetNextNodeId();
         auto* pProject = new CSubmissionProject(nId, m_strProject);
         pProject->m_strProjectRef = m_strProject;
