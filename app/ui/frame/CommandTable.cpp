@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "Pictures.h"
+#include "workarea/WorkContextMenu.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -26,6 +27,7 @@ const std::vector<CCommandInfo>& DefaultCommands()
         {ID_UPDATE_PROJECT_PROFILE, "Update Project Profile", "Update the project's profile from the service", {},
          {}},
         {ID_PROJECT_PROPERTIES, "Properties", "Show the profile of the selected project", {}, {}},
+        {ID_REGISTER_PROJECT, "Register Project", "Register the project with the submission service", {}, {}},
         {ID_APP_EXIT, "E&xit", "Quit the application", {}, {}},
         {ID_FILE_NEW, "New", "Create a new document", {"Ctrl+N"}, {}},
         {ID_FILE_OPEN, "Open", "Open an existing document", {"Ctrl+O"}, {}},

@@ -9,6 +9,7 @@
 #include "Prompter.h"
 #include "RegistrationStarter.h"
 #include "SafePath.h"
+#include "ServiceCommands.h"
 #include "WorkEditing.h"
 #include "StringUtil.h"
 #include "Utility.h"
@@ -91,6 +92,7 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     On(ID_OPEN_WITH, [this] { OnOpen(true); });
     On(ID_VERIFY_SIGNATURE, [this] { OnVerifySignature(); });
     m_pEditing = std::make_unique<CWorkEditing>(*this);
+    m_pService = std::make_unique<CServiceCommands>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;
@@ -442,6 +444,12 @@ bool CWorkTreeCommands::RenameProjectFolders(CProject* pProject, const std::stri
 
 void CWorkTreeCommands::OnNewProject()
 {
+    CreateProjectWithProgram(CODEFILE_PROJECT, REGISTRATION_NEW_PROJECT, {});
+}
+
+void CWorkTreeCommands::CreateProjectWithProgram(const std::string& strCodeFile, const std::string& strVerb,
+                                                 const std::vector<std::string>& extraArgs)
+{
     const std::string strProfile = m_doc.m_strTempFolder + "/" + PROFILE_FILE_NAME;
     if (Exists(strProfile)) {
         std::error_code ec;
@@ -452,7 +460,9 @@ void CWorkTreeCommands::OnNewProject()
         }
     }
     CRegistrationStarter starter;
-    if (!starter.Run(CODEFILE_PROJECT, {REGISTRATION_NEW_PROJECT, strProfile}))
+    std::vector<std::string> args = {strVerb, strProfile};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (!starter.Run(strCodeFile, args))
         return;
     // Cancelled in the program: no profile was written.
     if (!IsRegularFile(strProfile))
@@ -463,7 +473,16 @@ void CWorkTreeCommands::OnNewProject()
 
     const std::string strRef = record.m_strProjectRef;
     const std::string strWork = m_doc.m_strWorkFolder + "/" + strRef;
-    const auto dropRow = [&record] { record.Delete(); };
+    // Only the row the program left goes: the column ignores case, and a
+    // placed project's row may carry the same reference.
+    const auto dropRow = [&record] {
+        AccessTable("ZU_ProjectRef", [&] {
+            DocDatabase().Execute(
+                "DELETE FROM ZU_ProjectRef WHERE PROJECT_REF=? AND WORK_NODE_ID=0 AND SUBMIT_NODE_ID=0",
+                {record.m_strProjectRef});
+            return true;
+        });
+    };
     // The reference names the project's folders.
     if (!IsSafePathComponent(strRef)) {
         dropRow();
@@ -477,14 +496,15 @@ void CWorkTreeCommands::OnNewProject()
         ShowMessage(WORK_NO_NODE_ID_TEXT, MB_OK);
         return;
     }
+    // A name (in any case) another node of the root has, with its folder, is
+    // never taken over nor removed.
+    for (CNode* pChild = pRoot->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
+        if (EqualsNoCase(pChild->m_strName, strRef)) {
+            dropRow();
+            ShowMessage(StrFormat(WORK_E8691_TEXT, strWork.c_str()), MB_OK);
+            return;
+        }
     if (Exists(strWork)) {
-        // A folder another project uses is never removed.
-        for (CNode* pChild = pRoot->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling)
-            if (EqualsNoCase(pChild->m_strName, strRef)) {
-                dropRow();
-                ShowMessage(StrFormat(WORK_E8691_TEXT, strWork.c_str()), MB_OK);
-                return;
-            }
         if (ShowMessage(StrFormat(WORK_EXISTING_FOLDER_TEXT, strWork.c_str()), MB_YESNO | MB_ICONQUESTION) != IDYES) {
             dropRow();
             return;

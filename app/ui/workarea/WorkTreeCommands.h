@@ -17,6 +17,7 @@ class CProject;
 class CWorkEditing;
 class CProjectManager;
 class CProjectNode;
+class CServiceCommands;
 
 // The pictures of the Work Area's items, by image index, and their icons.
 enum : int {
@@ -97,6 +98,11 @@ public:
     bool CanProjectProperties();
     void OnProjectProperties();
     void OnNewProject();
+    // New Project's work after its first steps: the registration program
+    // started with [verb, Temp profile, extra arguments], then the project it
+    // registered placed in the Work Area (New Ancillary Project shares it).
+    void CreateProjectWithProgram(const std::string& strCodeFile, const std::string& strVerb,
+                                  const std::vector<std::string>& extraArgs);
     // The focused work file opened with its viewer (or Open With).
     void OnOpen(bool bOpenWith);
     void OnVerifySignature();
@@ -107,6 +113,8 @@ public:
 
     // ---- editing (clipboard, drops, delete, Add Files, menus) ----------------
     CWorkEditing& Editing() const { return *m_pEditing; }
+    // The service commands (Submit, Register Project, New Ancillary Project...).
+    CServiceCommands& Service() const { return *m_pService; }
     // The document's Edit commands while the Work Area is active.
     void OnCopy() override;
     void OnCut() override;
@@ -123,4 +131,5 @@ private:
 
     std::function<bool()> m_canSubmit;
     std::unique_ptr<CWorkEditing> m_pEditing;
+    std::unique_ptr<CServiceCommands> m_pService;
 };
