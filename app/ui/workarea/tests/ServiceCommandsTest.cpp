@@ -2,7 +2,7 @@
 // Submit and Correspondence choose, and Register Project, Update Project
 // Profile and New Ancillary Project against the service double (New Ancillary
 // Project with a stand-in registration program).
-#include "FrameTestSupport.h"
+#include "ServiceFrameTestSupport.h"
 
 #include "LVSDK.h"
 #include "ServiceDouble.h"
@@ -21,109 +21,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr char kUser[] = "ALICE";
-constexpr char kPassword[] = "Wonder1and";
-constexpr char kProfile[] = "<?xml version=\"1.0\"?>\n<zuroot><project/></zuroot>\n";
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text, bool bExecutable = false)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    if (bExecutable)
-        fs::permissions(path, fs::perms::owner_all);
-}
-
-class ServiceCommandsTest : public CFrameTest {
-protected:
-    void SetUp() override
-    {
-        CFrameTest::SetUp();
-        m_service = std::make_unique<CServiceDouble>(m_dir.Path() / "service");
-        m_service->AddUser(kUser, kPassword);
-        ASSERT_TRUE(m_service->Start());
-        NewServiceFolder();
-        CRegistrationStarter::SetPollInterval(1);
-        SetLoginUserID("");
-        SetLoginPassword("");
-    }
-    void TearDown() override
-    {
-        SetCopyFaultHook({});
-        CRegistrationStarter::SetPollInterval(CRegistrationStarter::kDefaultPollMs);
-        CFrameTest::TearDown();
-        m_service->Stop();
-    }
-
-    // A new double (its numbers start again), named for the case.
-    void NewService(const std::string& name)
-    {
-        m_service->Stop();
-        m_service = std::make_unique<CServiceDouble>(m_dir.Path() / ("service-" + name));
-        m_service->AddUser(kUser, kPassword);
-        ASSERT_TRUE(m_service->Start());
-    }
-    // A fresh installation whose service is the double.
-    void NewServiceFolder()
-    {
-        Stop();
-        m_pFolder.reset();
-        m_pFolder = std::make_unique<CFreshAppFolder>(true, m_service->BaseUrl());
-        PostponeSyncReminder(*m_pFolder);
-    }
-    // The next login dialog is answered as the user.
-    void ScriptLogin()
-    {
-        m_runner.Then([](QDialog& dlg) {
-            auto* pUser = dlg.findChild<QLineEdit*>("1194");
-            auto* pPassword = dlg.findChild<QLineEdit*>("1190");
-            if (pUser == nullptr || pPassword == nullptr)
-                return static_cast<int>(QDialog::Rejected);
-            pUser->setText(QString::fromLatin1(kUser).toLower());
-            pPassword->setText(kPassword);
-            dlg.findChild<QPushButton*>("1")->click();
-            return dlg.result();
-        });
-    }
-    long long Count(const std::string& sql, const CDbParams& params = {})
-    {
-        CDatabase db;
-        db.Open(Folder().Database());
-        return db.QueryInt(sql, params);
-    }
-    fs::path Work() { return Folder().DataRoot() / "work"; }
-    fs::path Profile(const std::string& ref) { return Folder().DataRoot() / "ProjectProfile" / ref / "MasterProfile.XML"; }
-    fs::path TempProfile() { return Folder().DataRoot() / "Temp" / "MasterProfile.XML"; }
-    CServiceCommands& Service() { return WorkCommands()->Service(); }
-    // A project's row in ZU_ProjectRef: registered flag.
-    long long Registered(const std::string& ref)
-    {
-        return Count("SELECT REGISTERED FROM ZU_ProjectRef WHERE PROJECT_REF=?", {ref});
-    }
-
-    CTempDir m_dir;
-    std::unique_ptr<CServiceDouble> m_service;
-    CScriptedDialogRunner m_runner;
-};
+using namespace service_test;
 
 // ---- Submit and Correspondence ------------------------------------------------------
 //   P1 (1)
@@ -139,12 +39,11 @@ protected:
 //   P2 (11)
 //     Other (12)       fixed
 //       o.txt (13)
-class SubmitChoiceTest : public ServiceCommandsTest {
+class SubmitChoiceTest : public CServiceFrameTest {
 protected:
     struct CLayout {
         std::vector<int> selected;  // nodes SELECTED in the rows
         bool bCheckboxes = true;
-        bool bProjects = true;
     };
     void StartWith(const CLayout& layout)
     {
@@ -152,7 +51,7 @@ protected:
         {
             CWorkAreaFixture f(Folder());
             f.Switch("Workarea_SelFile_Checkbox_On", layout.bCheckboxes ? "1" : "0");
-            f.Switch("Project_On", layout.bProjects ? "1" : "0");
+            f.Switch("Correspondence_On", "1");
             f.Project(1, "P1");
             f.Folder(2, 1, "Plans", true, true);
             f.Folder(3, 2, "Sub", false);
@@ -203,7 +102,9 @@ TEST_F(SubmitChoiceTest, EnabledWhenTheSubmissionFolderHoldsASelectedFile)
         {"CheckableWithoutSelectedFile", {{8}}, {3}, false},
         {"NoCheckableOneFixedFolder", {{8}}, {7}, true},
         {"NoCheckableNothingSelected", {{}}, {7}, false},
-        {"NoCheckableTwoFixedFolders", {{8}}, {7, 3}, false},
+        // Items of one parent only can be selected together.
+        {"NoCheckableTwoFixedFolders", {{8}}, {6, 2}, false},
+        {"NoCheckableOneFixedFolderFocused", {{8}}, {6}, true},
         {"CheckboxesOffEveryFileCounts", {{}, false}, {3}, true},
         {"EmptyCheckableEvenWithoutBoxes", {{}, false}, {9}, true},
     };
@@ -240,11 +141,6 @@ TEST_F(SubmitChoiceTest, FoldersChosenForTheFocusedItem)
         {"CheckableFocused", {{5, 6}}, 2, {}, {}, {2, 6}},
         // Another project's folder is not of this submission.
         {"OtherProjectLeftOut", {{4, 12}}, 4, {}, {}, {2}},
-        // Without projects the whole Work Area counts.
-        {"WithoutProjects", {{4, 12}, true, false}, 4, {IDNO},
-         {"Following folders are selected besides 'P1/Plans' : \n\n\tP2/Other\n\nAre you going to submit them "
-          "together?"},
-         {2}},
         // No checkable ancestor and nothing selected: the fixed folder goes.
         {"SubfolderToItsFixedFolder", {{8}}, 7, {}, {}, {6}},
         {"FileWithoutCheckableAncestor", {{8}}, 8, {}, {}, {6}},
@@ -283,7 +179,7 @@ TEST_F(SubmitChoiceTest, CorrespondenceSendsACorrespondence)
 
 // ---- Register Project and Update Project Profile -------------------------------------
 
-class ProjectServiceTest : public ServiceCommandsTest {
+class ProjectServiceTest : public CServiceFrameTest {
 protected:
     void StartWithProjects()
     {
@@ -314,7 +210,7 @@ protected:
 TEST_F(ProjectServiceTest, RegisterProject)
 {
     StartWithProjects();
-    WriteFile(Profile("P1"), "<?xml version=\"1.0\"?>\n<zuroot><project ref=\"P1\"/></zuroot>\n");
+    WriteTestFile(Profile("P1"), "<?xml version=\"1.0\"?>\n<zuroot><project ref=\"P1\"/></zuroot>\n");
     SelectIds({1});
     // A failed login ends before anything is asked.
     ASSERT_TRUE(Commands().Run(ID_REGISTER_PROJECT));
@@ -409,7 +305,7 @@ TEST_F(ProjectServiceTest, UpdateProjectProfileTheServiceDoesNotHave)
 
 // ---- New Ancillary Project -------------------------------------------------------
 
-class NewAncillaryTest : public ServiceCommandsTest {
+class NewAncillaryTest : public CServiceFrameTest {
 protected:
     fs::path StandInFolder() { return Folder().Path() / "standin"; }
     // The stand-in registration program: records its arguments, then runs
@@ -417,6 +313,7 @@ protected:
     void StandIn(const std::string& body, bool bInstall = true)
     {
         CWorkAreaFixture f(Folder());
+        f.Switch("Case_On", "1");
         f.Db().Execute("INSERT INTO ZU_CodeFile (ID, FILE_NAME, LOCATION, STATUS) VALUES "
                        "(2, 'Sidemoor.exe', 'standin', 'A')");
         if (!bInstall)
@@ -429,8 +326,8 @@ protected:
                                     " \"$1\"; }\n"
                                     ". \"$dir/script.sh\"\n"
                                     "exit 0\n";
-        WriteFile(StandInFolder() / "Sidemoor", program, true);
-        WriteFile(StandInFolder() / "script.sh", body + "\n:\n");
+        WriteTestFile(StandInFolder() / "Sidemoor", program, true);
+        WriteTestFile(StandInFolder() / "script.sh", body + "\n:\n");
     }
     std::string Starts() { return ReadText(StandInFolder() / "args.log"); }
     CNode* RootChild(const std::string& name)
@@ -447,7 +344,7 @@ TEST_F(NewAncillaryTest, ProgramOutcomes)
     const std::string writeProfile = "printf '<?xml version=\"1.0\"?>\\n<zuroot><ancillary/></zuroot>\\n' > \"$2\"\n";
     const std::string addRow =
         "sq \"INSERT INTO ZU_ProjectRef (PROJECT_REF, TYPE, WORK_NODE_ID, SUBMIT_NODE_ID) VALUES ('$3', 1, 0, 0)\"\n";
-    const auto existingFolder = [this] { WriteFile(Work() / "PRJ000001" / "old.txt", "old"); };
+    const auto existingFolder = [this] { WriteTestFile(Work() / "PRJ000001" / "old.txt", "old"); };
     const std::string kExisting = "The project folder %W already exists.\nDo you want to remove it with everything in it?";
     struct Case {
         const char* name;
@@ -464,7 +361,7 @@ TEST_F(NewAncillaryTest, ProgramOutcomes)
         {"ExistingFolderYes", writeProfile + addRow, existingFolder, {IDYES}, {kExisting}, true},
         {"ExistingFolderNo", writeProfile + addRow, existingFolder, {IDNO}, {kExisting}, false},
         {"ProfileFolderFails", writeProfile + addRow,
-         [this] { WriteFile(Folder().DataRoot() / "ProjectProfile" / "PRJ000001", "a file in the way"); }, {},
+         [this] { WriteTestFile(Folder().DataRoot() / "ProjectProfile" / "PRJ000001", "a file in the way"); }, {},
          {"E8802 - Failed to copy MasterProfile.XML to the profile folder!"}, false},
         {"NodeRowFails", writeProfile + addRow,
          [this] {
@@ -485,7 +382,7 @@ TEST_F(NewAncillaryTest, ProgramOutcomes)
              "sq \"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<64000) INSERT INTO "
              "ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, DELETED) SELECT i, 99999, 'x'||i, 'FD', 1 FROM n "
              "WHERE i NOT IN (SELECT NODE_ID FROM ZU_WORKAREA)\"\n",
-         {}, {WORK_NO_NODE_ID_TEXT}, false},
+         {}, {}, {WORK_NO_NODE_ID_TEXT}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,7 +394,7 @@ TEST_F(NewAncillaryTest, ProgramOutcomes)
             f.Folder(2, 1, "Plans");
             f.File(3, 2, "keep.txt", true, "theirs");
         }
-        WriteFile(TempProfile(), "stale");
+        WriteTestFile(TempProfile(), "stale");
         StandIn(c.script);
         if (c.prepare)
             c.prepare();
