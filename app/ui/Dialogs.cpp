@@ -3,6 +3,8 @@
 #include "BrowserView.h"
 #include "DialogRunner.h"
 #include "Prompter.h"
+#include "dialogs/SupportDlg.h"
+#include "dialogs/SyncNotifyDlg.h"
 #include "dialogs/SyncSummaryDlg.h"
 #include "dialogs/TransferDlgs.h"
 
@@ -44,63 +46,6 @@ CAppAboutDlg::CAppAboutDlg(QWidget* pParent)
 {
     m_pBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-CSupportDlg::CSupportDlg(QWidget* pParent)
-    : CBrowserPageDlg(pParent, "272", QStringLiteral("Support"), "Browser", QSize(480, 360))
-{
-}
-
-namespace {
-const char* const kSpans[] = {"1 minute", "5 minutes", "10 minutes", "15 minutes", "20 minutes",
-                              "30 minutes", "1 hour", "6 hours", "1 day", "7 days"};
-const int kSpanMinutes[] = {1, 5, 10, 15, 20, 30, 60, 360, 1440, 10080};
-} // namespace
-
-CSyncNotifyDlg::CSyncNotifyDlg(QWidget* pParent) : QDialog(pParent)
-{
-    setObjectName("267");
-    setWindowTitle(QStringLiteral("Synchronisation Notification"));
-    auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(new QLabel(QStringLiteral("A synchronisation with the service is due."), this));
-    auto* pSpanRow = new QHBoxLayout;
-    pSpanRow->addWidget(new QLabel(QStringLiteral("Remind me again in:"), this));
-    m_pSpan = new QComboBox(this);
-    m_pSpan->setObjectName("ReminderSpan");
-    for (const char* span : kSpans)
-        m_pSpan->addItem(QString::fromLatin1(span));
-    m_pSpan->setCurrentIndex(0);
-    pSpanRow->addWidget(m_pSpan, 1);
-    pLayout->addLayout(pSpanRow);
-    auto* pButtons = new QHBoxLayout;
-    const struct {
-        const char* name;
-        const char* text;
-        int choice;
-    } kButtons[] = {{"StartSync", "Start Sync", START_SYNC},
-                    {"RemindLater", "Remind me later", REMIND_LATER},
-                    {"Dismiss", "Dismiss", DISMISS}};
-    for (const auto& b : kButtons) {
-        auto* pButton = new QPushButton(QString::fromLatin1(b.text), this);
-        pButton->setObjectName(b.name);
-        const int choice = b.choice;
-        connect(pButton, &QPushButton::clicked, this, [this, choice] {
-            m_nChoice = choice;
-            done(choice == REMIND_LATER ? QDialog::Rejected : QDialog::Accepted);
-        });
-        pButtons->addWidget(pButton);
-    }
-    pLayout->addLayout(pButtons);
-}
-
-int CSyncNotifyDlg::GetSpan() const
-{
-    return m_pSpan->currentIndex() < 0 ? 0 : m_pSpan->currentIndex();
-}
-
-int CSyncNotifyDlg::SpanMinutes(int nIndex)
-{
-    return nIndex >= 0 && nIndex < 10 ? kSpanMinutes[nIndex] : 1;
 }
 
 CFileExistDlg::CFileExistDlg(QWidget* pParent) : QDialog(pParent)
@@ -162,6 +107,9 @@ int CQtWorkspaceDialogs::RunSyncNotifyDlg(int* pChoice, int* pSpan)
 {
     CSyncNotifyDlg dlg;
     const int result = RunDialog(dlg);
+    // Ended by none of its ways (a runner that gave up on it): as if closed.
+    if (!dlg.HasEnded())
+        dlg.reject();
     if (pChoice != nullptr)
         *pChoice = dlg.GetChoice();
     if (pSpan != nullptr)

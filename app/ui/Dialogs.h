@@ -1,6 +1,7 @@
 #pragma once
 // The small modal dialogs of the workspace. Each control's id is its
-// objectName; every dialog is run through RunDialog.
+// objectName; every dialog is run through RunDialog. The Support and the
+// synchronisation dialogs have files of their own in dialogs/.
 
 #include "FrameInterface.h"
 
@@ -9,7 +10,6 @@
 
 class CBrowserView;
 class QCheckBox;
-class QComboBox;
 
 // A browser over an OK button ("1"); the browser shows m_strPagePath when the
 // dialog is shown.
@@ -33,32 +33,6 @@ class CAppAboutDlg : public CBrowserPageDlg {
     Q_OBJECT
 public:
     explicit CAppAboutDlg(QWidget* pParent = nullptr);
-};
-
-// "Support" (dialog 272): the browser shows the page the caller names.
-class CSupportDlg : public CBrowserPageDlg {
-    Q_OBJECT
-public:
-    explicit CSupportDlg(QWidget* pParent = nullptr);
-};
-
-// "Synchronisation Notification" (dialog 267).
-class CSyncNotifyDlg : public QDialog {
-    Q_OBJECT
-public:
-    enum { START_SYNC = 0, REMIND_LATER = 1, DISMISS = 2 };
-    explicit CSyncNotifyDlg(QWidget* pParent = nullptr);
-
-    // After the dialog ends: the button chosen (Escape and closing remind later)
-    // and the index of the reminder span (0 when none is chosen).
-    int GetChoice() const { return m_nChoice; }
-    int GetSpan() const;
-    // The span of an index in minutes (1 minute for an index outside 0..9).
-    static int SpanMinutes(int nIndex);
-
-private:
-    int m_nChoice = REMIND_LATER;
-    QComboBox* m_pSpan;
 };
 
 // "File already exist" (dialog 236): OK overwrites; the check box "Keep

@@ -3,7 +3,7 @@
 // while the main frame is being made; it closes itself at its first timer tick
 // once 750 ms have passed. There is at most one.
 
-#include "DibImage.h"
+#include "widgets/DibImage.h"
 
 #include <QTimer>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // timer, shows what each step reports, and asks before the user ends a run
 // that is still going.
 
-#include "DibImage.h"
+#include "widgets/DibImage.h"
 
 #include <QDialog>
 #include <QPixmap>

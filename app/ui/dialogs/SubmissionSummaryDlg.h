@@ -3,7 +3,7 @@
 // short text about the submission, just before the run; Begin starts it.
 // What it lists comes from the screen-free rules (submission/SubmissionSummary.h).
 
-#include "DibImage.h"
+#include "widgets/DibImage.h"
 #include "submission/SubmissionSummary.h"
 
 #include <QDialog>

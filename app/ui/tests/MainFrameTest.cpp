@@ -3,6 +3,7 @@
 #include "BrowserView.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "dialogs/SyncNotifyDlg.h"
 #include "FreshAppFolder.h"
 #include "IniFile.h"
 #include "frame/BitmapStatusBar.h"
@@ -258,8 +259,8 @@ TEST(SmallDialogsTest, ScriptedRunsGiveTheirChoices)
     EnsureApplication();
     CScriptedDialogRunner runner;
     runner.Then([](QDialog& dlg) {
-        dlg.findChild<QComboBox*>("ReminderSpan")->setCurrentIndex(7);
-        dlg.findChild<QPushButton*>("Dismiss")->click();
+        dlg.findChild<QComboBox*>("1210")->setCurrentIndex(7);
+        dlg.findChild<QPushButton*>("3")->click();
         return dlg.result();
     });
     runner.Then([](QDialog& dlg) {
@@ -271,8 +272,8 @@ TEST(SmallDialogsTest, ScriptedRunsGiveTheirChoices)
     int choice = -1, span = -1;
     dialogs.RunSyncNotifyDlg(&choice, &span);
     EXPECT_EQ(choice, CSyncNotifyDlg::DISMISS);
-    EXPECT_EQ(span, 7);
-    EXPECT_EQ(CSyncNotifyDlg::SpanMinutes(span), 360);
+    // Only a reminder reads the list.
+    EXPECT_EQ(span, 0);
     bool keep = true;
     EXPECT_EQ(dialogs.RunFileExistDlg(&keep), IDOK);
     EXPECT_FALSE(keep);

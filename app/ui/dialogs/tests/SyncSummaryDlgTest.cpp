@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,41 @@ TEST(SyncSummaryDlgTest, ShowsTheLogReadOnlyAndScrolls)
     CQtWorkspaceDialogs dialogs;
     EXPECT_EQ(dialogs.RunSyncSummaryDlg(SummaryText()), IDOK);
     EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"296"});
+}
+
+TEST(SyncSummaryDlgTest, LongLogScrollsStaysUnchangedAndShowsMarkupAsText)
+{
+    EnsureApplication();
+    // Names in the log come from the service: markup in them is shown, not obeyed.
+    std::string log = "Synchronization begin\r\n    Insert checklist: <b>x</b>\r\n";
+    for (int i = 3; i <= 2000; ++i)
+        log += "    Insert form template: Template " + std::to_string(i) + "\r\n";
+    CScriptedDialogRunner runner;
+    runner.Then([](QDialog& dlg) {
+        auto* pEdit = dlg.findChild<QPlainTextEdit*>("1299");
+        EXPECT_EQ(pEdit->document()->blockCount(), 2000 + 1);
+        EXPECT_EQ(pEdit->document()->findBlockByNumber(1).text(), "    Insert checklist: <b>x</b>");
+        EXPECT_EQ(pEdit->document()->findBlockByNumber(1999).text(), "    Insert form template: Template 2000");
+        QScrollBar* pBar = pEdit->verticalScrollBar();
+        EXPECT_TRUE(pBar->isVisible());
+        EXPECT_EQ(pBar->value(), 0);
+        EXPECT_GT(pBar->maximum(), 1000);
+        SaveWidgetPicture(dlg, "SyncSummaryLong");
+        // Typing, deleting, cutting and pasting change nothing.
+        const QString before = pEdit->toPlainText();
+        pEdit->setFocus();
+        QTest::keyClicks(pEdit, "typed");
+        QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pEdit, Qt::Key_Delete);
+        QTest::keyClick(pEdit, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(pEdit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(pEdit->toPlainText(), before);
+        dlg.findChild<QPushButton*>("1")->click();
+        EXPECT_FALSE(dlg.isVisible());
+        return dlg.result();
+    });
+    CQtWorkspaceDialogs dialogs;
+    EXPECT_EQ(dialogs.RunSyncSummaryDlg(log), IDOK);
 }
 
 TEST(SyncSummaryDlgTest, LaidOutInDialogUnitsOfItsFont)

@@ -1,0 +1,110 @@
+#include "DibImage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+
+constexpr qint64 kFileHeaderBytes = 14;
+
+quint32 ReadU32(const QByteArray& bytes, qint64 at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 ReadU16(const QByteArray& bytes, qint64 at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
+}
+
+// The header's own account of the file, checked before the pixels are decoded:
+// the decoder fills rows a short file lacks instead of failing, and would try
+// to allocate whatever size a header claims.
+bool HeaderFits(const QByteArray& bytes)
+{
+    const qint64 nFile = bytes.size();
+    if (nFile < kFileHeaderBytes + 4)
+        return false;
+    const qint64 nBitsAt = ReadU32(bytes, 10);
+    const qint64 nInfo = ReadU32(bytes, kFileHeaderBytes);
+    qint64 nWidth = 0;
+    qint64 nHeight = 0;
+    int nBitCount = 0;
+    quint32 nCompression = 0;
+    if (nInfo == 12) {
+        if (nFile < kFileHeaderBytes + 12)
+            return false;
+        nWidth = ReadU16(bytes, 18);
+        nHeight = ReadU16(bytes, 20);
+        nBitCount = ReadU16(bytes, 24);
+    } else {
+        if (nInfo < 40 || nFile < kFileHeaderBytes + 40)
+            return false;
+        nWidth = static_cast<qint32>(ReadU32(bytes, 18));
+        nHeight = static_cast<qint32>(ReadU32(bytes, 22));
+        nBitCount = ReadU16(bytes, 28);
+        nCompression = ReadU32(bytes, 30);
+    }
+    if (nHeight < 0)
+        nHeight = -nHeight;  // top-down
+    if (nWidth <= 0 || nHeight <= 0 || nBitCount <= 0 || nBitCount > 32)
+        return false;
+    if (nBitsAt < kFileHeaderBytes + nInfo || nBitsAt >= nFile)
+        return false;
+    // Qt's limit is in megabytes; four bytes a pixel is the most the decoder makes.
+    const qint64 nLimit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (nLimit > 0 && nWidth * nHeight > nLimit / 4)
+        return false;
+    // Uncompressed and bit-field rows have a known length, padded to 4 bytes;
+    // run-length data ends where its end marker says.
+    const bool bRle = nCompression == 1 || nCompression == 2;
+    if (!bRle) {
+        const qint64 nRow = (nWidth * nBitCount + 31) / 32 * 4;
+        if (nRow * nHeight > nFile - nBitsAt)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CDibImage::LoadFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 nSize = file.size();
+    if (nSize < kFileHeaderBytes || nSize > kMaxFileBytes)
+        return false;
+    const QByteArray header = file.read(kFileHeaderBytes);
+    if (header.size() != kFileHeaderBytes || header[0] != 'B' || header[1] != 'M')
+        return false;
+    const QByteArray bytes = header + file.read(nSize - kFileHeaderBytes);
+    if (bytes.size() != nSize || !HeaderFits(bytes))
+        return false;
+    QImage image;
+    if (!image.loadFromData(bytes, "BMP"))
+        return false;
+    // The bits are copied as they stand: an alpha mask of a bit-field file
+    // does not make the picture see-through.
+    if (image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    m_image = std::move(image);
+    return true;
+}
+
+bool CDibImage::Draw(QPainter& painter, int x, int y, int width, int height) const
+{
+    if (!IsLoaded())
+        return false;
+    const QRect target(x, y, width == -1 ? m_image.width() : width, height == -1 ? m_image.height() : height);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(target, m_image);
+    painter.restore();
+    return true;
+}
