@@ -10,6 +10,7 @@
 #include "RegistrationStarter.h"
 #include "SafePath.h"
 #include "WorkEditing.h"
+#include "WorkFolderCommands.h"
 #include "StringUtil.h"
 #include "Utility.h"
 #include "frame/CommandIds.h"
@@ -91,6 +92,7 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     On(ID_OPEN_WITH, [this] { OnOpen(true); });
     On(ID_VERIFY_SIGNATURE, [this] { OnVerifySignature(); });
     m_pEditing = std::make_unique<CWorkEditing>(*this);
+    m_pFolders = std::make_unique<CWorkFolderCommands>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;
@@ -118,6 +120,16 @@ bool CWorkTreeCommands::CanCopy() const
 bool CWorkTreeCommands::CanDelete() const
 {
     return m_pEditing->CanDelete();
+}
+
+void CWorkTreeCommands::OnSelectAll()
+{
+    m_pFolders->OnSelectAll();
+}
+
+bool CWorkTreeCommands::CanSelectAll() const
+{
+    return m_pFolders->CanSelectAll();
 }
 
 CProjectManager* CWorkTreeCommands::GetWorkRoot() const
