@@ -11,6 +11,7 @@
 #include "SafePath.h"
 #include "ServiceCommands.h"
 #include "WorkEditing.h"
+#include "WorkFolderCommands.h"
 #include "StringUtil.h"
 #include "Utility.h"
 #include "frame/CommandIds.h"
@@ -93,6 +94,7 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     On(ID_VERIFY_SIGNATURE, [this] { OnVerifySignature(); });
     m_pEditing = std::make_unique<CWorkEditing>(*this);
     m_pService = std::make_unique<CServiceCommands>(*this);
+    m_pFolders = std::make_unique<CWorkFolderCommands>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;
@@ -120,6 +122,16 @@ bool CWorkTreeCommands::CanCopy() const
 bool CWorkTreeCommands::CanDelete() const
 {
     return m_pEditing->CanDelete();
+}
+
+void CWorkTreeCommands::OnSelectAll()
+{
+    m_pFolders->OnSelectAll();
+}
+
+bool CWorkTreeCommands::CanSelectAll() const
+{
+    return m_pFolders->CanSelectAll();
 }
 
 CProjectManager* CWorkTreeCommands::GetWorkRoot() const

@@ -15,6 +15,7 @@
 
 class CProject;
 class CWorkEditing;
+class CWorkFolderCommands;
 class CProjectManager;
 class CProjectNode;
 class CServiceCommands;
@@ -122,6 +123,12 @@ public:
     bool CanCopy() const override;
     bool CanDelete() const override;
 
+    // ---- folders: rename, new folders, select all -----------------------------
+    CWorkFolderCommands& Folders() const { return *m_pFolders; }
+    // The document's Select All while the Work Area is active.
+    void OnSelectAll() override;
+    bool CanSelectAll() const override;
+
 protected:
     CProjectNode* ResolveWorkNode(int nNodeId);
 
@@ -132,4 +139,5 @@ private:
     std::function<bool()> m_canSubmit;
     std::unique_ptr<CWorkEditing> m_pEditing;
     std::unique_ptr<CServiceCommands> m_pService;
+    std::unique_ptr<CWorkFolderCommands> m_pFolders;
 };

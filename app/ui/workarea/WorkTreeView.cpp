@@ -5,6 +5,10 @@
 #include "WorkTree.h"
 #include "WorkTreeCommands.h"
 #include "WorkEditing.h"
+#include "WorkFolderCommands.h"
+#include "frame/CommandTable.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +43,20 @@ CWorkTreeView::CWorkTreeView(CPalodinDoc& doc, QWidget* pParent, std::unique_ptr
         return pFocus != nullptr && pFocus != m_pTree && m_pTree->isAncestorOf(pFocus);
     });
     new CWorkTreeInput(m_pTree, commands.Editing());
+    // Rename and a new subfolder edit the name in place.
+    commands.Folders().SetLabelEditStarter([this](int nNodeId) {
+        QTreeWidgetItem* pItem = m_pTree->FindItem(nNodeId);
+        if (pItem == nullptr)
+            return;
+        m_pTree->scrollToItem(pItem);
+        m_pTree->editItem(pItem, 0);
+    });
+    // A "Create Folder..." entry carries the definition it was listed for.
+    commands.Folders().SetEntryDefinition([this](int nCommandId) {
+        auto* pTable = window()->findChild<CCommandTable*>(QString(), Qt::FindDirectChildrenOnly);
+        QAction* pAction = pTable != nullptr ? pTable->Action(nCommandId) : nullptr;
+        return pAction != nullptr ? pAction->data().toInt() : 0;
+    });
     // Paste follows what the clipboard holds.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
         connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CPalodinView::CommandStateChanged);
