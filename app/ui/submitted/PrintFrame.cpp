@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 CPrintFrame::CPrintFrame(QWidget* pOwner) : QMainWindow(pOwner, Qt::Window), m_pOwner(pOwner)
@@ -161,7 +164,21 @@ void CPrintFrame::ApplyZoom()
     }
     default: m_pPreview->setZoomFactor(1.0); break;
     }
+    ShowPageTop();
+    // A window just shown settles its size later, and the view keeps its
+    // centre then: once more when it has.
+    QTimer::singleShot(0, this, &CPrintFrame::ShowPageTop);
     UpdateActions();
+}
+
+void CPrintFrame::ShowPageTop()
+{
+    // The receipt is at the top of its page: show the top, centred across.
+    if (auto* pView = m_pPreview->findChild<QGraphicsView*>()) {
+        QScrollBar* pH = pView->horizontalScrollBar();
+        pH->setValue((pH->minimum() + pH->maximum()) / 2);
+        pView->verticalScrollBar()->setValue(pView->verticalScrollBar()->minimum());
+    }
 }
 
 void CPrintFrame::UpdateActions()

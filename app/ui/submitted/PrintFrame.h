@@ -69,6 +69,7 @@ protected:
 private:
     void Paint(QPrinter* pPrinter);
     void ApplyZoom();
+    void ShowPageTop();
     void UpdateActions();
 
     QPointer<QWidget> m_pOwner;

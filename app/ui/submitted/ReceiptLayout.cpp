@@ -146,7 +146,8 @@ void CReceiptLayout::Draw(QPainter& painter) const
     const QFontMetrics fm(m_font, &device);
     drawTop(m_font, g.DateRight - fm.horizontalAdvance(g.dateText), g.DateY, g.dateText);
 
-    painter.setPen(QPen(Qt::black, 1));
+    // A one-pixel line on every device (on paper, the printer's thinnest).
+    painter.setPen(QPen(Qt::black, 0));
     painter.drawLine(g.LineLeft, g.LineY, g.LineRight, g.LineY);
 
     for (const CReceiptGeometry::Row& row : g.rows) {
@@ -171,7 +172,9 @@ void CReceiptLayout::Draw(QPainter& painter) const
         }
     }
 
-    // The frame lies inside its rectangle, as a region frame does.
+    // The frame lies inside its rectangle, as a region frame does. Smoothed,
+    // so that a preview that shows the page smaller keeps all four edges.
+    painter.setRenderHint(QPainter::Antialiasing);
     const int nWidth = g.R - g.L;
     const int nHeight = g.FrameBottom - g.T;
     painter.fillRect(g.L, g.T, nWidth, kFramePen, Qt::black);
