@@ -21,10 +21,11 @@ CReceiptData Sample(bool bProjectOn, const std::string& type = "Submission")
     return d;
 }
 
-// An A4 page at the given resolution, white.
-QImage Page(int nDpi)
+// A page (A4 unless told) at the given resolution, white.
+QImage Page(int nDpi, double dWidthMm = 210, double dHeightMm = 297)
 {
-    QImage image(static_cast<int>(210 / 25.4 * nDpi), static_cast<int>(297 / 25.4 * nDpi), QImage::Format_RGB32);
+    QImage image(static_cast<int>(dWidthMm / 25.4 * nDpi), static_cast<int>(dHeightMm / 25.4 * nDpi),
+                 QImage::Format_RGB32);
     image.setDotsPerMeterX(static_cast<int>(nDpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(static_cast<int>(nDpi / 0.0254 + 0.5));
     image.fill(Qt::white);
@@ -98,7 +99,8 @@ TEST_F(ReceiptLayoutTest, MarginsAndUnitsAreThoseOfTheDevice)
     const CReceiptLayout layout(Sample(true));
     for (int nDpi : {96, 300, 1200}) {
         SCOPED_TRACE(nDpi);
-        QImage page = Page(nDpi);
+        // A small page: only the device's units matter here.
+        QImage page = Page(nDpi, 120, 60);
         const CReceiptGeometry g = layout.Compute(page);
         const int nMargin = static_cast<int>(std::lround(10 * nDpi / 25.4));
         EXPECT_EQ(g.L, nMargin);
@@ -208,7 +210,7 @@ TEST_F(ReceiptLayoutTest, OutsideTextIsShownAsPlainTextOnOneRow)
 
 TEST_F(ReceiptLayoutTest, ValueTooWideIsDrawnSmallerNeverOverItsLabel)
 {
-    for (std::size_t nLength : {std::size_t(60), std::size_t(400), std::size_t(20000)}) {
+    for (std::size_t nLength : {std::size_t(60), std::size_t(400), std::size_t(3000)}) {
         SCOPED_TRACE(nLength);
         CReceiptData data = Sample(false);
         CReceiptData blank = data;
@@ -229,6 +231,9 @@ TEST_F(ReceiptLayoutTest, ValueTooWideIsDrawnSmallerNeverOverItsLabel)
         // The value is there, filling most of its room up to its right edge,
         // and nothing past it.
         const int nRoom = g.ValueRight - nLabelEnd - g.W;
+        // The longest is too wide even at the smallest size: it is squeezed.
+        if (nLength == 3000)
+            EXPECT_GT(QFontMetrics(layout.FittingFont(row.value, nRoom, page), &page).horizontalAdvance(row.value), nRoom);
         int nLeftmost = -1;
         for (int x = nLabelEnd + g.W / 2; x < g.ValueRight && nLeftmost < 0; ++x)
             if (Ink(image, QRect(x, row.y, 1, g.H)))
