@@ -232,8 +232,10 @@ TEST_F(ReceiptLayoutTest, ValueTooWideIsDrawnSmallerNeverOverItsLabel)
         // and nothing past it.
         const int nRoom = g.ValueRight - nLabelEnd - g.W;
         // The longest is too wide even at the smallest size: it is squeezed.
-        if (nLength == 3000)
-            EXPECT_GT(QFontMetrics(layout.FittingFont(row.value, nRoom, page), &page).horizontalAdvance(row.value), nRoom);
+        if (nLength == 3000) {
+            EXPECT_GT(QFontMetrics(layout.FittingFont(row.value, nRoom, page), &page).horizontalAdvance(row.value),
+                      nRoom);
+        }
         int nLeftmost = -1;
         for (int x = nLabelEnd + g.W / 2; x < g.ValueRight && nLeftmost < 0; ++x)
             if (Ink(image, QRect(x, row.y, 1, g.H)))
