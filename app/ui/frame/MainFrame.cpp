@@ -18,6 +18,7 @@
 #include "ShortcutBar.h"
 #include "SplashWindow.h"
 #include "WaitDlg.h"
+#include "submitted/PrintFrame.h"
 #include "trees/AreaCommands.h"
 #include "trees/AreaTree.h"
 #include "trees/PalodinView.h"
@@ -420,6 +421,15 @@ bool CMainFrame::OnOutBarNotify(int nCode, int nIndex)
     else if (!outcome.message.empty())
         ShowMessage(outcome.message, MB_OK);
     return false;
+}
+
+// ---- receipt ---------------------------------------------------------------------
+
+void CMainFrame::ShowReceipt(const CReceiptData& data)
+{
+    if (m_pPrintFrame == nullptr)
+        m_pPrintFrame = new CPrintFrame(this);
+    m_pPrintFrame->StartPreview(data);
 }
 
 // ---- status bar ------------------------------------------------------------------

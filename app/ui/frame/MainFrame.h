@@ -28,6 +28,8 @@ class CNode;
 class CPalodinApp;
 class CPalodinDoc;
 class CPalodinView;
+class CPrintFrame;
+struct CReceiptData;
 class CShortcutBar;
 class CWaitDlg;
 class QSplitter;
@@ -97,6 +99,11 @@ public:
     void OnViewLocalTemplateOnly();
     void OnViewTemplateGroup();
 
+    // The receipt's preview in the print frame, made on first use; the main
+    // window is blocked until the preview ends.
+    void ShowReceipt(const CReceiptData& data);
+    CPrintFrame* GetPrintFrame() const { return m_pPrintFrame; }
+
     // True while the periodic check must wait: a message or modal dialog, the
     // wait popup or a child program is up, or the check is running.
     bool IsPeriodicCheckBlocked() const;
@@ -150,6 +157,7 @@ private:
     QToolBar* m_pProjectToolBar = nullptr;
     CWaitDlg* m_pWaitDlg = nullptr;
     QPointer<CHelpWindow> m_pHelp;
+    CPrintFrame* m_pPrintFrame = nullptr;
 
     QTimer* m_pTimer0 = nullptr;
     QTimer* m_pTimer1 = nullptr;
