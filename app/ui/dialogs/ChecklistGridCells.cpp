@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -49,11 +50,15 @@ void CGridCellButton::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     QStyleOptionButton face;
     face.rect = button;
-    face.text = QStringLiteral("...");
     face.state = QStyle::State_Enabled | QStyle::State_Raised;
     face.palette = option.palette;
     const QStyle* pStyle = option.widget != nullptr ? option.widget->style() : QApplication::style();
-    pStyle->drawControl(QStyle::CE_PushButton, &face, painter, option.widget);
+    pStyle->drawControl(QStyle::CE_PushButtonBevel, &face, painter, option.widget);
+    // The face is too small for the style's label margins: "..." sits on its top line.
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::ButtonText));
+    painter->drawText(button.adjusted(1, 1, -1, -1), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("..."));
+    painter->restore();
 }
 
 QSize CGridCellButton::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -166,6 +171,8 @@ CReadOnlyEdit* CMyGridCellMEdit::Create(QTableWidget& grid, int nRow, int nColum
     auto* pEdit = new CReadOnlyEdit;
     pEdit->setObjectName(QStringLiteral("CellText"));
     pEdit->setFrameShape(QFrame::NoFrame);
+    // The row is measured in lines: little room goes to the margin.
+    pEdit->document()->setDocumentMargin(2);
     pEdit->setFont(grid.font());
     pEdit->SetBkColor(background);
     pEdit->SetTextColor(foreground);
