@@ -232,12 +232,14 @@ std::vector<CChecklistAssignModel::FileOption> CChecklistAssignModel::GetFileOpt
                 files.push_back(pFile);
     if (item.HasFiles())
         files.push_back(item.m_files.front());
+    // A name that another option shares would not say which file it is.
+    std::unordered_map<std::string, int> nameCount;
+    for (const CProjectDoc* pFile : files)
+        ++nameCount[ToLower(pFile->m_strName)];
     std::vector<FileOption> options;
+    options.reserve(files.size() + 1);
     for (const CProjectDoc* pFile : files) {
-        // A name that another option shares would not say which file it is.
-        const bool bShared = std::count_if(files.begin(), files.end(), [&](const CProjectDoc* p) {
-                                 return EqualsNoCase(p->m_strName, pFile->m_strName);
-                             }) > 1;
+        const bool bShared = nameCount[ToLower(pFile->m_strName)] > 1;
         options.push_back({bShared ? pFile->GetNamePath(m_pFolder) : pFile->m_strName, pFile->m_nNodeId});
     }
     if (!options.empty())
@@ -283,8 +285,15 @@ void CChecklistAssignModel::SetAssignedFiles(int nRow, const std::vector<CProjec
     if (item.HasNoFileNames())
         return;
     ReturnFiles(item);
+    // One pass over the free files, however many were checked.
+    const std::unordered_set<const CProjectDoc*> wanted(assigned.begin(), assigned.end());
+    std::unordered_set<const CProjectDoc*> taken;
+    std::erase_if(m_freeFiles, [&](const CProjectDoc* pFile) {
+        return wanted.count(pFile) != 0 && taken.insert(pFile).second;
+    });
     for (CProjectDoc* pFile : assigned)
-        TakeFreeFile(pFile, item);
+        if (taken.erase(pFile) != 0)
+            item.m_files.push_back(pFile);
 }
 
 void CChecklistAssignModel::Reset()
