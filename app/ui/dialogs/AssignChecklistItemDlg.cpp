@@ -136,7 +136,12 @@ CAssignChecklistItemDlg::CAssignChecklistItemDlg(QWidget* pParent)
     MakeTickImages();
 }
 
-CAssignChecklistItemDlg::~CAssignChecklistItemDlg() = default;
+CAssignChecklistItemDlg::~CAssignChecklistItemDlg()
+{
+    // The grid's cells reach the model (a drop-down still open commits as it
+    // closes): the grid goes before the model does.
+    delete m_pGrid;
+}
 
 QIcon CAssignChecklistItemDlg::TickImage(int nImage) const
 {

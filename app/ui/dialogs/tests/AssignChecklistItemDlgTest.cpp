@@ -221,6 +221,9 @@ TEST_F(AssignChecklistItemDlgTest, StrictOkChangeAnsweredNoAndReset)
         EXPECT_EQ(pGrid->item(kForm, 3)->background().color(), QColor(255, 255, 0));
         const auto& checklistDlg = dynamic_cast<CAssignChecklistItemDlg&>(dlg);
         EXPECT_EQ(pGrid->item(kForm, 0)->icon().cacheKey(), checklistDlg.TickImage(0).cacheKey());
+        // Cancel while a drop-down is still open: the dialog goes with it.
+        QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, CellCentre(pGrid, kForm, 3));
+        EXPECT_NE(static_cast<CChecklistGrid*>(pGrid)->ComboCells()->OpenEditor(), nullptr);
         dlg.findChild<QPushButton*>("2")->click();
         return dlg.result();
     });
