@@ -64,6 +64,8 @@ public:
     int RunSubmissionSummaryDlg(const std::vector<CProjectFolder*>& folders, CSubmission* pSubmission) override;
     int RunOutstandingSubmissionDlg(CSubmission* pSubmission, bool* pbRemove) override;
     int RunChecklistInfoDlg(const std::string& strFolderPath) override;
+    // In dialogs/AssignChecklistItemDlg.cpp.
+    int RunAssignChecklistItemDlg(CProjectFolder* pFolder, int nMode, CChecklist* pChecklist) override;
     // In dialogs/ProjectTransferDlgs.cpp.
     int RunExportProjectDlg() override;
     int RunImportProjectDlg(const std::string& strImportFile) override;
