@@ -90,6 +90,9 @@ public:
     int RunSubmissionSummaryDlg(const std::vector<CProjectFolder*>& folders, CSubmission* pSubmission) override;
     int RunOutstandingSubmissionDlg(CSubmission* pSubmission, bool* pbRemove) override;
     int RunChecklistInfoDlg(const std::string& strFolderPath) override;
+    // "Set Correspondence" (dialogs/RecipientDlgs.cpp).
+    int RunSetCorrespondenceDlg(const std::vector<CProjectFolder*>& folders, std::string* pBaseRef,
+                                std::string* pReplyToNo) override;
     // In dialogs/ProjectTransferDlgs.cpp.
     int RunExportProjectDlg() override;
     int RunImportProjectDlg(const std::string& strImportFile) override;

@@ -10,6 +10,8 @@
 #include "RegistrationStarter.h"
 #include "SafePath.h"
 #include "WorkEditing.h"
+#include "WorkFilePropertiesCommand.h"
+#include "WorkRecipientCommands.h"
 #include "StringUtil.h"
 #include "Utility.h"
 #include "frame/CommandIds.h"
@@ -91,6 +93,8 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     On(ID_OPEN_WITH, [this] { OnOpen(true); });
     On(ID_VERIFY_SIGNATURE, [this] { OnVerifySignature(); });
     m_pEditing = std::make_unique<CWorkEditing>(*this);
+    m_pRecipientCommands = std::make_unique<CWorkRecipientCommands>(*this);
+    m_pFileProperties = std::make_unique<CWorkFilePropertiesCommand>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;

@@ -15,6 +15,8 @@
 
 class CProject;
 class CWorkEditing;
+class CWorkRecipientCommands;
+class CWorkFilePropertiesCommand;
 class CProjectManager;
 class CProjectNode;
 
@@ -123,4 +125,6 @@ private:
 
     std::function<bool()> m_canSubmit;
     std::unique_ptr<CWorkEditing> m_pEditing;
+    std::unique_ptr<CWorkRecipientCommands> m_pRecipientCommands;
+    std::unique_ptr<CWorkFilePropertiesCommand> m_pFileProperties;
 };
