@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +71,8 @@ QTreeWidget* FileList(QWidget* pParent, const char* pszId, const QString& headin
     pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pList->setHeaderLabels({heading});
     pList->header()->resizeSection(0, kListWidth);
+    // The column fits without scrolling sideways.
+    pList->setMinimumWidth(kListWidth + 2 * pList->frameWidth() + pList->verticalScrollBar()->sizeHint().width());
     return pList;
 }
 

@@ -29,6 +29,8 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* pParent, int nSt
     auto* pLayout = new QVBoxLayout(this);
     m_pTabs = new QTabWidget(this);
     m_pTabs->setObjectName("12320");
+    // About the width of the pages' dialog template.
+    m_pTabs->setMinimumWidth(380);
     pLayout->addWidget(m_pTabs);
     auto* pButtons = new QHBoxLayout;
     pButtons->addStretch(1);

@@ -3,6 +3,7 @@
 #include "DialogRunner.h"
 #include "properties/FilePropertyPages.h"
 
+#include <QLayout>
 #include <QPushButton>
 
 CViewPropertySheet::CViewPropertySheet(const QString& caption, QWidget* pParent, int nStartPage)
@@ -18,6 +19,7 @@ void CViewPropertySheet::OnInitSheet()
     Button(12321)->hide();
     Button(2)->setText(QStringLiteral("Close"));
     Button(2)->setDefault(true);
+    layout()->activate();
 }
 
 int RunSubmDocPropertySheet(CSubmissionDoc* pDoc, const QString& strTitle, QWidget* pParent)

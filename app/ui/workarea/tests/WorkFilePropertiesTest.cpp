@@ -161,6 +161,8 @@ TEST_F(WorkFilePropertiesTest, JoiningMergesRecipientsLeavingDoesNot)
         QTest::mouseClick(dlg.findChild<QPushButton*>("1153"), Qt::LeftButton);
         EXPECT_EQ(Rows(List(dlg, "1168")), (Strings{"c.dwg", "Sub/f.dwg"}));
         EXPECT_EQ(Rows(List(dlg, "1167")), Strings{"Sub/b.dwg"});
+        // The offscreen screen is small: adjustSize would stop at two thirds of it.
+        dlg.resize(dlg.sizeHint());
         SaveWidgetPicture(dlg, "sheet-work-file-dependency");
         // The shared recipients are asked before anything is stored.
         m_runner.Then([&](QDialog& recipients) {
