@@ -66,6 +66,9 @@ public:
     int RunChecklistInfoDlg(const std::string& strFolderPath) override;
     // In dialogs/AssignChecklistItemDlg.cpp.
     int RunAssignChecklistItemDlg(CProjectFolder* pFolder, int nMode, CChecklist* pChecklist) override;
+    // "Set Correspondence" (dialogs/RecipientDlgs.cpp).
+    int RunSetCorrespondenceDlg(const std::vector<CProjectFolder*>& folders, std::string* pBaseRef,
+                                std::string* pReplyToNo) override;
     // In dialogs/ProjectTransferDlgs.cpp.
     int RunExportProjectDlg() override;
     int RunImportProjectDlg(const std::string& strImportFile) override;

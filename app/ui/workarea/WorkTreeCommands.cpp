@@ -12,6 +12,8 @@
 #include "ServiceCommands.h"
 #include "WorkEditing.h"
 #include "WorkFolderCommands.h"
+#include "WorkFilePropertiesCommand.h"
+#include "WorkRecipientCommands.h"
 #include "StringUtil.h"
 #include "Utility.h"
 #include "frame/CommandIds.h"
@@ -95,6 +97,8 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     m_pEditing = std::make_unique<CWorkEditing>(*this);
     m_pService = std::make_unique<CServiceCommands>(*this);
     m_pFolders = std::make_unique<CWorkFolderCommands>(*this);
+    m_pRecipientCommands = std::make_unique<CWorkRecipientCommands>(*this);
+    m_pFileProperties = std::make_unique<CWorkFilePropertiesCommand>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;

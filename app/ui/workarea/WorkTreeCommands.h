@@ -16,6 +16,8 @@
 class CProject;
 class CWorkEditing;
 class CWorkFolderCommands;
+class CWorkRecipientCommands;
+class CWorkFilePropertiesCommand;
 class CProjectManager;
 class CProjectNode;
 class CServiceCommands;
@@ -140,4 +142,6 @@ private:
     std::unique_ptr<CWorkEditing> m_pEditing;
     std::unique_ptr<CServiceCommands> m_pService;
     std::unique_ptr<CWorkFolderCommands> m_pFolders;
+    std::unique_ptr<CWorkRecipientCommands> m_pRecipientCommands;
+    std::unique_ptr<CWorkFilePropertiesCommand> m_pFileProperties;
 };
