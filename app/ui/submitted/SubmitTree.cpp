@@ -97,8 +97,13 @@ void CSubmitTree::UpdateItemAppearance(QTreeWidgetItem* pItem, const CNode* pNod
                 image = QStringLiteral("file:") +
                         QString::fromStdString(GetFileExtension(pFile->m_strFileName)).toLower();
         }
-        if (icon.isNull())
-            icon = LoadPicture(image.toStdString());
+        if (icon.isNull()) {
+            // Drawn once per picture: every file of a large folder shares it.
+            auto it = m_pictures.find(image);
+            if (it == m_pictures.end())
+                it = m_pictures.insert(image, LoadPicture(image.toStdString()));
+            icon = it.value();
+        }
         pItem->setIcon(0, icon);
         pItem->setData(0, ImageRole, image);
     }

@@ -8,6 +8,9 @@
 #include "trees/AreaTree.h"
 #include "trees/FileIconCache.h"
 
+#include <QHash>
+#include <QIcon>
+
 class CCommandTable;
 class CSubmitTreeCommands;
 class QMenu;
@@ -54,6 +57,7 @@ private:
 
     CSubmitTreeCommands& m_commands;
     CFileIconCache m_fileIcons;
+    QHash<QString, QIcon> m_pictures;
     CCommandTable* m_pTable = nullptr;
     QMenu* m_pMenu = nullptr;
     QPoint m_pressPoint;
