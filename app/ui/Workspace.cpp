@@ -7,6 +7,7 @@
 #include "Utility.h"
 #include "frame/MainFrame.h"
 #include "properties/PropertyFormView.h"
+#include "submitted/SubmitTreeView.h"
 #include "templates/TemplGroupTreeView.h"
 #include "trees/ViewFactory.h"
 #include "workarea/WorkTreeView.h"
@@ -27,7 +28,9 @@ void InstallWorkspace(CPalodinApp& app)
     SetViewFactory(AREA_WORK, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
         return new CWorkTreeView(doc, pParent);
     });
-    SetViewFactory(AREA_SUBMITTED, {});
+    SetViewFactory(AREA_SUBMITTED, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
+        return new CSubmitTreeView(doc, pParent);
+    });
     SetViewFactory(AREA_PROPERTIES, [](CPalodinDoc& doc, QWidget* pParent) -> CPalodinView* {
         return new CPropertyFormView(doc, pParent);
     });

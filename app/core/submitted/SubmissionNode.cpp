@@ -358,6 +358,8 @@ bool CSubmissionNode::DeleteChild(CSubmissionNode* pChild, bool /*bDeleteChildre
         return false;
     if (!RunSubmitDeletion(pChild, true))
         return false;
+    // The views let go of the node once the deletion is final.
+    UpdateWorkViews(HINT_SUBMIT_NODE_REMOVING, pChild);
     RemoveChild(pChild);
     return true;
 }

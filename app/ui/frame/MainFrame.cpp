@@ -23,6 +23,8 @@
 #include "trees/AreaTree.h"
 #include "trees/PalodinView.h"
 #include "trees/ViewFactory.h"
+#include "submitted/SubmitTreeCommands.h"
+#include "submitted/SubmitTreeView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +172,13 @@ CPalodinView* CMainFrame::MakeView(int nArea, QWidget* pParent)
         pController->SetStaleHandler([pView] {
             QTimer::singleShot(0, pView, [pView] { pView->OnUpdate(0, nullptr); });
         });
+    if (auto* pSubmitView = qobject_cast<CSubmitTreeView*>(pView)) {
+        // The Submitted Area's sheets and receipt window belong to the frame.
+        CSubmitTreeCommands* pSubmit = pSubmitView->GetCommands();
+        (void)pSubmit;
+        // INTEGRATE (property sheets): pSubmit->SetFileSheet([this](CSubmissionDoc* p, const QString& t) { return RunSubmDocPropertySheet(p, t, this); }); pSubmit->SetSubmissionSheet([this](CSubmission* p, const QString& t) { return RunSubmPropertySheet(p, t, this); });
+        // INTEGRATE (receipt window): pSubmit->SetReceiptPrinter([this](const CReceiptData& data) { ShowReceipt(data); });
+    }
     return pView;
 }
 

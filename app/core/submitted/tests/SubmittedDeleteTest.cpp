@@ -143,7 +143,9 @@ TEST_F(SubmittedDeleteTest, AFileGoesWithEveryRowItsIdKeysWhateverTheSwitches)
         EXPECT_FALSE(fs::exists(SubmitFolder() / "P1/S123/Plans/a.pdf"));  // read-only, gone all the same
         EXPECT_EQ(SFile(5)->m_nDependId, c.nSurvivorDepend);
         EXPECT_EQ(Count("SELECT count(*) FROM ZU_FileDepend WHERE NODE_ID=5 AND AREA=1"), c.nSurvivorDepend ? 1 : 0);
-        EXPECT_TRUE(m_hints.empty());  // the caller tells the views
+        // Once the deletion is final it tells the views, before the node goes.
+        EXPECT_EQ(Hints(HINT_SUBMIT_NODE_REMOVING), std::vector<int>{6});
+        m_hints.clear();
         EXPECT_TRUE(m_prompter.Messages().empty());
         ExpectAreasAgree();
 
