@@ -1,5 +1,8 @@
 #include "WorkTreeCommands.h"
 
+#include "AddExistingProjectCommands.h"
+#include "SignCommands.h"
+
 #include "AtomicFile.h"
 #include "CodeFile.h"
 #include "DbAccess.h"
@@ -91,6 +94,8 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     On(ID_OPEN_WITH, [this] { OnOpen(true); });
     On(ID_VERIFY_SIGNATURE, [this] { OnVerifySignature(); });
     m_pEditing = std::make_unique<CWorkEditing>(*this);
+    m_pSign = std::make_unique<CSignCommands>(*this);
+    m_pAddExisting = std::make_unique<CAddExistingProjectCommands>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;

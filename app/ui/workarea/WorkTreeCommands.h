@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CAddExistingProjectCommands;
 class CProject;
+class CSignCommands;
 class CWorkEditing;
 class CProjectManager;
 class CProjectNode;
@@ -107,6 +109,9 @@ public:
 
     // ---- editing (clipboard, drops, delete, Add Files, menus) ----------------
     CWorkEditing& Editing() const { return *m_pEditing; }
+    // Sign and Extract Original File; Add Existing Project.
+    CSignCommands& Signing() const { return *m_pSign; }
+    CAddExistingProjectCommands& AddExistingProject() const { return *m_pAddExisting; }
     // The document's Edit commands while the Work Area is active.
     void OnCopy() override;
     void OnCut() override;
@@ -123,4 +128,6 @@ private:
 
     std::function<bool()> m_canSubmit;
     std::unique_ptr<CWorkEditing> m_pEditing;
+    std::unique_ptr<CSignCommands> m_pSign;
+    std::unique_ptr<CAddExistingProjectCommands> m_pAddExisting;
 };
