@@ -1,5 +1,5 @@
 // The Add Existing Project dialog: its grid, and OK only once a row is ticked.
-#include "AddExistingProjectDlg.h"
+#include "dialogs/AddExistingProjectDlg.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "WidgetPicture.h"

@@ -13,6 +13,7 @@
 #include "workarea/ProjectFolder.h"
 
 #include <QLineEdit>
+#include <QDialog>
 #include <QTableWidget>
 #include <QPushButton>
 

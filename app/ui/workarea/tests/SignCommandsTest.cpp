@@ -15,6 +15,7 @@
 #include "workarea/SignCommands.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -123,6 +124,10 @@ protected:
     std::vector<std::string> Run(int nCommand, const std::vector<int>& selection)
     {
         SelectIds(selection);
+        // The tree selects siblings only; a selection it cannot make goes to
+        // the controller as the view would give it.
+        if (WorkCommands()->GetSelectedIds() != selection)
+            WorkCommands()->SetSelection(selection.empty() ? -1 : selection.front(), selection);
         m_prompter.Clear();
         m_rows.clear();
         EXPECT_TRUE(Commands().Run(nCommand));
@@ -171,7 +176,8 @@ TEST_F(SignCommandsTest, SignTakesTheDirectFilesOnceAndStopsBeforeAnyDialog)
         EXPECT_EQ(Run(ID_SIGN, c.selection), c.shown);
         EXPECT_EQ(m_rows, c.rows);
         // A message ends the command before validation and dialog 158.
-        EXPECT_EQ(m_runner.Dialogs().size(), nDialogs + (c.rows.empty() ? 0 : 1));
+        EXPECT_EQ(m_runner.Dialogs().size(), nDialogs + (c.rows.empty() ? 0 : 1))
+            << ::testing::PrintToString(m_runner.Dialogs());
         if (!c.rows.empty()) {
             EXPECT_EQ(m_title, "Digital Signature");
             EXPECT_FALSE(m_bRemoveShown);
