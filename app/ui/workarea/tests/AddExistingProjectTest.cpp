@@ -3,6 +3,7 @@
 // entries, and what stays when a later entry fails.
 #include "FrameTestSupport.h"
 
+#include "DbException.h"
 #include "LVSDK.h"
 #include "ServiceDouble.h"
 #include "TempDir.h"
@@ -305,6 +306,37 @@ TEST_F(AddExistingProjectTest, LaterEntriesAndTheirFailures)
         }
         NewRunner();
     }
+}
+
+// The second project's reference row cannot be written: its node, node row
+// and work folder go again; the first stays, also after a restart.
+TEST_F(AddExistingProjectTest, AFailedRowLeavesNothingOfItsProject)
+{
+    StartWithService();
+    m_list = ListXml({{"A1", 1, "Plan"}, {"B2", 1, "Plan"}});
+    m_profiles = {{"A1", Profile("A1")}, {"B2", Profile("B2")}};
+    Tick({"A1", "B2"});
+    int nRefWrites = 0;
+    Doc().m_database.SetFaultHook([&nRefWrites](const std::string& sql) {
+        const QString text = QString::fromStdString(sql).toUpper();
+        if ((text.startsWith("INSERT") || text.startsWith("UPDATE")) && text.contains("ZU_PROJECTREF") &&
+            ++nRefWrites == 2)
+            throw CDbException("disk I/O error", 10);
+    });
+    const std::vector<std::string> shown = Run();
+    Doc().m_database.SetFaultHook({});
+    EXPECT_EQ(nRefWrites, 2);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("E8075", 0), 0u) << shown[0];
+    EXPECT_EQ(Projects(), std::vector<std::string>{"A1"});
+    EXPECT_FALSE(fs::exists(Work() / "B2"));
+    EXPECT_EQ(Int("SELECT count(*) FROM ZU_WORKAREA WHERE NAME='B2'"), 0);
+    EXPECT_EQ(Int("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='B2'"), 0);
+
+    Stop();
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(Projects(), std::vector<std::string>{"A1"});
+    EXPECT_EQ(Int("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='A1' AND WORK_NODE_ID<>0"), 1);
 }
 
 // The login library's shared state of this test process, apart from every
