@@ -199,8 +199,9 @@ TEST_F(AddExistingProjectTest, WaysOutBeforeAnyProjectIsMade)
         EXPECT_EQ(Projects(), (std::vector<std::string>{"P1", "Q1"}));
         // Nothing was asked of the service after a refused login.
         EXPECT_EQ(m_asked.size(), c.bLogin ? 2u : 1u);
-        if (!c.dialogs.empty())
+        if (!c.dialogs.empty()) {
             EXPECT_EQ(m_rows, std::vector<std::string>{"A1"});
+        }
         NewRunner();
     }
 }
