@@ -105,3 +105,15 @@ void SetWorkspaceDialogs(CWorkspaceDialogs* pDialogs)
 {
     g_pDialogs = pDialogs;
 }
+
+int CWorkspaceDialogs::RunDigitalSignatureDlg(int, const std::vector<CProjectDoc*>&, bool* pbRemoveSigned)
+{
+    if (pbRemoveSigned != nullptr)
+        *pbRemoveSigned = false;
+    return IDCANCEL;
+}
+
+int CWorkspaceDialogs::RunAddExistingProjectDlg(std::vector<ProjectListEntry>&)
+{
+    return IDCANCEL;
+}

@@ -11,8 +11,10 @@
 
 class CChecklist;
 class CNode;
+class CProjectDoc;
 class CProjectFolder;
 class CSubmission;
+struct ProjectListEntry;
 
 // The tree control of an area view as the document's Edit routing sees it.
 // A tree that cannot do a command says so through its Can* test.
@@ -135,6 +137,15 @@ public:
     // "Checklist Information" of a submitted folder whose checklist lies in
     // the XML folder as "ZU_SubmChklst.XML".
     virtual int RunChecklistInfoDlg(const std::string& strFolderPath);
+
+    // "Digital Signature" listing the work files before they are signed (nMode
+    // 0) or their originals extracted (1, retitled): IDOK with *pbRemoveSigned
+    // the check box "Remove signed file after extraction of orignal file"
+    // (false in sign mode). The nodes are read only while the dialog is made.
+    virtual int RunDigitalSignatureDlg(int nMode, const std::vector<CProjectDoc*>& files, bool* pbRemoveSigned);
+    // "Add Existing Project" over the entries: IDOK with m_nSelected 1 in each
+    // entry the user ticked (no flag is ever cleared).
+    virtual int RunAddExistingProjectDlg(std::vector<ProjectListEntry>& entries);
 };
 
 CWorkspaceDialogs& GetWorkspaceDialogs();

@@ -72,4 +72,7 @@ public:
     // In dialogs/ProjectTransferDlgs.cpp.
     int RunExportProjectDlg() override;
     int RunImportProjectDlg(const std::string& strImportFile) override;
+    // In dialogs/DigitalSignatureDlg.cpp and dialogs/AddExistingProjectDlg.cpp.
+    int RunDigitalSignatureDlg(int nMode, const std::vector<CProjectDoc*>& files, bool* pbRemoveSigned) override;
+    int RunAddExistingProjectDlg(std::vector<ProjectListEntry>& entries) override;
 };

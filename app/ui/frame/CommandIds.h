@@ -66,6 +66,7 @@ enum : int {
     ID_OPEN = 32861,
     ID_OPEN_WITH = 32862,
     ID_VERIFY_SIGNATURE = 32867,
+    ID_EXTRACT_ORIGINAL_FILE = 32797,
 
     // The status bar's panes.
     ID_SEPARATOR = 0,

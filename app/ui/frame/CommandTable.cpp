@@ -79,6 +79,8 @@ const std::vector<CCommandInfo>& DefaultCommands()
         {ID_OPEN, "Open", "Open the file with its viewer", {}, {}},
         {ID_OPEN_WITH, "Open With", "Open the file with a program of your choice", {}, {}},
         {ID_VERIFY_SIGNATURE, "Verify Signature", "Verify the signatures of the signed files", {}, {}},
+        {ID_EXTRACT_ORIGINAL_FILE, "Extract Original File", "Take the original files out of the signed files", {},
+         {}},
     };
     return commands;
 }

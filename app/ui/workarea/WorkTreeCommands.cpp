@@ -1,5 +1,8 @@
 #include "WorkTreeCommands.h"
 
+#include "AddExistingProjectCommands.h"
+#include "SignCommands.h"
+
 #include "AtomicFile.h"
 #include "CodeFile.h"
 #include "DbAccess.h"
@@ -99,6 +102,8 @@ CWorkTreeCommands::CWorkTreeCommands(CPalodinDoc& doc) : CAreaCommands(doc, AREA
     m_pFolders = std::make_unique<CWorkFolderCommands>(*this);
     m_pRecipientCommands = std::make_unique<CWorkRecipientCommands>(*this);
     m_pFileProperties = std::make_unique<CWorkFilePropertiesCommand>(*this);
+    m_pSign = std::make_unique<CSignCommands>(*this);
+    m_pAddExisting = std::make_unique<CAddExistingProjectCommands>(*this);
 }
 
 CWorkTreeCommands::~CWorkTreeCommands() = default;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CAddExistingProjectCommands;
 class CProject;
+class CSignCommands;
 class CWorkEditing;
 class CWorkFolderCommands;
 class CWorkRecipientCommands;
@@ -118,6 +120,9 @@ public:
     CWorkEditing& Editing() const { return *m_pEditing; }
     // The service commands (Submit, Register Project, New Ancillary Project...).
     CServiceCommands& Service() const { return *m_pService; }
+    // Sign and Extract Original File; Add Existing Project.
+    CSignCommands& Signing() const { return *m_pSign; }
+    CAddExistingProjectCommands& AddExistingProject() const { return *m_pAddExisting; }
     // The document's Edit commands while the Work Area is active.
     void OnCopy() override;
     void OnCut() override;
@@ -144,4 +149,6 @@ private:
     std::unique_ptr<CWorkFolderCommands> m_pFolders;
     std::unique_ptr<CWorkRecipientCommands> m_pRecipientCommands;
     std::unique_ptr<CWorkFilePropertiesCommand> m_pFileProperties;
+    std::unique_ptr<CSignCommands> m_pSign;
+    std::unique_ptr<CAddExistingProjectCommands> m_pAddExisting;
 };
