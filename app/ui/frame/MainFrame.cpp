@@ -18,6 +18,7 @@
 #include "ShortcutBar.h"
 #include "SplashWindow.h"
 #include "WaitDlg.h"
+#include "properties/ViewPropertySheet.h"
 #include "submitted/PrintFrame.h"
 #include "trees/AreaCommands.h"
 #include "trees/AreaTree.h"
@@ -175,9 +176,9 @@ CPalodinView* CMainFrame::MakeView(int nArea, QWidget* pParent)
     if (auto* pSubmitView = qobject_cast<CSubmitTreeView*>(pView)) {
         // The Submitted Area's sheets and receipt window belong to the frame.
         CSubmitTreeCommands* pSubmit = pSubmitView->GetCommands();
-        (void)pSubmit;
-        // INTEGRATE (property sheets): pSubmit->SetFileSheet([this](CSubmissionDoc* p, const QString& t) { return RunSubmDocPropertySheet(p, t, this); }); pSubmit->SetSubmissionSheet([this](CSubmission* p, const QString& t) { return RunSubmPropertySheet(p, t, this); });
-        // INTEGRATE (receipt window): pSubmit->SetReceiptPrinter([this](const CReceiptData& data) { ShowReceipt(data); });
+        pSubmit->SetFileSheet([this](CSubmissionDoc* p, const QString& t) { return RunSubmDocPropertySheet(p, t, this); });
+        pSubmit->SetSubmissionSheet([this](CSubmission* p, const QString& t) { return RunSubmPropertySheet(p, t, this); });
+        pSubmit->SetReceiptPrinter([this](const CReceiptData& data) { ShowReceipt(data); });
     }
     return pView;
 }
