@@ -7,6 +7,7 @@
 #include "PalodinDoc.h"
 #include "Prompter.h"
 #include "Utility.h"
+#include "IdQuery.h"
 #include "WorkTreeCommands.h"
 #include "dialogs/RecipientDlgs.h"
 #include "frame/CommandIds.h"
@@ -24,26 +25,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr std::size_t kIdsPerQuery = 500;
-
-// Runs the statement whose end is "IN" for the ids in chunks.
-template <class Row>
-void QueryIds(const std::string& strHead, const std::vector<int>& ids, Row&& row)
-{
-    for (std::size_t nAt = 0; nAt < ids.size(); nAt += kIdsPerQuery) {
-        const std::size_t nEnd = std::min(ids.size(), nAt + kIdsPerQuery);
-        std::string sql = strHead + " (";
-        CDbParams params;
-        for (std::size_t i = nAt; i < nEnd; ++i) {
-            sql += i == nAt ? "?" : ",?";
-            params.push_back(ids[i]);
-        }
-        sql += ") ORDER BY rowid";
-        for (const CDbRow& r : DocDatabase().Query(sql, params))
-            row(r);
-    }
-}
 
 // The files of each dependency group below each fixed folder, each folder
 // walked once however many of its files are asked about.
@@ -137,7 +118,7 @@ bool CWorkRecipientCommands::CheckFree(const CWorkFileList& files)
     }
     bool bMarked = false;
     const bool bRead = AccessTable("ZU_WORKAREA", [&] {
-        QueryIds("SELECT NODE_ID FROM ZU_WORKAREA WHERE CURRENT_SUB<>0 AND NODE_ID IN", ids,
+        QueryByIds("SELECT NODE_ID FROM ZU_WORKAREA WHERE CURRENT_SUB<>0 AND NODE_ID IN", ids,
                  [&](const CDbRow&) { bMarked = true; });
     });
     if (!bRead)
@@ -158,7 +139,7 @@ std::vector<unsigned char> CWorkRecipientCommands::CollectStates(const CWorkFile
     for (const CProjectDoc* pFile : files)
         nodeIds.push_back(pFile->m_nNodeId);
     AccessTable("ZU_RecipientAssign", [&] {
-        QueryIds("SELECT NODE_ID, RCPT_ID FROM ZU_RecipientAssign WHERE TYPE=0 AND NODE_ID IN", nodeIds,
+        QueryByIds("SELECT NODE_ID, RCPT_ID FROM ZU_RecipientAssign WHERE TYPE=0 AND NODE_ID IN", nodeIds,
                  [&](const CDbRow& r) { assigned[static_cast<int>(r[0].AsInteger())].push_back(r[1].AsText()); });
     });
     CRecipientStates states(ids);

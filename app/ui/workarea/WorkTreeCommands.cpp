@@ -19,6 +19,7 @@
 #include "WorkRecipientCommands.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "IdQuery.h"
 #include "frame/CommandIds.h"
 #include "workarea/Project.h"
 #include "workarea/ProjectDoc.h"
@@ -35,32 +36,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kIdsPerQuery = 500;
 constexpr char kSignedExtension[] = "ent";
 constexpr char kRecipientPrefix[] = "Recipient: ";
 
 const CProjectNode* AsWork(const CNode* pNode)
 {
     return static_cast<const CProjectNode*>(pNode);
-}
-
-// Runs the statement (whose last placeholder list is "(?...)") for the ids in
-// chunks, handing each row to `row`.
-template <class Row>
-void QueryByIds(const std::string& strHead, const std::vector<int>& ids, Row&& row)
-{
-    for (std::size_t nAt = 0; nAt < ids.size(); nAt += kIdsPerQuery) {
-        const std::size_t nEnd = std::min(ids.size(), nAt + kIdsPerQuery);
-        std::string sql = strHead + " (";
-        CDbParams params;
-        for (std::size_t i = nAt; i < nEnd; ++i) {
-            sql += i == nAt ? "?" : ",?";
-            params.push_back(ids[i]);
-        }
-        sql += ") ORDER BY rowid";
-        for (const CDbRow& r : DocDatabase().Query(sql, params))
-            row(r);
-    }
 }
 
 // Cuts a text to at most n characters without splitting a UTF-8 sequence.
