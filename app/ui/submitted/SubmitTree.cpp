@@ -40,13 +40,7 @@ CNode* CSubmitTree::GetRootNode() const
 
 void CSubmitTree::Rebuild()
 {
-    DeleteAllItems();
-    CNode* pRoot = GetRootNode();
-    if (pRoot == nullptr)
-        return;
-    QTreeWidgetItem* pRootItem = InsertItem(pRoot, nullptr);
-    FillItem(pRootItem);
-    pRootItem->setExpanded(true);
+    RebuildFromRoot();
 }
 
 QTreeWidgetItem* CSubmitTree::InsertNode(const CNode* pNode, QTreeWidgetItem* pParent, bool bSelect)

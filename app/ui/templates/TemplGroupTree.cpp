@@ -82,12 +82,7 @@ void CTemplGroupTree::Rebuild()
 {
     {
         const QSignalBlocker block(this);
-        DeleteAllItems();
-        if (CNode* pRoot = GetRootNode()) {
-            QTreeWidgetItem* pItem = InsertItem(pRoot, nullptr);
-            FillItem(pItem);
-            pItem->setExpanded(true);
-        }
+        RebuildFromRoot();
     }
     emit SelectionStateChanged();
 }

@@ -247,3 +247,14 @@ void CAreaTree::OnSelChanged()
     }
     emit SelectionStateChanged();
 }
+
+void CAreaTree::RebuildFromRoot()
+{
+    DeleteAllItems();
+    CNode* pRoot = GetRootNode();
+    if (pRoot == nullptr)
+        return;
+    QTreeWidgetItem* pRootItem = InsertItem(pRoot, nullptr);
+    FillItem(pRootItem);
+    pRootItem->setExpanded(true);
+}

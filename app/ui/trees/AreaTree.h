@@ -39,6 +39,8 @@ public:
 
     // Deletes every item.
     void DeleteAllItems();
+    // Every item made again: the root's item expanded with its children.
+    void RebuildFromRoot();
     // Deletes an item with its subtree.
     void DeleteItem(QTreeWidgetItem* pItem);
     // A new item for the node under pParent (top level when nullptr), after

@@ -66,13 +66,7 @@ CNode* CWorkTree::GetRootNode() const
 
 void CWorkTree::Rebuild()
 {
-    DeleteAllItems();
-    CNode* pRoot = GetRootNode();
-    if (pRoot == nullptr)
-        return;
-    QTreeWidgetItem* pRootItem = InsertItem(pRoot, nullptr);
-    FillItem(pRootItem);
-    pRootItem->setExpanded(true);
+    RebuildFromRoot();
 }
 
 QTreeWidgetItem* CWorkTree::InsertNode(const CNode* pNode, QTreeWidgetItem* pParent, bool bSelect)
