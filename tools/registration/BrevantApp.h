@@ -1,0 +1,57 @@
+#pragma once
+// CBrevantApp: the registration program's application object. It reads the
+// command line (an edit verb and the path of a profile file), keeps the
+// view-only flag the control library and the pages consult, writes the
+// program's log (a file and a hidden log window), keeps the one set of road
+// rows every road combo of the program shares, and runs the main dialog.
+//
+// Run() is the whole start-up and exit, given the arguments after the program
+// name; main() and the tests call it the same way.
+
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+class CVariantRowSet;
+
+// Exit status of the program.
+enum EBrevantExit { BREVANT_EXIT_OK = 0, BREVANT_EXIT_CANCEL = 1, BREVANT_EXIT_USAGE = 2 };
+
+class CBrevantApp {
+public:
+    // The program's name as started ("brevant", "Project", "Sidemoor"); it
+    // names the log file. The object becomes the current application.
+    explicit CBrevantApp(std::string strStartedAs = "brevant");
+    ~CBrevantApp();
+    CBrevantApp(const CBrevantApp&) = delete;
+    CBrevantApp& operator=(const CBrevantApp&) = delete;
+
+    // The application object of the process, nullptr when none exists.
+    static CBrevantApp* Current();
+
+    // Start-up, the main dialog and exit; the exit status.
+    int Run(const QStringList& arguments);
+
+    // One line of the log: the file and the log window.
+    void LogLine(const std::string& text);
+    void ShowLogWindow(bool bShow);
+    bool IsLogWindowVisible() const;
+
+    // The road rows shared by every road combo; nullptr when the road table
+    // has no row.
+    CVariantRowSet* GetRoadRows();
+
+    bool IsViewOnly() const { return m_bViewOnly; }
+
+private:
+    struct CImpl;
+    std::unique_ptr<CImpl> m_pImpl;
+    std::string m_strStartedAs;
+    bool m_bViewOnly = false;
+};
+
+// What the pages use of the application object; harmless without one (a page
+// tested on its own logs nothing and has no road rows).
+void BrevantLogLine(const std::string& text);
+CVariantRowSet* BrevantRoadRows();
