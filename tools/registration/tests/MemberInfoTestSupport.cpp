@@ -189,6 +189,13 @@ void MemberInfoTest::Show()
     ASSERT_TRUE(Page().IsWindowCreated());
 }
 
+bool MemberInfoTest::ShowActive()
+{
+    Show();
+    m_host->activateWindow();
+    return QTest::qWaitForWindowActive(m_host.get());
+}
+
 CSortListCtrl* MemberInfoTest::List()
 {
     return qobject_cast<CSortListCtrl*>(Page().GetDlgItem(1061));

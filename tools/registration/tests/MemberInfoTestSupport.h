@@ -52,8 +52,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     // The host dialog, shown with the members page active.
     void Show();
+    // Shown and the active window (for the focus).
+    bool ShowActive();
     CPropPageMemberInfo& Page() { return m_host->m_members; }
     CSortListCtrl* List();
     QAbstractButton* Button(int id);
