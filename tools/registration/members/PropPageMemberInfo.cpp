@@ -250,6 +250,8 @@ bool CPropPageMemberInfo::OnInitDialog()
     // Tab moves into the sheet's controls.
     m_pSheet->setFocusPolicy(Qt::TabFocus);
     delete placeholder;
+    // In the tab order the sheet stands where its placeholder stood.
+    QWidget::setTabOrder(m_pList, m_pSheet);
     m_pSheet->show();
     // The General page is set up now, so that its co-ordinator box follows
     // the members from the start.
@@ -454,6 +456,8 @@ bool CPropPageMemberInfo::ResetDetails(bool bAsk, bool bClear)
         return !pending;
     if (pending && ShowMessage(GetRCString(128), MB_YESNO | MB_ICONQUESTION, GetRCString(129)) != IDYES) {
         m_pList->setFocus(Qt::OtherFocusReason);
+        // The row clicked meanwhile gives its selection back.
+        m_pList->clearSelection();
         if (current >= 0)
             m_pList->SetItemSelected(current, true);
         m_pList->RedrawItems();

@@ -5,6 +5,7 @@
 #include "MemberInfoTestSupport.h"
 #include "Prompter.h"
 #include "SortListCtrl.h"
+#include "XLVSdk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -135,6 +136,9 @@ TEST_F(MemberInfoPage, APendingEditIsDiscardedOnlyOnYes)
         EXPECT_EQ(m_prompter.Messages()[0].type, MB_YESNO | MB_ICONQUESTION);
         EXPECT_EQ(PageFields().designation, c.designation);
         EXPECT_EQ(CurrentRow(), c.current);
+        // Only the loaded row stays selected, so that Delete takes that one.
+        EXPECT_EQ(List()->GetNextSelectedItem(-1), c.current);
+        EXPECT_EQ(List()->GetNextSelectedItem(c.current), -1);
         EXPECT_EQ(UpdateCaption(), "Update");
         // The stored members never change by the question.
         EXPECT_EQ(Page().m_table.GetAt(0, 6), "DIRECTOR");
@@ -300,6 +304,22 @@ TEST_F(MemberInfoPage, ShowMemberPageBringsTheMainDialogToTheControl)
     Page().ShowMemberPage(-1, 1010);
     QCoreApplication::processEvents();
     EXPECT_EQ(GetDlgCtrlID(QApplication::focusWidget()), 1010);
+}
+
+TEST_F(MemberInfoPage, TheProgramsTableHoldsEveryTextThePagesAskFor)
+{
+    // The member pages' questions and checks, the page's own messages and the
+    // tooltips of the page's controls.
+    const unsigned ids[] = {113, 122, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 147,
+                            154, 155, 156, 158, 159, 160, 161, 162, 163, 177, 1010, 1011, 1012, 1061, 1066, 1067};
+    for (const unsigned id : ids)
+        EXPECT_NE(GetRCString(id), "") << id;
+    Show();
+    EXPECT_EQ(List()->toolTip().toStdString(),
+              "List of members added (Name with asterisk * indicate Project Coordinator). Click on record to edit/copy");
+    EXPECT_EQ(Page().GetDlgItem(1066)->toolTip().toStdString(), "Click to copy contact's data to member details.");
+    EXPECT_EQ(Page().m_general.GetDlgItem(1042)->toolTip().toStdString(),
+              "Tick if member is project coordinator. Must be a PE/Arch/RS");
 }
 
 }  // namespace
