@@ -34,7 +34,7 @@ void EnsureApplication();
 CMemberFields ValidMember(const std::string& name, const std::string& nric);
 void SetRoles(CMemberFields& f, const std::vector<std::pair<std::string, std::string>>& roles);
 
-// The main dialog's part: a sheet of a project page and the members page.
+// The main dialog as far as the members page sees it: a sheet of a project page and the members page.
 class CHostDialog : public CToolTipDialog {
 public:
     CHostDialog();
