@@ -141,15 +141,20 @@ TEST_F(SyncHostileTest, NamesThatMayStand)
 
 namespace {
 
+// The download stops at the setting; the file of the last run stays.
 TEST_F(SyncTest, AFileOverTheSizeLimitIsNotRead)
 {
     m_service->PutSyncFile("CHECKLIST", "", Fixture("checklist_full.xml"));
+    WriteFile(TempFolder() / "ZU_Checklist.XML", "the file of the last run");
     m_config.m_nMaxSyncFileBytes = 512;
     const std::string before = Snapshot();
     EXPECT_FALSE(Run(ESyncKind::Checklists));
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8051 - Unable to load xml file " +
-                                                            (TempFolder() / "ZU_Checklist.XML").string() + " !"});
+    const std::vector<std::string> texts = m_prompter.Texts();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_NE(texts[0].find("the reply is larger than 512 bytes"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "E8207 - Unable to download checklist data file");
+    EXPECT_EQ(ReadFile(TempFolder() / "ZU_Checklist.XML"), "the file of the last run");
     EXPECT_EQ(m_strLog, "\nSychronize checklist begin\n");
     m_config.m_nMaxSyncFileBytes = 256LL << 20;
     EXPECT_TRUE(Run(ESyncKind::Checklists));
