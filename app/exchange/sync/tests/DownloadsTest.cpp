@@ -171,9 +171,18 @@ TEST(ProjectListFile, Reader)
 {
     CScriptedPrompter prompter;
     CTempDir dir;
+    // A reference stands as a folder name up to a length.
+    const std::string longest(PROJECT_LIST_MAX_REF_BYTES, 'R');
+    const auto entry = [](const std::string& ref) {
+        return "<p><projectrefno>" + ref + "</projectrefno><project_type><type_code>1</type_code>"
+               "<type_description>x</type_description></project_type></p>";
+    };
+    const auto list = [](const std::string& entries) {
+        return "<zuroot><project_group>" + entries + "</project_group></zuroot>";
+    };
     const struct {
         const char* name;
-        const char* content;
+        std::string content;
         bool bRead;
         std::vector<std::string> entries;  // "ref|code|description"
     } cases[] = {
@@ -198,6 +207,9 @@ TEST(ProjectListFile, Reader)
         {"empty reference", "<zuroot><project_group><p><projectrefno/><project_type><type_code>1</type_code>"
                             "<type_description>x</type_description></project_type></p></project_group></zuroot>",
          false, {}},
+        {"reference of the longest length", list(entry(longest)), true, {longest + "|1|x"}},
+        {"reference one byte too long, after a good one", list(entry("P1") + entry(longest + "R")), false, {}},
+        {"reference of 300 bytes", list(entry(std::string(300, 'R'))), false, {}},
     };
     for (const auto& c : cases) {
         WriteFile(dir / "list.xml", c.content);

@@ -65,6 +65,20 @@ const CMutation kMutations[] = {
     {"folder: no id", ESyncKind::Folders, "<id>102</id>", ""},
     {"folder: no action", ESyncKind::Folders, "<action>X</action>", ""},
     {"folder: no assignment key", ESyncKind::Folders, "<checklist_id>2</checklist_id>", ""},
+    // Numbers no 32-bit column holds; each would wrap onto another value (the
+    // first three onto ids of the same file).
+    {"node id past 32 bits", ESyncKind::Templates, "<node_id>12</node_id>", "<node_id>4294967306</node_id>"},
+    {"parent id past 32 bits", ESyncKind::Templates, "<parent_node_id>10</parent_node_id>",
+     "<parent_node_id>-4294967286</parent_node_id>"},
+    {"sort order below 32 bits", ESyncKind::Templates, "<sort_order>2</sort_order>",
+     "<sort_order>-2147483649</sort_order>"},
+    {"form revision past 32 bits", ESyncKind::Templates, "<urid>3</urid>", "<urid>99999999999999999999</urid>"},
+    {"checklist: id past 32 bits", ESyncKind::Checklists, "<id>1</id>", "<id>4294967298</id>"},
+    {"checklist: sequence past 32 bits", ESyncKind::Checklists, "<sequence>2</sequence>",
+     "<sequence>2147483648</sequence>"},
+    {"folder: id past 32 bits", ESyncKind::Folders, "<id>102</id>", "<id>4294967398</id>"},
+    {"folder: assignment key past 32 bits", ESyncKind::Folders, "<checklist_id>2</checklist_id>",
+     "<checklist_id> +4294967297</checklist_id>"},
 };
 
 const char* FullFile(ESyncKind eKind)
