@@ -280,6 +280,55 @@ TEST_P(MemberPages, FieldChecksOnLeavingShowTheirInfoTip)
     }
 }
 
+// Counts the times the info tip is shown.
+class CTipShows : public QObject {
+public:
+    explicit CTipShows(QWidget* tip) { tip->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return false;
+    }
+};
+
+TEST_P(MemberPages, TwoMalformedAddressesGiveOneMessage)
+{
+    // As a contacts book with two malformed e-mail addresses loads a member.
+    ShowPage(2);
+    Contact().m_strEmail = QStringLiteral("tan.example");
+    Contact().m_strEmail2 = QStringLiteral("lee.example");
+    Contact().UpdateData(false);
+    const CMemberContactIds& c = Contact().Ids();
+    auto* email = Item<CFilterEdit>(&Contact(), c.email);
+    auto* email2 = Item<CFilterEdit>(&Contact(), c.email2);
+    QTest::mouseClick(email, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(email->hasFocus());
+    ASSERT_NE(GetInfoTip(), nullptr);
+    CTipShows shows(GetInfoTip());
+
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        QTest::mouseClick(email2, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_TRUE(email->hasFocus());
+        EXPECT_EQ(shows.count, n);
+        EXPECT_TRUE(GetInfoTip()->isVisible());
+        EXPECT_EQ(GetInfoTip()->GetText(), QStringLiteral(" Invalid email address "));
+        EXPECT_EQ(GetInfoTip()->GetDisplayRect().left(), email->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_EQ(email->selectedText(), QStringLiteral("tan.example"));
+    }
+    // Corrected, the first lets the focus go; the second is checked when left.
+    email->setText(QStringLiteral("tan@example.sg"));
+    QTest::mouseClick(email2, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(email2->hasFocus());
+    QTest::mouseClick(email, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(email2->hasFocus());
+    EXPECT_EQ(GetInfoTip()->GetDisplayRect().left(), email2->mapToGlobal(QPoint(0, 0)).x());
+}
+
 TEST_P(MemberPages, TypingIsFilteredPerField)
 {
     ShowPage(2);
