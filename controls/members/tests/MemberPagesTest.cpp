@@ -1,5 +1,6 @@
 // The three member pages of both hosts under the offscreen platform, over a
 // fresh application folder's code tables.
+#include "DropListCombo.h"
 #include "EditableListCtrl.h"
 #include "FilterEdit.h"
 #include "GroupFrame.h"
@@ -166,6 +167,44 @@ TEST_P(MemberPages, LoadedFieldsShowAndComeBack)
     EXPECT_EQ(out.designation, "DIRECTOR");
     EXPECT_EQ(out.road, "ORCHARD ROAD");
     EXPECT_FALSE(out.formatted);
+}
+
+TEST_P(MemberPages, AStoredRoadIsSelectedByItsWholeName)
+{
+    // One member loaded after another, as the contacts list and the
+    // registration program's member list load them; both lists hold
+    // "BEACH ROAD" and "ORCHARD ROAD".
+    const struct {
+        const char* name;
+        const char* before;
+        const char* road;
+        const char* selected;  // "": no selection
+    } cases[] = {
+        {"a road not in the list after another", "ORCHARD ROAD", "OLD TOWN LANE", ""},
+        {"the beginning of a road's name", "ORCHARD ROAD", "BEACH", ""},
+        {"the name in another case", "BEACH ROAD", "orchard road", "ORCHARD ROAD"},
+        {"the exact name", "ORCHARD ROAD", "BEACH ROAD", "BEACH ROAD"},
+        {"no road", "BEACH ROAD", "", ""},
+    };
+    ShowPage(1);
+    auto* road = Item<CDropListCombo>(&Address(), Address().Ids().road);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemberFields member;
+        member.road = c.before;
+        SetMemberFields(General(), Address(), Contact(), member);
+        Address().UpdateData(false);
+        ASSERT_EQ(road->currentText().toStdString(), c.before);
+
+        member.road = c.road;
+        SetMemberFields(General(), Address(), Contact(), member);
+        Address().UpdateData(false);
+        EXPECT_EQ(road->currentText().toStdString(), c.selected);
+        EXPECT_EQ(road->GetCurSel() >= 0, *c.selected != '\0');
+        // What the member would be stored with.
+        ASSERT_TRUE(Address().UpdateData(true));
+        EXPECT_EQ(GetMemberFields(General(), Address(), Contact()).road, c.selected);
+    }
 }
 
 TEST_P(MemberPages, FormattedSwitchKeepsContents)
