@@ -125,7 +125,8 @@ TEST(ListSearch, WholeNamePrefersTheOneEqualAlsoInCase)
     const CQueryArray rows = MakeRoadRows(twins);
     CVariantRowSet sorted(&rows);
     CPlainSource plain(twins);
-    for (const CListSearch* source : {static_cast<const CListSearch*>(&sorted), static_cast<const CListSearch*>(&plain)}) {
+    const CListSearch* sources[] = {&sorted, &plain};
+    for (const CListSearch* source : sources) {
         EXPECT_EQ(source->FindStringExactNoCase(0, "BEACH ROAD"), 1);
         EXPECT_EQ(source->FindStringExactNoCase(0, "Beach Road"), 0);
         EXPECT_EQ(source->FindStringExactNoCase(0, "beach road"), 0) << "the first of the names equal but for case";
