@@ -125,6 +125,9 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
 
 CMainFrame::~CMainFrame()
 {
+    // The children's destruction moves the focus once this object is only a
+    // QWidget: the focus handler must not run then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     SetChildProgramObserver({});
     CloseHelpWindows();
 }
