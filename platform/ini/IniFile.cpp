@@ -216,28 +216,48 @@ bool CIniFile::HasSection(std::string_view section) const
     return FindSection(Load(m_path), section).has_value();
 }
 
-bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+namespace {
+
+// WriteString's change to the loaded text; false when a name or the value
+// would break the file's lines.
+bool SetValue(CIniText& text, std::string_view section, std::string_view key, std::string_view value)
 {
     if (!IsWritableSectionName(section) || !IsWritableKeyName(key) || HasLineBreak(value))
         return false;
     const std::string sectionName = TrimBlanks(section);
     const std::string keyName = TrimBlanks(key);
-    CIniText text = Load(m_path);
     const auto range = FindSection(text, sectionName);
     if (!range) {
         text.Append("[" + sectionName + "]");
         text.Append(keyName + "=" + std::string(value));
-        return Save(m_path, text);
+        return true;
     }
     if (const auto line = FindKey(text, *range, keyName)) {
         // Keep the stored spelling of the key.
         text.lines[*line].text = *KeyOf(text[*line]) + "=" + std::string(value);
-        return Save(m_path, text);
+        return true;
     }
     std::size_t at = range->end;
     while (at > range->header + 1 && TrimBlanks(text[at - 1]).empty())
         --at;
     text.Insert(at, keyName + "=" + std::string(value));
+    return true;
+}
+
+}  // namespace
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    CIniText text = Load(m_path);
+    return SetValue(text, section, key, value) && Save(m_path, text);
+}
+
+bool CIniFile::WriteStrings(const std::vector<CIniValue>& values)
+{
+    CIniText text = Load(m_path);
+    for (const CIniValue& v : values)
+        if (!SetValue(text, v.section, v.key, v.value))
+            return false;
     return Save(m_path, text);
 }
 

@@ -19,6 +19,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// One value for CIniFile::WriteStrings.
+struct CIniValue {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 class CIniFile {
 public:
@@ -45,6 +53,11 @@ public:
     // the file's lines (a line break anywhere, ']' in a section name, '=' in a
     // key, a key starting with '[' or ';', an empty name).
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Several WriteString calls in one save: each value as WriteString sets it,
+    // in order, and the file written once. False, and nothing written, when
+    // one of them would be refused or the file cannot be written.
+    bool WriteStrings(const std::vector<CIniValue>& values);
 
     // WritePrivateProfileString with a null value: removes the key's line.
     // True when the key is gone afterwards (also when it was never there).
