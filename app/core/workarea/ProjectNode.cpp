@@ -19,8 +19,7 @@
 #include "Utility.h"
 #include "WorkStep.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -240,25 +239,74 @@ namespace {
 // rows costs a lookup or a sort on disk per row) and puts the rows in order in
 // memory. Nothing is read per node.
 
+// The node a row's NODE_TYPE makes (compared without regard to case; a fixed
+// folder only by the exact code).
+enum class ERowKind : unsigned char { None, Project, FixedFolder, Subfolder, File };
+
+ERowKind KindOf(const std::string& strType)
+{
+    if (EqualsNoCase(strType, WORK_TYPE_PROJECT))
+        return ERowKind::Project;
+    if (EqualsNoCase(strType, WORK_TYPE_FIXED_FOLDER) || EqualsNoCase(strType, WORK_TYPE_SUBFOLDER))
+        return strType == WORK_TYPE_FIXED_FOLDER ? ERowKind::FixedFolder : ERowKind::Subfolder;
+    if (EqualsNoCase(strType, WORK_TYPE_FILE))
+        return ERowKind::File;
+    return ERowKind::None;
+}
+
 // One live row of ZU_WORKAREA.
 struct CAreaRow {
     int nNodeId = 0;
     int nParentId = 0;
     long long nRowId = 0;
     std::string strName;
-    std::string strType;
+    ERowKind kind = ERowKind::None;
     // The storage class of NAME, as SQLite orders them: NULL, text, blob.
-    int nNameClass = 1;
+    unsigned char nNameClass = 1;
     bool bSelected = false;
 };
 
-std::string ColumnText(const SQLite::Column& column)
-{
-    if (column.isNull())
-        return std::string();
-    const char* pText = column.getText();
-    return std::string(pText, static_cast<std::size_t>(column.getBytes()));
-}
+// One statement of the loader, stepped with SQLite's own calls: the rows are
+// many, and reading each column through a wrapper object costs more than the
+// read itself. Failures throw as the database layer does.
+class CLoaderQuery {
+public:
+    explicit CLoaderQuery(const char* pszSql) : m_pDb(DocDatabase().GetConnection().getHandle())
+    {
+        if (sqlite3_prepare_v2(m_pDb, pszSql, -1, &m_pStatement, nullptr) != SQLITE_OK)
+            Fail();
+    }
+    ~CLoaderQuery() { sqlite3_finalize(m_pStatement); }
+    CLoaderQuery(const CLoaderQuery&) = delete;
+    CLoaderQuery& operator=(const CLoaderQuery&) = delete;
+
+    bool Step()
+    {
+        const int nResult = sqlite3_step(m_pStatement);
+        if (nResult == SQLITE_ROW)
+            return true;
+        if (nResult != SQLITE_DONE)
+            Fail();
+        return false;
+    }
+    long long Integer(int nColumn) const { return sqlite3_column_int64(m_pStatement, nColumn); }
+    int Type(int nColumn) const { return sqlite3_column_type(m_pStatement, nColumn); }
+    // NULL reads as "".
+    std::string Text(int nColumn) const
+    {
+        const unsigned char* pText = sqlite3_column_text(m_pStatement, nColumn);
+        if (pText == nullptr)
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(pText),
+                           static_cast<std::size_t>(sqlite3_column_bytes(m_pStatement, nColumn)));
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw CDbException(sqlite3_errmsg(m_pDb), sqlite3_extended_errcode(m_pDb)); }
+
+    sqlite3* m_pDb;
+    sqlite3_stmt* m_pStatement = nullptr;
+};
 
 // NAME's order in SQLite: NULL first, then text by its NOCASE collation
 // (ASCII letters folded, bytes compared), then blobs by their bytes.
@@ -276,20 +324,24 @@ bool ReadAreaRows(std::vector<CAreaRow>& rows)
     return AccessTable(kTable, false, [&] {
         // "+DELETED" keeps the planner from walking the DELETED index, which
         // costs a row lookup for every live row.
-        SQLite::Statement query(DocDatabase().GetConnection(),
-                                "SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SELECTED, rowid "
-                                "FROM ZU_WORKAREA WHERE +DELETED=0");
-        while (query.executeStep()) {
+        {
+            CLoaderQuery count("SELECT count(*) FROM ZU_WORKAREA");
+            if (count.Step())
+                rows.reserve(static_cast<std::size_t>(std::max(0LL, count.Integer(0))));
+        }
+        CLoaderQuery query("SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SELECTED, rowid "
+                           "FROM ZU_WORKAREA WHERE +DELETED=0");
+        while (query.Step()) {
             CAreaRow& row = rows.emplace_back();
-            row.nNodeId = static_cast<int>(query.getColumn(0).getInt64());
-            row.nParentId = static_cast<int>(query.getColumn(1).getInt64());
+            row.nNodeId = static_cast<int>(query.Integer(0));
+            row.nParentId = static_cast<int>(query.Integer(1));
             // The storage class before the text is taken (taking it may convert).
-            const int nNameType = query.getColumn(2).getType();
-            row.nNameClass = nNameType == SQLITE_NULL ? 0 : nNameType == SQLITE_BLOB ? 2 : 1;
-            row.strName = ColumnText(query.getColumn(2));
-            row.strType = ColumnText(query.getColumn(3));
-            row.bSelected = query.getColumn(4).getInt64() != 0;
-            row.nRowId = query.getColumn(5).getInt64();
+            const int nNameType = query.Type(2);
+            row.nNameClass = static_cast<unsigned char>(nNameType == SQLITE_NULL ? 0 : nNameType == SQLITE_BLOB ? 2 : 1);
+            row.strName = query.Text(2);
+            row.kind = KindOf(query.Text(3));
+            row.bSelected = query.Integer(4) != 0;
+            row.nRowId = query.Integer(5);
         }
         return true;
     });
@@ -300,9 +352,9 @@ template <class OnRow>
 void ForEachRow(const char* pszTable, const char* pszSql, OnRow&& onRow)
 {
     AccessTable(pszTable, [&] {
-        SQLite::Statement query(DocDatabase().GetConnection(), pszSql);
-        while (query.executeStep())
-            onRow(static_cast<int>(query.getColumn(0).getInt64()), query);
+        CLoaderQuery query(pszSql);
+        while (query.Step())
+            onRow(static_cast<int>(query.Integer(0)), query);
     });
 }
 
@@ -348,15 +400,21 @@ using CLoadedProjects = std::unordered_map<int, CLoaded<CProject>>;
 CProjectNode* MakeNode(const CAreaRow& row)
 {
     CProjectNode* pNode = nullptr;
-    if (EqualsNoCase(row.strType, WORK_TYPE_PROJECT)) {
+    switch (row.kind) {
+    case ERowKind::Project:
         pNode = new CProject(row.nNodeId, Trim(row.strName));
-    } else if (EqualsNoCase(row.strType, WORK_TYPE_FIXED_FOLDER) || EqualsNoCase(row.strType, WORK_TYPE_SUBFOLDER)) {
+        break;
+    case ERowKind::FixedFolder:
+    case ERowKind::Subfolder: {
         auto* pFolder = new CProjectFolder(row.nNodeId, Trim(row.strName), WORK_NODE_FOLDER);
-        pFolder->m_bFixed = row.strType == WORK_TYPE_FIXED_FOLDER;
+        pFolder->m_bFixed = row.kind == ERowKind::FixedFolder;
         pNode = pFolder;
-    } else if (EqualsNoCase(row.strType, WORK_TYPE_FILE)) {
+        break;
+    }
+    case ERowKind::File:
         pNode = new CProjectDoc(row.nNodeId, Trim(row.strName));
-    } else {
+        break;
+    case ERowKind::None:
         return nullptr;
     }
     pNode->m_bSelected = row.bSelected;
@@ -445,29 +503,29 @@ void CProjectNode::LoadChildren()
     // A file takes the first ZU_WORKFILE row and the first Work Area
     // ZU_FileDepend row of its node id, a project the first reference naming it.
     ForEachRow("ZU_WORKFILE", "SELECT NODE_ID, FILENAME, REMARKS FROM ZU_WORKFILE ORDER BY rowid",
-               [&](int nNodeId, SQLite::Statement& row) {
+               [&](int nNodeId, const CLoaderQuery& row) {
                    auto it = files.find(nNodeId);
                    if (it == files.end() || it->second.bRecord)
                        return;
                    it->second.bRecord = true;
-                   it->second.pNode->m_strFileName = ColumnText(row.getColumn(1));
-                   it->second.pNode->m_strRemarks = ColumnText(row.getColumn(2));
+                   it->second.pNode->m_strFileName = row.Text(1);
+                   it->second.pNode->m_strRemarks = row.Text(2);
                });
     ForEachRow("ZU_FileDepend", "SELECT NODE_ID, DEPEND_ID FROM ZU_FileDepend WHERE AREA=0 ORDER BY rowid",
-               [&](int nNodeId, SQLite::Statement& row) {
+               [&](int nNodeId, const CLoaderQuery& row) {
                    auto it = files.find(nNodeId);
                    if (it == files.end() || it->second.bDepend)
                        return;
                    it->second.bDepend = true;
-                   it->second.pNode->m_nDependId = static_cast<int>(row.getColumn(1).getInt64());
+                   it->second.pNode->m_nDependId = static_cast<int>(row.Integer(1));
                });
     ForEachRow("ZU_ProjectRef", "SELECT WORK_NODE_ID, PROJECT_REF FROM ZU_ProjectRef ORDER BY rowid",
-               [&](int nNodeId, SQLite::Statement& row) {
+               [&](int nNodeId, const CLoaderQuery& row) {
                    auto it = projects.find(nNodeId);
                    if (it == projects.end() || it->second.bRecord)
                        return;
                    it->second.bRecord = true;
-                   it->second.pNode->m_strProjectRef = ColumnText(row.getColumn(1));
+                   it->second.pNode->m_strProjectRef = row.Text(1);
                });
 }
 
