@@ -89,14 +89,19 @@ CIniText Load(const fs::path& path)
     return text;
 }
 
-bool Save(const fs::path& path, const CIniText& text)
+std::string Serialise(const CIniText& text)
 {
     std::string out = text.bom;
     for (const CIniLine& line : text.lines) {
         out += line.text;
         out += line.eol;
     }
-    return WriteFileAtomically(path, out);
+    return out;
+}
+
+bool Save(const fs::path& path, const CIniText& text)
+{
+    return WriteFileAtomically(path, Serialise(text));
 }
 
 // The section name of a header line, or nullopt when the line is no header.
@@ -248,17 +253,20 @@ bool SetValue(CIniText& text, std::string_view section, std::string_view key, st
 
 bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    CIniText text = Load(m_path);
-    return SetValue(text, section, key, value) && Save(m_path, text);
+    return WriteStrings({{std::string(section), std::string(key), std::string(value)}});
 }
 
 bool CIniFile::WriteStrings(const std::vector<CIniValue>& values)
 {
     CIniText text = Load(m_path);
+    const std::string before = Serialise(text);
     for (const CIniValue& v : values)
         if (!SetValue(text, v.section, v.key, v.value))
             return false;
-    return Save(m_path, text);
+    // A file that already says so is not written again (each save is a
+    // write, a flush to the disk and a rename).
+    const std::string after = Serialise(text);
+    return (after == before && fs::exists(m_path)) || WriteFileAtomically(m_path, after);
 }
 
 bool CIniFile::DeleteKey(std::string_view section, std::string_view key)

@@ -12,6 +12,7 @@
 //   non-blank line of its section, a new section at the end of the file;
 // - every call reads the file afresh and every change is saved at once,
 //   atomically (temporary file + rename): a failed write leaves the old file.
+//   A write that changes nothing leaves the file untouched.
 //   A new file gets mode 0600; an existing file keeps its mode.
 // A missing or unreadable file reads as empty, so every Get gives its default.
 

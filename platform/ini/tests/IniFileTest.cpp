@@ -235,4 +235,19 @@ TEST(IniFile, WritesSeveralValuesInOneSave)
     const std::string before = ReadFile(dir / "Palodin.Ini");
     EXPECT_FALSE(ini.WriteStrings({{"Application", "ShowStatus", "1"}, {"Application", "Evil", "1\n[X]"}}));
     EXPECT_EQ(ReadFile(dir / "Palodin.Ini"), before);
+
+    // Values the file already holds: the file is left as it is (a save
+    // would put a new file in its place).
+    const auto Inode = [&] {
+        struct stat st {};
+        ::stat((dir / "Palodin.Ini").c_str(), &st);
+        return st.st_ino;
+    };
+    const auto inode = Inode();
+    EXPECT_TRUE(ini.WriteStrings({{"Application", "ShowStatus", "0"}, {"DEBUG", "KeepSubmissionXMLFile", "1"}}));
+    EXPECT_TRUE(ini.WriteString("Option", "ShowLocalFormOnly", "1"));
+    EXPECT_EQ(Inode(), inode);
+    EXPECT_TRUE(ini.WriteString("Option", "ShowLocalFormOnly", "0"));
+    EXPECT_NE(Inode(), inode);
+    EXPECT_EQ(ini.GetInt("Option", "ShowLocalFormOnly", 1), 0);
 }
