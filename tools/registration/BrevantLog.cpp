@@ -67,7 +67,9 @@ void CBrevantLog::Open(const std::string& strStartedAs)
 
 std::string CBrevantLog::FormatLine(const std::string& text)
 {
-    return " " + GET_CURRENT_DATETIME() + ": " + text + "\r\n";
+    std::string line(1, ' ');
+    line.append(GET_CURRENT_DATETIME()).append(": ").append(text).append("\r\n");
+    return line;
 }
 
 void CBrevantLog::Write(const std::string& line) const
