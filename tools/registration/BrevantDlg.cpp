@@ -216,7 +216,10 @@ bool CBrevantDlg::OnInitDialog()
     const QRect area = placeholder != nullptr ? placeholder->geometry()
                                               : MapDialogRect(kSheetLeft, kSheetTop, kSheetWidth, kSheetHeight);
     delete placeholder;
-    // The sheet takes what its largest page needs, at least the placeholder.
+    // The first page is set up at once (the sheet shows it); its nested sheet
+    // counts in what the sheet needs. The sheet takes what its largest page
+    // needs, at least the placeholder.
+    m_projectInfo.EnsureInitialised();
     QSize pageSize = area.size();
     for (QWidget* page : {static_cast<QWidget*>(&m_projectInfo), static_cast<QWidget*>(&m_memberInfo)}) {
         pageSize = pageSize.expandedTo(page->minimumSize());
