@@ -76,7 +76,7 @@ CBrevantCheckResult CBrevantOkChecks::CheckFields(CBrevantOkSubject& subject)
     std::string strRefused;
     CBrevantFocus refusedAt;
     if (subject.FieldContentsRefused(strRefused, refusedAt)) {
-        result.strText = strRefused + "\n";
+        result.strText = strRefused;
         result.focus = refusedAt;
         return result;
     }

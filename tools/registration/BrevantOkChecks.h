@@ -63,9 +63,10 @@ public:
     virtual bool LandLotRecordPending() = 0;
     virtual bool AddressRecordPending() = 0;
 
-    // A project field whose characters or length its control refuses (a line
-    // break in the title, an over-long loaded text): true with its message and
-    // place. Asked before the field checks.
+    // Project fields whose characters or length their controls refuse (a line
+    // break in the title, an over-long loaded text): true with the findings
+    // (each followed by "\n") and the place of the first. Asked before the
+    // field checks.
     virtual bool FieldContentsRefused(std::string& strMessage, CBrevantFocus& focus)
     {
         (void)strMessage;
