@@ -2,6 +2,7 @@
 
 #include "BrevantApp.h"
 #include "BrevantDlg.h"
+#include "BrevantStrings.h"
 #include "Database.h"
 #include "XLVSdk.h"
 
@@ -189,6 +190,9 @@ void PrintTo(const CProjectRow& row, std::ostream* os)
 CBrevantTest::CBrevantTest()
 {
     EnsureApplication();
+    // The program's table, also for a test that makes a dialog without the
+    // application object.
+    RegisterBrevantStrings();
     m_stateEnv = std::make_unique<CScopedEnv>("XDG_STATE_HOME", m_state.Path().string());
     m_app = std::make_unique<CFreshAppFolder>(true);
     SeedCodes(m_app->Database());
