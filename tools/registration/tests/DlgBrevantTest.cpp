@@ -288,9 +288,13 @@ TEST_F(DlgBrevant, Pictures)
             sheet->SetActivePage(1);
             SaveWidgetPicture(dlg, "brevant-dialog-members");
             sheet->SetActivePage(0);
-            QWidget* ok = dlg.GetDlgItem(1055);
-            ok->setFocus();
-            ShowInfoTip(ok, QStringLiteral(" Invalid Input "), 0);
+            // Over the title, as its field reports a line break; over Ok
+            // while the project page is not there.
+            QWidget* field = dlg.m_projectInfo.GetDlgItem(1004);
+            if (field == nullptr)
+                field = dlg.GetDlgItem(1055);
+            field->setFocus();
+            ShowInfoTip(field, QStringLiteral(" Invalid Input "), 0);
             CInfoTipWnd* tip = GetInfoTip();
             EXPECT_NE(tip, nullptr);
             if (tip != nullptr && tip->isVisible())
