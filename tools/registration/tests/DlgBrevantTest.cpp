@@ -285,8 +285,23 @@ TEST_F(DlgBrevant, Pictures)
             EXPECT_EQ(sheet->GetPageCount(), 2);
             sheet->SetActivePage(0);
             SaveWidgetPicture(dlg, "brevant-dialog-project");
+            // Each nested page in the whole dialog, where the pages have them.
+            if (CToolTipPropertySheet* nested = dlg.m_projectInfo.GetNestedSheet()) {
+                for (int i = 0; i < nested->GetPageCount(); ++i) {
+                    nested->SetActivePage(i);
+                    SaveWidgetPicture(dlg, "brevant-dialog-project-" + std::to_string(i));
+                }
+                nested->SetActivePage(0);
+            }
             sheet->SetActivePage(1);
             SaveWidgetPicture(dlg, "brevant-dialog-members");
+            if (CToolTipPropertySheet* nested = dlg.m_memberInfo.GetMemberSheet()) {
+                for (int i = 0; i < nested->GetPageCount(); ++i) {
+                    nested->SetActivePage(i);
+                    SaveWidgetPicture(dlg, "brevant-dialog-members-" + std::to_string(i));
+                }
+                nested->SetActivePage(0);
+            }
             sheet->SetActivePage(0);
             // Over the title, as its field reports a line break; over Ok
             // while the project page is not there.
