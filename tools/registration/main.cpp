@@ -10,8 +10,9 @@
 
 namespace {
 
-// For unattended runs (VARNEL_MESSAGES=stderr, as for varnel): every message
-// goes to standard error and its default button answers.
+// For unattended runs (VARNEL_MESSAGES=stderr, as for varnel, and the offscreen
+// platform, where nobody can press a button): every message goes to standard
+// error and its default button answers.
 class CStderrPrompter final : public CPrompter {
 public:
     int Show(const std::string& text, unsigned type, const std::string&) override
@@ -28,7 +29,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Brevant"));
     CStderrPrompter stderrPrompter;
-    if (qEnvironmentVariable("VARNEL_MESSAGES") == QLatin1String("stderr"))
+    if (qEnvironmentVariable("VARNEL_MESSAGES") == QLatin1String("stderr") ||
+        QGuiApplication::platformName() == QLatin1String("offscreen"))
         SetPrompter(&stderrPrompter);
     QStringList arguments = QCoreApplication::arguments();
     const QString startedAs = arguments.isEmpty() ? QStringLiteral("brevant") : QFileInfo(arguments.takeFirst()).fileName();

@@ -144,7 +144,9 @@ TEST_F(AppHeadless, StagedProgramStartsUnderItsNamesAndEndsCleanly)
     const std::string profile = "<zuroot><project><reference_no>E1-00001-2026</reference_no></project></zuroot>";
     WriteFile(TempProfile(), profile);
     CScopedEnv quit("VARNEL_QUIT_WHEN_SHOWN", std::string("1"));
-    CScopedEnv messages("VARNEL_MESSAGES", std::string("stderr"));
+    // Under the offscreen platform nobody can answer a message box: the
+    // program's messages go to standard error.
+    CScopedEnv messages("VARNEL_MESSAGES", std::nullopt);
     struct CCase {
         const char* program;
         std::vector<std::string> arguments;
@@ -161,6 +163,8 @@ TEST_F(AppHeadless, StagedProgramStartsUnderItsNamesAndEndsCleanly)
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         std::string output;
         EXPECT_EQ(RunCommand(argv, &output), c.status) << output;
+        if (c.status == BREVANT_EXIT_USAGE)
+            EXPECT_NE(output.find("Accepted command lines:"), std::string::npos) << output;
         EXPECT_EQ(ReadFile(TempProfile()), profile);
         EXPECT_TRUE(fs::exists(LogFile(c.program)));
     }
