@@ -163,8 +163,9 @@ TEST_F(AppHeadless, StagedProgramStartsUnderItsNamesAndEndsCleanly)
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         std::string output;
         EXPECT_EQ(RunCommand(argv, &output), c.status) << output;
-        if (c.status == BREVANT_EXIT_USAGE)
+        if (c.status == BREVANT_EXIT_USAGE) {
             EXPECT_NE(output.find("Accepted command lines:"), std::string::npos) << output;
+        }
         EXPECT_EQ(ReadFile(TempProfile()), profile);
         EXPECT_TRUE(fs::exists(LogFile(c.program)));
     }
