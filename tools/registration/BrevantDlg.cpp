@@ -303,8 +303,14 @@ void CBrevantDlg::RebuildProject()
 {
     CXmlDocument* doc = m_pDoc.get();
     const CXmlNode root = GetNode(doc, doc->DocumentNode(), kRoot, 1, "");
-    if (CXmlNode old = GetNode(doc, root, kProject, 0, ""))
+    if (CXmlNode old = GetNode(doc, root, kProject, 0, "")) {
+        // Its line goes with it, so that elements after it keep their layout.
+        const CXmlNode before = old.PreviousSibling();
+        if (before && before.GetType() == XmlNodeType::Text &&
+            before.GetText().find_first_not_of(" \t\r\n") == std::string::npos)
+            CXmlNode(before).Delete();
         old.Delete();
+    }
     SaveToXml(doc, AddXMLLeafNode(doc, root, kProject, ""));
 }
 
