@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -493,6 +495,14 @@ TEST_F(ImportRecoveryTest, AStartFinishesOrUndoesAReplacementByTheRowsItFinds)
          "S123: dir\nS123/n.pdf: new n\n", newRows},
         {"the data held, the rows never set aside: the data goes back", [&] { setAside(); },
          "S123: dir\nS123/b.pdf: old b\n", oldRows},
+        {"the new one named in another case, partly in: undone",
+         [&] {
+             setAside();
+             Exec("UPDATE ZU_SUBMITAREA SET PARENT_NODEID=10 WHERE NODE_ID=10");
+             AddSubmission(30, "s123");
+             AddSubmittedFile(31, 30, "n.pdf", "s123/n.pdf", "new n");
+         },
+         "S123: dir\nS123/b.pdf: old b\n", oldRows},
         {"the new one's own unit never committed: what it made goes first",
          [&] {
              setAside();
@@ -561,3 +571,49 @@ TEST_F(ImportRecoveryTest, AStartRemovesWhatAUnitMadeWithoutCommitting)
 }
 
 }  // namespace
+
+TEST_F(ImportRecoveryTest, ANumberInAnotherCaseReplacesOrLeavesTheOldOneWhole)
+{
+    const fs::path zip = m_dir / "lower.zip";
+    MakeZip(zip, {{"Export.XML", ZuRoot("", std::string("<submit_area>") +
+                                                "<submission reference_no=\"s123\" submission_type=\"1\" "
+                                                "submission_date=\"07-Mar-2004 14:05:09\" status=\"SUCCESS\">" +
+                                                FileElement(13, "n.pdf") + "</submission></submit_area>")},
+                  {"S13.dat", "new n"}});
+    const struct {
+        const char* pszCase;
+        bool bCopyFails;
+        std::string strDisk;
+        const char* pszLogEnd;
+    } cases[] = {
+        {"the new one's file cannot be copied", true, "S123: dir\nS123/b.pdf: old b\n",
+         "Import stopped at /s123/n.pdf\r\nExisting submission S123 put back\r\n"},
+        {"the whole new one is in", false, "s123: dir\ns123/n.pdf: new n\n", "Import successful.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Reset();
+        AddSubmission(10, "S123");
+        AddSubmittedFile(11, 10, "b.pdf", "S123/b.pdf", "old b");
+        OpenDoc();
+        if (c.bCopyFails)
+            SetCopyFaultHook([](const std::string&, const std::string&) { return false; });
+        CYesToAll questions;
+        EXPECT_EQ(Import(zip, &questions), !c.bCopyFails);
+        SetCopyFaultHook(nullptr);
+        const std::string log = m_pImport->m_strLog;
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), std::strlen(c.pszLogEnd))), c.pszLogEnd);
+        for (bool bRestarted : {false, true}) {
+            SCOPED_TRACE(bRestarted ? "after a new start" : "before a new start");
+            if (bRestarted)
+                OpenDoc();
+            EXPECT_EQ(DiskSnapshot(SubmitFolder()), c.strDisk);
+            EXPECT_EQ(DiskSnapshot(HoldingFolder()), "");
+            ASSERT_NE(SubRoot().m_pFirstChild, nullptr);
+            EXPECT_EQ(SubRoot().m_pFirstChild->m_pNextSibling, nullptr);
+            EXPECT_EQ(SubRoot().m_pFirstChild->m_strName + "/" + SubRoot().m_pFirstChild->m_pFirstChild->m_strName,
+                      c.strDisk.substr(0, 4) + "/" + (c.bCopyFails ? "b.pdf" : "n.pdf"));
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM ZU_SUBMITAREA"), 2);
+        }
+    }
+}
