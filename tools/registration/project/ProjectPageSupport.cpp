@@ -4,12 +4,25 @@
 #include "XmlDoc.h"
 
 #include <QComboBox>
+#include <QtGlobal>
 #include <QDateTime>
 #include <QDateTimeEdit>
 
 #include <algorithm>
 
+// Outside any namespace, as the resource's registration asks.
+static void InitProjectIconResource()
+{
+    Q_INIT_RESOURCE(ProjectIcons);
+}
+
 namespace projectpage {
+
+void EnsureProjectIcons()
+{
+    static const bool registered = (InitProjectIconResource(), true);
+    (void)registered;
+}
 
 namespace {
 

@@ -14,6 +14,9 @@ class QComboBox;
 
 namespace projectpage {
 
+// Registers the pictures of the pages' buttons (once per process).
+void EnsureProjectIcons();
+
 // The text of the child element of that name, found or created empty (a load
 // creates the elements a page reads).
 std::string ReadChild(CXmlDocument* pDoc, CXmlNode parent, const char* name);

@@ -2,6 +2,7 @@
 
 #include "HoverIconButton.h"
 #include "ListFunctions.h"
+#include "ProjectPageSupport.h"
 #include "Prompter.h"
 #include "SortListCtrl.h"
 #include "UikitModule.h"
@@ -26,6 +27,7 @@ CProjectRecordPage::CProjectRecordPage(CToolTipProvider* pProvider, int nIDTempl
                                        int nListId)
     : CToolTipPropertyPage(pProvider, nIDTemplate), m_recordTable(table), m_nListId(nListId)
 {
+    projectpage::EnsureProjectIcons();
 }
 
 CProjectRecordPage::~CProjectRecordPage() = default;
@@ -256,6 +258,8 @@ void CProjectRecordPage::OnRowActivated(int nRow)
 {
     if (nRow < 0 || nRow == m_pList->GetCurrentRow())
         return;
+    // The row activated is the row the handler loads.
+    m_pList->SetItemSelected(nRow, true);
     SetUpdateButton(kModify, m_pUpdate->isEnabled());
     OnUpdate();
     m_pList->RedrawItems();

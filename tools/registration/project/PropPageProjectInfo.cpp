@@ -66,25 +66,25 @@ CPropPageProjectInfo::CPropPageProjectInfo(CToolTipProvider* pProvider)
     m_commence = m_complete = std::time(nullptr);
     m_strYear = QString::fromStdString(CurrentYear());
 
-    Label(this, *this, QStringLiteral("Project Ref *"), QRect(7, 9, 52, 8));
-    m_pProfNo = Create<CFilterEdit>(this, *this, IDC_PROF_NO, QRect(66, 7, 130, 12));
+    Label(this, *this, QStringLiteral("Project Ref *"), QRect(7, 9, 62, 8));
+    m_pProfNo = Create<CFilterEdit>(this, *this, IDC_PROF_NO, QRect(72, 7, 124, 12));
     Label(this, *this, QStringLiteral("--"), QRect(200, 9, 8, 8));
     m_pSerialNo = Create<CFilterEdit>(this, *this, IDC_SERIAL_NO, QRect(210, 7, 30, 12));
     Label(this, *this, QStringLiteral("--"), QRect(244, 9, 8, 8));
     m_pYear = Create<CFilterEdit>(this, *this, IDC_YEAR, QRect(254, 7, 26, 12));
-    Label(this, *this, QStringLiteral("Title *"), QRect(7, 25, 52, 8));
-    m_pTitle = Create<CFilterTextEdit>(this, *this, IDC_TITLE, QRect(66, 23, 312, 30));
+    Label(this, *this, QStringLiteral("Title *"), QRect(7, 25, 62, 8));
+    m_pTitle = Create<CFilterTextEdit>(this, *this, IDC_TITLE, QRect(72, 23, 306, 30));
     m_pTitle->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Label(this, *this, QStringLiteral("Commencement *"), QRect(7, 61, 56, 8));
-    m_pCommence = CreateDatePicker(this, *this, IDC_COMMENCE, QRect(66, 59, 80, 12));
+    Label(this, *this, QStringLiteral("Commencement *"), QRect(7, 61, 62, 8));
+    m_pCommence = CreateDatePicker(this, *this, IDC_COMMENCE, QRect(72, 59, 80, 12));
     Label(this, *this, QStringLiteral("Completion *"), QRect(212, 61, 58, 8));
     m_pComplete = CreateDatePicker(this, *this, IDC_COMPLETE, QRect(274, 59, 80, 12));
-    Label(this, *this, QStringLiteral("Category *"), QRect(7, 77, 52, 8));
-    m_pCategory = Create<QComboBox>(this, *this, IDC_CATEGORY, QRect(66, 75, 136, 12));
+    Label(this, *this, QStringLiteral("Category *"), QRect(7, 77, 62, 8));
+    m_pCategory = Create<QComboBox>(this, *this, IDC_CATEGORY, QRect(72, 75, 130, 12));
     Label(this, *this, QStringLiteral("Land Ownership *"), QRect(212, 77, 60, 8));
     m_pLandOwnership = Create<QComboBox>(this, *this, IDC_LAND_OWNERSHIP, QRect(274, 75, 104, 12));
-    Label(this, *this, QStringLiteral("Classification *"), QRect(7, 93, 56, 8));
-    m_pClassification = Create<QComboBox>(this, *this, IDC_CLASSIFICATION, QRect(66, 91, 136, 12));
+    Label(this, *this, QStringLiteral("Classification *"), QRect(7, 93, 62, 8));
+    m_pClassification = Create<QComboBox>(this, *this, IDC_CLASSIFICATION, QRect(72, 91, 130, 12));
     for (QComboBox* combo : {m_pCategory, m_pLandOwnership, m_pClassification})
         combo->setMaxVisibleItems(12);
     Label(this, *this, QStringLiteral("[Either the Mukim or Address or Site Description details are required.]"),

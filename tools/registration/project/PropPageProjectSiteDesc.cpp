@@ -18,6 +18,7 @@ using memberpage::Label;
 CPropPageProjectSiteDesc::CPropPageProjectSiteDesc(CToolTipProvider* pProvider)
     : CToolTipPropertyPage(pProvider, 133)
 {
+    projectpage::EnsureProjectIcons();
     setWindowTitle(QStringLiteral("Project Site Description"));
     memberpage::SetTemplateFont(this);
 

@@ -3,11 +3,18 @@
 #include "BrevantStrings.h"
 #include "Database.h"
 #include "InfoTipWnd.h"
+#include "ListCtrl.h"
 #include "UikitModule.h"
+#include "WidgetPicture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -80,6 +87,33 @@ bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+bool SaveComposite(QWidget& dialog, const std::vector<QWidget*>& popups, const std::string& name)
+{
+    QRect area = dialog.frameGeometry();
+    for (QWidget* popup : popups)
+        area = area.united(popup->geometry());
+    QPixmap canvas(area.size());
+    canvas.fill(QColor(90, 110, 130));
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(dialog.geometry().topLeft() - area.topLeft(), dialog.grab());
+        for (QWidget* popup : popups)
+            painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
+    }
+    QLabel picture;
+    picture.setPixmap(canvas);
+    picture.resize(canvas.size());
+    return SaveWidgetPicture(picture, name);
+}
+
+void ClickRow(CListCtrl* pList, int nRow)
+{
+    QTreeWidgetItem* item = pList->topLevelItem(nRow);
+    ASSERT_NE(item, nullptr) << "row " << nRow;
+    pList->scrollToItem(item);
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, pList->visualItemRect(item).center());
 }
 
 CProjectTablesFixture::CProjectTablesFixture()

@@ -17,9 +17,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 void EnsureProjectTestApplication();
 bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// A picture of the dialog with windows that float over it (the info tip).
+bool SaveComposite(QWidget& dialog, const std::vector<QWidget*>& popups, const std::string& name);
+// Clicks a row of a list as the user does.
+class CListCtrl;
+void ClickRow(CListCtrl* pList, int nRow);
 
 // The code rows of the fixture's tables.
 struct CSeedCode {
