@@ -30,10 +30,11 @@ TEST_F(ProjectPictures, InformationPageAndNestedPages)
     info.m_strCategory = QStringLiteral("INDUSTRIAL");
     info.m_strClassification = QStringLiteral("ADDITION AND ALTERATION");
     info.m_strLandOwnership = QStringLiteral("PRIVATE");
+    info.UpdateData(false);
+    // The land pages' tables as loaded (the page's exchange above took the lists).
     info.m_mukimTS.m_table.AddRow();
     for (int c = 0; c < 4; ++c)
         info.m_mukimTS.m_table.SetAt(0, c, std::vector<std::string>{"MUKIM 05", "12", "345", "Y"}[c]);
-    info.UpdateData(false);
     info.m_mukimTS.UpdateData(false);
     QCoreApplication::processEvents();
     auto* mukim = qobject_cast<QComboBox*>(GetDlgItem(&info.m_mukimTS, 1018));
@@ -63,6 +64,27 @@ TEST_F(ProjectPictures, InformationPageAndNestedPages)
     qobject_cast<QPlainTextEdit*>(GetDlgItem(&site, 1030))->setPlainText(QStringLiteral("VACANT LAND BESIDE THE CANAL"));
     QCoreApplication::processEvents();
     SaveWidgetPicture(*m_dialog, "project-site");
+}
+
+TEST(ProjectPicturesViewOnly, InformationPage)
+{
+    CProjectTablesFixture tables;
+    const CViewOnlyScope viewOnly(true);
+    CProjectHostDialog dialog(&tables.m_roads);
+    CPropPageProjectInfo& info = dialog.m_info;
+    info.m_strProfNo = QStringLiteral("A1234");
+    info.m_strSerialNo = QStringLiteral("00007");
+    info.m_strTitle = QStringLiteral("PROPOSED ADDITION OF A TWO-STOREY EXTENSION TO THE EXISTING FACTORY");
+    info.m_strCategory = QStringLiteral("INDUSTRIAL");
+    const int row = info.m_mukimTS.m_table.AddRow();
+    for (int c = 0; c < 4; ++c)
+        info.m_mukimTS.m_table.SetAt(row, c, std::vector<std::string>{"MUKIM 05", "12", "345", "Y"}[c]);
+    dialog.show();
+    QCoreApplication::processEvents();
+    ClickRow(info.m_mukimTS.GetList(), 0);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(GetDlgItem(&info, 1000))->isReadOnly());
+    EXPECT_FALSE(GetDlgItem(&info, 1054)->isEnabled());
+    SaveWidgetPicture(dialog, "project-info-viewonly");
 }
 
 TEST_F(ProjectPictures, FieldCheckInfoTip)
