@@ -108,7 +108,8 @@ public:
     // prefix, on every page; 1 when the form has no page.
     int UpdateFieldValue(char* prefix, char* value);
     int GetItemNodeFromSidPrefix(char* prefix, classNameAndDescArray& nodes);
-    // A dump of every node into a new private file in the temporary folder.
+    // Kept for callers of the library: writes nothing (a dump of every value
+    // would be a file nothing reads); 1 when there is no form, else 0.
     int Iterate();
 
     // The checks of the validation before signing. The report buffers hold
