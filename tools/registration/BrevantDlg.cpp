@@ -91,6 +91,15 @@ public:
     int MemberCount() override { return m_members.GetMemberCount(); }
     bool HasCoordinator() override { return !m_members.FindCoordinator(true).empty(); }
     bool ApplyCoordinatorPrefix() override { return m_members.ApplyCoordinatorPrefix(-1) != 0; }
+    bool FieldContentsRefused(std::string& strMessage, CBrevantFocus& focus) override
+    {
+        const CProjectFieldCheck check = m_info.CheckFieldContents();
+        if (check.Passed())
+            return false;
+        strMessage = check.strMessage;
+        focus = CBrevantFocus{BREVANT_PAGE_PROJECT, check.nNestedPage, check.nControl};
+        return true;
+    }
 
 private:
     CPropPageProjectInfo& m_info;
