@@ -3,6 +3,7 @@
 #include "ProjectDocTestFixture.h"
 
 #include "DateText.h"
+#include "IniFile.h"
 #include "Golden.h"
 #include "Utility.h"
 #include "XmlUtility.h"
@@ -413,13 +414,16 @@ public:
 
 TEST_F(ProjectDocTest, OpenStartsTheViewerWithAnArgumentList)
 {
-    Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', 'okular', 'A'), ('txt', '', 'A')");
+    Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', '/usr/bin/okular', 'A'), "
+                 "('txt', '', 'A')");
+    ASSERT_TRUE(CIniFile(m_app.IniFile()).WriteString("Application", INI_TRUSTED_VIEWERS, "/usr/bin/okular"));
     CProjectDoc* pPdf = AddFile(m_pPlans, 10, "site plan.pdf");
     CProjectDoc* pTxt = AddFile(m_pSub, 11, "notes.txt");
     const std::string pdf = pPdf->GetPath(true);
     const std::string txt = pTxt->GetPath(true);
     const std::string profile = m_pDoc->m_strProfileFolder + "/P-1/MasterProfile.XML";
-    const std::string e8517 = "E8517 - Unable to use okular to open file " + pdf + ".\nError code=2";
+    const std::string okular = "/usr/bin/okular";
+    const std::string e8517 = "E8517 - Unable to use /usr/bin/okular to open file " + pdf + ".\nError code=2";
     const char* e8534 = "E8534 - Unable to open file for viewing.";
     const char* e8518 = "E8518 - No viewer has been specified for the selected file type.";
 
@@ -429,9 +433,9 @@ TEST_F(ProjectDocTest, OpenStartsTheViewerWithAnArgumentList)
         bool openWith, projectOn, tableOn, registryOn, startOk, desktopOk;
         std::vector<std::string> starts, urls, messages;
     } cases[] = {
-        {"viewer with the profile", pPdf, false, true, true, true, true, true, {"okular | " + pdf + " | " + profile}, {}, {}},
-        {"viewer without projects", pPdf, false, false, true, true, true, true, {"okular | " + pdf}, {}, {}},
-        {"viewer fails", pPdf, false, true, true, true, false, true, {"okular | " + pdf + " | " + profile}, {}, {e8517}},
+        {"viewer with the profile", pPdf, false, true, true, true, true, true, {okular + " | " + pdf + " | " + profile}, {}, {}},
+        {"viewer without projects", pPdf, false, false, true, true, true, true, {okular + " | " + pdf}, {}, {}},
+        {"viewer fails", pPdf, false, true, true, true, false, true, {okular + " | " + pdf + " | " + profile}, {}, {e8517}},
         {"viewer table off", pPdf, false, true, false, true, true, true, {}, {pdf}, {}},
         {"empty viewer: desktop", pTxt, false, true, true, true, true, true, {}, {txt}, {}},
         {"desktop fails", pTxt, false, true, true, true, true, false, {}, {txt}, {e8534, e8518}},

@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "StringUtil.h"
 #include "TestPki.h"
+#include "CodeFileSigning.h"
 #include "sync/CodeFileSync.h"
 
 #include <openssl/bio.h>
@@ -19,8 +20,15 @@ namespace {
 
 const char kElf[] = "\x7f" "ELF";
 
-// A CMS signature of the data by the identity: detached unless bAttached.
-std::string Sign(const CTestIdentity& signer, const std::string& data, bool bAttached = false)
+// The service's signature of a code file: detached, bound to its place.
+std::string Sign(const CTestIdentity& signer, const std::string& data, const std::string& name,
+                 const std::string& location = "BIN")
+{
+    return SignCodeFile(signer.KeyPem() + signer.CertificatePem(), data, location, name);
+}
+
+// A plain CMS signature of the data, naming no place: detached unless bAttached.
+std::string SignWithoutPlace(const CTestIdentity& signer, const std::string& data, bool bAttached = false)
 {
     BIO* in = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
     CMS_ContentInfo* cms =
@@ -57,8 +65,18 @@ protected:
     {
         SyncTest::SetUp();
         m_pki = std::make_unique<CTestPki>(m_dir / "pki");
-        m_signer = m_pki->MakeSigner();
+        m_signer = m_pki->MakeSigner(CodeSigner());
+        m_service->SetCodeSigner(m_signer.KeyPem() + m_signer.CertificatePem());
         SetPublisher(m_pki->Anchors().string());
+    }
+    // A certificate made for code signing.
+    static CTestSignerOptions CodeSigner()
+    {
+        CTestSignerOptions options;
+        options.commonName = "Morvik Code Signing";
+        options.serialNumber.clear();
+        options.extendedKeyUsage = "codeSigning";
+        return options;
     }
     static void SetPublisher(const std::string& value)
     {
@@ -82,12 +100,12 @@ protected:
         WriteFile(file, content);
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     }
-    // The file at the double, signed by the identity when one is given.
-    void Offer(long id, const std::string& content, const CTestIdentity* pSigner = nullptr)
+    // The file at the double, unsigned.
+    void Offer(long id, const std::string& content) { m_service->PutCodeFile(id, content); }
+    // The file at the double, signed by its code signer for the place.
+    void OfferSigned(long id, const std::string& content, const std::string& location, const std::string& name)
     {
-        m_service->PutCodeFile(id, content);
-        if (pSigner != nullptr)
-            m_service->PutCodeFileSignature(id, Sign(*pSigner, content));
+        ASSERT_TRUE(m_service->PutSignedCodeFile(id, content, location, name));
     }
     bool RunFile(const std::string& file)
     {
@@ -180,7 +198,7 @@ TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
     Installed(9, "later.html", "BIN", "later v2", "2026-02-01 00:00:00");
     Installed(10, "same.html", "BIN", "same v1", "2025-12-01 00:00:00");
     const std::string library = std::string(kElf) + " helper library";
-    Offer(1, library, &m_signer);
+    OfferSigned(1, library, "bin", "libHelper.so");
     Offer(5, "guide v2");
     Offer(6, "new name");
     Offer(9, "later v3");
@@ -190,7 +208,8 @@ TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
 
     ASSERT_TRUE(Run(ESyncKind::CodeFiles));
     EXPECT_TRUE(MatchesGolden(Outcome({{"ZU_CodeFile", "SELECT * FROM ZU_CodeFile ORDER BY ID"},
-                                       {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date"}}) +
+                                       {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date"},
+                                       {"ZU_VerifiedCodeFile", "SELECT * FROM ZU_VerifiedCodeFile ORDER BY PLACE"}}) +
                                   "== BIN\n" + BinListing(),
                               Golden("codefiles_full.txt")));
     EXPECT_TRUE(m_prompter.Messages().empty());
@@ -207,12 +226,12 @@ TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
 TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
 {
     CTestPki otherPki(m_dir / "other-pki");
-    CTestSignerOptions selfSigned;
+    CTestSignerOptions selfSigned = CodeSigner();
     selfSigned.selfSigned = true;
-    CTestSignerOptions expired;
+    CTestSignerOptions expired = CodeSigner();
     expired.validFromDays = -30;
     expired.validToDays = -1;
-    const CTestIdentity stranger = otherPki.MakeSigner();
+    const CTestIdentity stranger = otherPki.MakeSigner(CodeSigner());
     const CTestIdentity own = m_pki->MakeSigner(selfSigned);
     const CTestIdentity lapsed = m_pki->MakeSigner(expired);
     const std::string elf = std::string(kElf) + " library";
@@ -226,19 +245,21 @@ TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
         mode_t mode;
         bool bOpenssl = true;  // the openssl program is asked about the signature
     } cases[] = {
-        {"a library signed by a signer the publisher issued", "libA.so", elf, Sign(m_signer, elf), true, 0700},
-        {"a program signed by the publisher itself", "Tool.exe", "MZ program", Sign(m_pki->Authority(), "MZ program"),
-         true, 0700},
-        {"a script", "run.sh", "#!/bin/sh\necho\n", Sign(m_signer, "#!/bin/sh\necho\n"), true, 0700},
+        {"a library signed by a signer the publisher issued", "libA.so", elf, Sign(m_signer, elf, "libA.so"), true, 0700},
+        // The openssl program takes any purpose here, so it is not asked.
+        {"a program signed by the publisher, an authority and no code signer", "Tool.exe", "MZ program",
+         Sign(m_pki->Authority(), "MZ program", "Tool.exe"), false, 0, false},
+        {"a script", "run.sh", "#!/bin/sh\necho\n", Sign(m_signer, "#!/bin/sh\necho\n", "run.sh"), true, 0700},
         {"a page", "help.htm", "<p>help</p>", "", true, 0600},
         {"a stylesheet needs a signature", "page.xsl", "<xsl/>", "", false, 0},
         {"an unsigned library", "libB.so", elf, "", false, 0},
-        {"a signer of another authority", "libC.so", elf, Sign(stranger, elf), false, 0},
-        {"a signer that signed itself", "libD.so", elf, Sign(own, elf), false, 0},
-        {"tampered", "libE.so", elf, Sign(m_signer, elf + " "), false, 0},
-        {"an expired signer", "libF.so", elf, Sign(lapsed, elf), false, 0},
-        {"the content inside the signature", "libG.so", elf, Sign(m_signer, elf, true), false, 0, false},
-        {"a program under a picture's name", "HelpSubmission1.bmp", elf, Sign(m_signer, elf), false, 0},
+        {"a signer of another authority", "libC.so", elf, Sign(stranger, elf, "libC.so"), false, 0},
+        {"a signer that signed itself", "libD.so", elf, Sign(own, elf, "libD.so"), false, 0},
+        {"tampered", "libE.so", elf, Sign(m_signer, elf + " ", "libE.so"), false, 0},
+        {"an expired signer", "libF.so", elf, Sign(lapsed, elf, "libF.so"), false, 0},
+        {"the content inside the signature", "libG.so", elf, SignWithoutPlace(m_signer, elf, true), false, 0, false},
+        {"a program under a picture's name", "HelpSubmission1.bmp", elf, Sign(m_signer, elf, "HelpSubmission1.bmp"),
+         false, 0},
         {"a Windows program under a page's name", "page.html", "MZ program", "", false, 0},
         {"a script under a text's name", "notes.txt", "#!/bin/sh\n", "", false, 0},
     };
@@ -284,7 +305,7 @@ TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
 TEST_F(CodeFileSyncTest, WithoutAPublisherNothingThatNeedsASignatureIsInstalled)
 {
     const std::string elf = std::string(kElf) + " library";
-    Offer(1, elf, &m_signer);
+    OfferSigned(1, elf, "BIN", "libA.so");
     Offer(2, "<p>help</p>");
     const fs::path inside = m_app->Path() / "DASTREL" / "publisher.pem";
     fs::copy_file(m_pki->Anchors(), inside);
@@ -349,7 +370,7 @@ TEST_F(CodeFileSyncTest, ALinkInBinIsReplacedNeverWrittenThrough)
     WriteFile(m_dir.Path() / "outside" / "Project", "the staged program");
     fs::create_symlink(m_dir.Path() / "outside" / "Project", Bin() / "Project");
     const std::string program = std::string(kElf) + " registration program";
-    Offer(3, program, &m_signer);
+    OfferSigned(3, program, "BIN", "Project");
     ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(3, "N", "Project", "BIN"))));
     EXPECT_FALSE(fs::is_symlink(Bin() / "Project"));
     EXPECT_EQ(ReadFile(Bin() / "Project"), program);
@@ -403,7 +424,7 @@ TEST_F(CodeFileSyncTest, KilledWhilePlacingTheOldOrTheNewFileIsWhole)
     const std::string oldLibrary = std::string(kElf) + " library 1";
     const std::string newLibrary = std::string(kElf) + " library 2";
     Installed(1, "libHelper.so", "BIN", oldLibrary);
-    Offer(1, newLibrary, &m_signer);
+    OfferSigned(1, newLibrary, "BIN", "libHelper.so");
     m_pDoc->SetLastSyncDate(CDateTime(2025, 12, 1, 0, 0, 0), "CODEFILES");
     m_service->PutSyncFile("CODEFILES", "01/12/2025 00:00:00", CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN")));
     const struct {

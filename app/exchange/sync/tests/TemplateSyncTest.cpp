@@ -143,12 +143,17 @@ TEST_F(SyncTest, TemplateDiskStepsNeverReplaceWhatStandsThere)
         changes = ReplaceAll(changes, "<file_name>cover-v2.xfdl</file_name>",
                              std::string("<file_name>") + c.fileName + "</file_name>");
         m_service->PutSyncFile("TEMPLATELIST", "25/12/2025 14:03:00", changes);
-        if (*c.occupied != '\0') {
+        // What no row names goes before a run; the target is taken between the
+        // commit and the disk steps.
+        SetSyncStepHook([&](ESyncStep step, int) {
+            if (step != ESyncStep::Committed || *c.occupied == '\0')
+                return;
             WriteFile(TemplateFolder() / c.occupied, "mine");
             std::filesystem::permissions(TemplateFolder() / c.occupied, std::filesystem::perms(0644));
-        }
+        });
 
         ASSERT_TRUE(Run(ESyncKind::Templates));
+        SetSyncStepHook(nullptr);
         const std::string end = "Sychronize template data end -- successful\n";
         EXPECT_EQ(m_strLog.substr(m_strLog.size() - end.size() - std::string(c.log).size()), c.log + end);
         EXPECT_EQ(Rows("SELECT FORM_NODEID, FILENAME, URI FROM ZU_LOCAL_FORM ORDER BY FORM_NODEID"), c.localRows);
