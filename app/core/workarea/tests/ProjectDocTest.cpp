@@ -534,6 +534,41 @@ TEST(ViewerProgram, OnlyAnExistingExecutableIsStarted)
     EXPECT_EQ(fs::path(sh).filename(), "sh");
 }
 
+// The user's own list of viewers: entries between ';', blanks around them
+// dropped, each an absolute path or a name found in PATH, matched as the path
+// the table's entry names. A program merely standing in BIN is not trusted.
+TEST_F(ProjectDocTest, TheLocalListOfViewersNamesPrograms)
+{
+    const std::string app = m_app.Path().string();
+    WriteFile(m_app.Bin() / "viewer", "#!/bin/sh\n");
+    fs::permissions(m_app.Bin() / "viewer", fs::perms::owner_all);
+    const std::string sh = FindViewerProgram("sh");
+    ASSERT_FALSE(sh.empty());
+    const struct {
+        const char* entry;
+        std::string program;  // "" when not trusted
+    } cases[] = {
+        {"/opt/tools/viewer", "/opt/tools/viewer"},
+        {"/opt/tools//./viewer", "/opt/tools/viewer"},
+        {"/opt/tools/viewer2", ""},
+        {"/opt/tools", ""},
+        {"opt/tools/viewer", ""},
+        {"sh", sh},
+        {"/usr/bin/true", "/usr/bin/true"},
+        {"viewer", ""},
+        {"", ""},
+    };
+    ASSERT_TRUE(CIniFile(m_app.IniFile())
+                    .WriteString("Application", INI_TRUSTED_VIEWERS, " /opt/tools/viewer ; sh;;/usr/bin/../bin/true "));
+    for (const auto& c : cases)
+        EXPECT_EQ(FindTrustedViewer(Db(), app, c.entry), c.program) << c.entry;
+    // Without the list only verified code files are trusted.
+    ASSERT_TRUE(CIniFile(m_app.IniFile()).DeleteKey("Application", INI_TRUSTED_VIEWERS));
+    for (const auto& c : cases)
+        EXPECT_EQ(FindTrustedViewer(Db(), app, c.entry), "") << c.entry;
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
 TEST_F(ExportTest, ElementAndDataCopyReadBackIntoAnotherFolder)
 {
     CXmlNode element;
