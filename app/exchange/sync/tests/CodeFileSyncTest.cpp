@@ -592,7 +592,13 @@ TEST_F(CodeFileSyncTest, ViewersTheServiceNamesStartOnlyWhenTrusted)
     fs::copy_file(outside, Bin() / "Sitting");
     OfferSigned(1, "#!/bin/sh\nexec true\n", "BIN", "Viewer");
     OfferSigned(2, "#!/bin/sh\nexec true\n", "BIN", "Altered");
-    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "N", "Viewer", "BIN") + CodeFileRecord(2, "N", "Altered", "BIN"))));
+    // The local list is the user's: not even a signed code file writes it.
+    const std::string ini = ReadFile(m_app->IniFile());
+    OfferSigned(3, "[Application]\nTrustedViewers=sh\n", "bin", "Palodin.Ini");
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "N", "Viewer", "BIN") + CodeFileRecord(2, "N", "Altered", "BIN") +
+                                      CodeFileRecord(3, "N", "Palodin.Ini", "bin"))));
+    EXPECT_NE(m_strLog.find("    Failed code file :Palodin.Ini\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_app->IniFile()), ini);
     WriteFile(Bin() / "Altered", "#!/bin/sh\nexec rm -rf ~\n");
     const std::string viewer = fs::canonical(Bin() / "Viewer").string();
 
