@@ -188,6 +188,27 @@ TEST_F(SubmittedXmlTest, ExportElementsAndTheirData)
                                                             "E8614 - Failed to copy MasterProfile.XML!"}));
 }
 
+TEST_F(SubmittedXmlTest, AnyRegisterStatusButZeroIsRegistered)
+{
+    WriteFile(m_data.Path() / "MasterProfile.XML", "<profile/>");
+    const struct {
+        const char* status;  // nullptr: no attribute
+        bool registered;
+    } cases[] = {{"1", true}, {"2", true}, {"-1", true}, {"0", false}, {"", false}, {nullptr, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string ref = "R" + std::to_string(++n);
+        SCOPED_TRACE(c.status != nullptr ? c.status : "no attribute");
+        const std::string status = c.status != nullptr ? std::string(" register_status=\"") + c.status + "\"" : "";
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadMemory("<project reference_no=\"" + ref + "\" type=\"0\"" + status + "/>"));
+        ASSERT_TRUE(Import(doc.Root(), &SubRoot()));
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF=? AND REGISTERED=?",
+                        {ref, c.registered ? 1 : 0}),
+                  1);
+    }
+}
+
 TEST_F(SubmittedXmlTest, AnExportedProjectComesBackFromItsElements)
 {
     CXmlDocument doc;
