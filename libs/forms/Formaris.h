@@ -113,8 +113,9 @@ public:
     int Iterate();
 
     // The checks of the validation before signing. The report buffers hold
-    // FORMARIS_REPORT_SIZE bytes; entries that do not fit are left out. The
-    // std::string forms grow as needed.
+    // FORMARIS_REPORT_SIZE bytes; a report that cannot hold the entries keeps
+    // what fits and the check fails (PEMandFields 1, PEAddressee 2, the
+    // system error). The std::string forms grow as needed.
     int PEMandFields(char* formPath, char* report);
     int PEMandFields(const char* formPath, std::string& report);
     int PEAddressee(char* formPath, char* report);
