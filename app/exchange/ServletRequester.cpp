@@ -70,7 +70,7 @@ std::string CServletRequester::BuildUrl(const std::string& strServlet, const CQu
 }
 
 bool CServletRequester::Run(ECall call, const std::filesystem::path& localFile, const std::string& strUrl,
-                            std::string& strReply, const std::string& strWaitMessage)
+                            std::string& strReply, const std::string& strWaitMessage, long long nMaxBytes)
 {
     const std::string server = m_context.GetServerAddress();
     std::string reply;
@@ -86,7 +86,7 @@ bool CServletRequester::Run(ECall call, const std::filesystem::path& localFile, 
         reply = CClientConnect::UploadFileEx(localFile.string(), server, strUrl);
         break;
     case ECall::Download:
-        reply = CClientConnect::DownloadFileEx(localFile.string(), server, strUrl);
+        reply = CClientConnect::DownloadFileEx(localFile.string(), server, strUrl, nMaxBytes);
         break;
     }
     // The status members describe only the last call: taken before anything
@@ -113,8 +113,8 @@ bool CServletRequester::RunUpload(const std::filesystem::path& localFile, const 
 }
 
 bool CServletRequester::RunDownload(const std::filesystem::path& localFile, const std::string& strUrl,
-                                    const std::string& strWaitMessage)
+                                    const std::string& strWaitMessage, long long nMaxBytes)
 {
     std::string reply;
-    return Run(ECall::Download, localFile, strUrl, reply, strWaitMessage);
+    return Run(ECall::Download, localFile, strUrl, reply, strWaitMessage, nMaxBytes);
 }

@@ -76,12 +76,13 @@ public:
 
     // The three kinds of call, each followed by the outcome check. The wait
     // cursor, and the wait message when one is given, are shown for the
-    // length of the call.
+    // length of the call. A download with a limit of its own (nMaxBytes > 0)
+    // is stopped while it arrives once it grows past it.
     bool RunQuery(const std::string& strUrl, std::string& strReply, const std::string& strWaitMessage = {});
     bool RunUpload(const std::filesystem::path& localFile, const std::string& strUrl, std::string& strReply,
                    const std::string& strWaitMessage = {});
     bool RunDownload(const std::filesystem::path& localFile, const std::string& strUrl,
-                     const std::string& strWaitMessage = {});
+                     const std::string& strWaitMessage = {}, long long nMaxBytes = 0);
 
     // A new project reference number from the service. On success the
     // reference is one the program can use as a folder name.
@@ -99,7 +100,7 @@ public:
 private:
     enum class ECall { Query, Upload, Download };
     bool Run(ECall call, const std::filesystem::path& localFile, const std::string& strUrl, std::string& strReply,
-             const std::string& strWaitMessage);
+             const std::string& strWaitMessage, long long nMaxBytes = 0);
 
     CRequestContext& m_context;
 };

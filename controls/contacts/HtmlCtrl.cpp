@@ -51,7 +51,10 @@ void CHtmlCtrl::OnBeforeNavigate(const QUrl& url)
 void CHtmlCtrl::OnAppCmd(const QString& command)
 {
     if (command == QLatin1String("Minimise")) {
-        window()->showMinimized();
+        // The host's main window; a host window that is not shown stays so.
+        QWidget* main = m_pHost != nullptr ? m_pHost->window() : nullptr;
+        if (main != nullptr && main->isVisible())
+            main->showMinimized();
     } else if (command == QLatin1String("Beep")) {
         MessageBeep(kAsteriskSound);
     } else {

@@ -4,6 +4,7 @@
 // every resource answers empty) and follows no link; a link to "app:" (in any
 // case) runs one of the control's commands instead.
 
+#include <QPointer>
 #include <QTextBrowser>
 
 class CHtmlCtrl : public QTextBrowser {
@@ -15,13 +16,19 @@ public:
     // Takes the place of the parent's static control with that id (its
     // rectangle and id); false when there is none.
     bool CreateFromStatic(int nID, QWidget* pParent);
-    // The command after "app:": "Minimise" minimises the window, "Beep" beeps,
-    // anything else is shown captioned "Unexpected Command".
+    // The command after "app:": "Minimise" minimises the host's main window,
+    // "Beep" beeps, anything else is shown captioned "Unexpected Command".
     virtual void OnAppCmd(const QString& command);
+    // The control of the host: the host's main window is the window it sits
+    // in (not the contacts dialog that holds this browser).
+    void SetHost(QWidget* pHost) { m_pHost = pHost; }
 
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
     // The address of a link the user activated.
     virtual void OnBeforeNavigate(const QUrl& url);
+
+private:
+    QPointer<QWidget> m_pHost;
 };

@@ -239,6 +239,7 @@ CPropPageMemberInfo::CPropPageMemberInfo(CVarnelContactsCtrl* pOwner)
         b->setAutoDefault(false);
     m_pSheet = new CToolTipPropertySheet(this, this);
     m_pSheet->hide();
+    m_preview.GetHtmlCtrl().SetHost(pOwner);
     setFixedSize(MapDialogRect(0, 0, 405, 271).size());
 
     connect(m_pReset, &QAbstractButton::clicked, this, &CPropPageMemberInfo::OnReset);

@@ -118,9 +118,11 @@ void CPropPageMemberAddress::DoDataExchange(CDataExchange* pDX)
     DDX_LimitedText(pDX, id.level, m_strLevel, 3, false);
     DDX_LimitedText(pDX, id.postal, m_strPostal, 6, false);
     DDX_LimitedText(pDX, id.unit, m_strUnit, 10, false);
+    // The stored road by its whole name; one the list lacks is not selected,
+    // so no other road is saved in its place.
     if (!m_strRoad.isEmpty()) {
         const std::string road = m_strRoad.toStdString();
-        m_pRoad->SelectString(0, road.c_str());
+        m_pRoad->SelectStringExact(0, road.c_str());
     } else {
         m_pRoad->SetCurSel(-1);
     }

@@ -709,6 +709,13 @@ int CDropListCombo::SelectString(int nStart, const char* text)
     return found;
 }
 
+int CDropListCombo::SelectStringExact(int nStart, const char* text)
+{
+    const int found = m_pSource != nullptr ? m_pSource->FindStringExactNoCase(nStart, text) : -1;
+    SetCurSel(found);
+    return found;
+}
+
 void CDropListCombo::showPopup()
 {
     EnsureList();

@@ -140,6 +140,11 @@ public:
     virtual int SetCurSel(int nIndex);
     // FindString, then SetCurSel with what it found; the index found or -1.
     virtual int SelectString(int nStart, const char* text);
+    // Loading a stored name: selects the item of exactly that name, without
+    // regard to case (FindStringExactNoCase); a name the source lacks leaves
+    // no selection, neither the previous one nor an item that merely begins
+    // with it. The index selected or -1.
+    int SelectStringExact(int nStart, const char* text);
 
     // The native drop-down never opens: these open and close the list.
     void showPopup() override;

@@ -229,7 +229,7 @@ void CFilterEdit::inputMethodEvent(QInputMethodEvent* event)
 void CFilterEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!LeavesField(event, this))
+    if (!LeavesField(event, this) || IsTakingFocusBack())
         return;
     std::string value = text().toStdString();
     QString message;
@@ -244,7 +244,10 @@ void CFilterEdit::focusOutEvent(QFocusEvent* event)
         HideInfoTip();
         return;
     }
-    setFocus(Qt::OtherFocusReason);
+    {
+        const CFocusBackScope takingBack;
+        setFocus(Qt::OtherFocusReason);
+    }
     selectAll();
     HideInfoTip();
     ShowInfoTip(this, message, 0);
@@ -349,7 +352,7 @@ void CFilterTextEdit::inputMethodEvent(QInputMethodEvent* event)
 void CFilterTextEdit::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (!LeavesField(event, this))
+    if (!LeavesField(event, this) || IsTakingFocusBack())
         return;
     std::string value = toPlainText().toStdString();
     QString message;
@@ -363,7 +366,10 @@ void CFilterTextEdit::focusOutEvent(QFocusEvent* event)
         HideInfoTip();
         return;
     }
-    setFocus(Qt::OtherFocusReason);
+    {
+        const CFocusBackScope takingBack;
+        setFocus(Qt::OtherFocusReason);
+    }
     selectAll();
     ensureCursorVisible();
     HideInfoTip();

@@ -4,7 +4,8 @@
 // outside the field's allowed set beeps and inserts nothing; a field can move
 // the focus on by itself; when the focus leaves, the field's check runs and a
 // failed check keeps the focus in the field, with its message in the info tip
-// just above it.
+// just above it. Only one check fails at a time: a field that loses the focus
+// to a field taking it back is not checked.
 //
 // Pasted text is not filtered and a field is checked only when it is left; the
 // pages check their fields again when they store them. The allowed sets are

@@ -165,7 +165,7 @@ int ListToDropCombo(QWidget* pDlg, int nListId, int nComboId, int nRow, int nCol
     if (combo == nullptr)
         return 0;
     const std::string text = list->GetItemText(nRow, nCol).toStdString();
-    return combo->SelectString(0, text.c_str()) >= 0 ? 1 : 0;
+    return combo->SelectStringExact(0, text.c_str()) >= 0 ? 1 : 0;
 }
 
 int ListGetSelectedRow(QWidget* pDlg, int nListId)

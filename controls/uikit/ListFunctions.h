@@ -31,7 +31,8 @@ int ComboToList(QWidget* pDlg, int nListId, int nComboId, int nRow, int nCol, bo
 // Selects the combo item that begins with the cell's text (either case),
 // searching from the second item and wrapping round. 1 when one was selected.
 int ListToCombo(QWidget* pDlg, int nListId, int nComboId, int nRow, int nCol);
-// SelectString(0, the cell's text) on a drop-list combo. 1 when found.
+// Selects the item of exactly the cell's name (either case) in a drop-list
+// combo; a name it lacks leaves no selection. 1 when found.
 int ListToDropCombo(QWidget* pDlg, int nListId, int nComboId, int nRow, int nCol);
 // The first selected row, or -1.
 int ListGetSelectedRow(QWidget* pDlg, int nListId);

@@ -120,40 +120,63 @@ int CListSearch::FindStringBackward(int nStart, const char* text) const
     return -1;
 }
 
-int CListSearch::FindStringExact(int nStart, const char* text) const
+void CListSearch::FindWhole(int nStart, const std::string& text, int& nFolded, int& nExact) const
 {
+    nFolded = -1;
+    nExact = -1;
     const int count = GetCount();
-    if (text == nullptr || count <= 0)
-        return -1;
-    const std::string wanted(text);
     const int s = ClampStart(nStart, count);
     if (IsSorted()) {
         // Halve to the first text equal but for case, then look through the
-        // run of such texts for the exact one: the order ignores case, so a
-        // byte-wise halving could pass the match by.
+        // run of such texts: the order ignores case, so a byte-wise halving
+        // could pass the exact one by.
         int first = s;
         int last = count;
         while (first < last) {
             const int mid = first + (last - first) / 2;
-            if (CompareFolded(wanted, GetText(mid)) > 0)
+            if (CompareFolded(text, GetText(mid)) > 0)
                 first = mid + 1;
             else
                 last = mid;
         }
-        for (int i = first; i < count; ++i) {
+        for (int i = first; i < count && nExact < 0; ++i) {
             const std::string item = GetText(i);
-            if (CompareFolded(wanted, item) != 0)
+            if (CompareFolded(text, item) != 0)
                 break;
-            if (item == wanted)
-                return i;
+            if (nFolded < 0)
+                nFolded = i;
+            if (item == text)
+                nExact = i;
         }
+        return;
+    }
+    for (int i = s; i < count && nExact < 0; ++i) {
+        const std::string item = GetText(i);
+        if (nFolded < 0 && CompareFolded(text, item) == 0)
+            nFolded = i;
+        if (item == text)
+            nExact = i;
+    }
+}
+
+int CListSearch::FindStringExact(int nStart, const char* text) const
+{
+    if (text == nullptr || GetCount() <= 0)
         return -1;
-    }
-    for (int i = s; i < count; ++i) {
-        if (GetText(i) == wanted)
-            return i;
-    }
-    return -1;
+    int folded = -1;
+    int exact = -1;
+    FindWhole(nStart, text, folded, exact);
+    return exact;
+}
+
+int CListSearch::FindStringExactNoCase(int nStart, const char* text) const
+{
+    if (text == nullptr || GetCount() <= 0)
+        return -1;
+    int folded = -1;
+    int exact = -1;
+    FindWhole(nStart, text, folded, exact);
+    return exact >= 0 ? exact : folded;
 }
 
 int CVariantRowSet::GetCount() const

@@ -40,8 +40,15 @@ public:
     // The first item from nStart on whose whole text equals the text exactly;
     // no wrap-around.
     virtual int FindStringExact(int nStart, const char* text) const;
+    // The first item from nStart on whose whole text equals the text without
+    // regard to ASCII case, one equal also in case before the others; no
+    // wrap-around. A stored name is found so, never by its beginning.
+    int FindStringExactNoCase(int nStart, const char* text) const;
 
 private:
+    // The first item in [nStart, count) equal to the text but for case, and
+    // the first equal also in case (-1 when none).
+    void FindWhole(int nStart, const std::string& text, int& nFolded, int& nExact) const;
     int FirstPrefix(int lo, int hi, const std::string& text) const;
     int LastPrefix(int lo, int hi, const std::string& text) const;
 };

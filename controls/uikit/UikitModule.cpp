@@ -10,6 +10,7 @@ struct CModuleState {
     CViewOnlyPolicy viewOnly;
     CBeepFunction beep;
     CIconLoader iconLoader;
+    int nTakingFocusBack = 0;
 };
 
 CModuleState& State()
@@ -85,6 +86,21 @@ QIcon LoadIconResource(int id)
     if (State().iconLoader)
         return State().iconLoader(id);
     return DefaultIcon(id);
+}
+
+CFocusBackScope::CFocusBackScope()
+{
+    ++State().nTakingFocusBack;
+}
+
+CFocusBackScope::~CFocusBackScope()
+{
+    --State().nTakingFocusBack;
+}
+
+bool IsTakingFocusBack()
+{
+    return State().nTakingFocusBack > 0;
 }
 
 int GetDlgCtrlID(const QWidget* control)

@@ -1,7 +1,8 @@
 #pragma once
 // What the control library keeps per module (the program or the control that
-// links it): the view-only policy, the beep, the icons by resource id, and the
-// helpers for control ids and colour values shared by the controls.
+// links it): the view-only policy, the beep, the icons by resource id, the field
+// that is taking the focus back, and the helpers for control ids and colour
+// values shared by the controls.
 //
 // The library is linked statically with hidden symbols, so the registration
 // program and the contacts control each have their own copy of this state.
@@ -47,6 +48,19 @@ void MessageBeep(unsigned type);
 using CIconLoader = std::function<QIcon(int id)>;
 CIconLoader SetIconLoader(CIconLoader loader);
 QIcon LoadIconResource(int id);
+
+// A field whose check failed takes the focus back. While it does, the field
+// that loses the focus to it is not checked: two fields whose checks fail would
+// otherwise hand the focus to each other until the stack runs out. So one check
+// fails at a time, and the focus stays in the first failing field.
+class CFocusBackScope {
+public:
+    CFocusBackScope();
+    ~CFocusBackScope();
+    CFocusBackScope(const CFocusBackScope&) = delete;
+    CFocusBackScope& operator=(const CFocusBackScope&) = delete;
+};
+bool IsTakingFocusBack();
 
 // A control's id is its objectName ("1056"); 0 when it has none or it is not a
 // number.

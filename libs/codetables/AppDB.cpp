@@ -343,6 +343,16 @@ void CAppDB::Reset()
     m_bInitializationOk = 0;
 }
 
+int CAppDB::IsAppDBInitializationOk() const
+{
+    return m_bInitializationOk;
+}
+
+void* CAppDB::GetHLibLVSdkDef() const
+{
+    return m_hLibLVSdk;
+}
+
 int CAppDB::LoadQueryToArray(const char* query, CQueryArray* pArray)
 {
     return LoadQueryToArray(query, CQueryParams(), pArray);

@@ -97,9 +97,11 @@ public:
     int ReInitialize();
     // Gives LVSDK's connection back and frees LVSDK; never reports.
     void Reset();
-    int IsAppDBInitializationOk() const { return m_bInitializationOk; }
+    // Out of line, so that both are exported with the class: other modules
+    // resolve them by name (LVSDK's handle among them).
+    int IsAppDBInitializationOk() const;
     // The libLVSDK.so handle (dlopen), or nullptr.
-    void* GetHLibLVSdkDef() const { return m_hLibLVSdk; }
+    void* GetHLibLVSdkDef() const;
 
     // Runs a query; 1 when at least one row was copied into *pArray, else 0
     // (*pArray then as it was). The form with parameters binds every value;

@@ -104,15 +104,19 @@ std::string ItemTypeText(const std::string& type)
     return type;
 }
 
-// Appends to a caller's report buffer of FORMARIS_REPORT_SIZE bytes; an entry
-// that does not fit whole is left out.
-void AppendBounded(char* report, const std::string& text)
+// Appends to a caller's report buffer of FORMARIS_REPORT_SIZE bytes. What does
+// not fit is cut off where the buffer ends (never inside a UTF-8 sequence), and
+// the answer is false: a report that cannot hold its findings is a failure.
+bool AppendBounded(char* report, const std::string& text)
 {
+    if (text.empty())
+        return true;
     if (report == nullptr)
-        return;
+        return false;
     const std::size_t used = ::strnlen(report, FORMARIS_REPORT_SIZE);
-    if (used + text.size() < FORMARIS_REPORT_SIZE)
-        std::memcpy(report + used, text.c_str(), text.size() + 1);
+    if (used == FORMARIS_REPORT_SIZE)
+        return false;  // not ended within the buffer: nothing can be added
+    return CopyToFixed(report + used, FORMARIS_REPORT_SIZE - used, text) == text.size();
 }
 
 bool CanOpenForReading(const std::string& path)
@@ -320,7 +324,9 @@ int CZefFormManage::PEMandFields(char* formPath, char* report)
 {
     std::string entries;
     const int rc = PEMandFields(formPath, entries);
-    AppendBounded(report, entries);
+    // The count stays that of the findings, also of those the report lacks.
+    if (!AppendBounded(report, entries))
+        return 1;
     return rc;
 }
 
@@ -344,7 +350,8 @@ int CZefFormManage::PEAddressee(char* formPath, char* report)
 {
     std::string entry;
     const int rc = PEAddressee(formPath, entry);
-    AppendBounded(report, entry);
+    if (!AppendBounded(report, entry))
+        return 2;
     return rc;
 }
 

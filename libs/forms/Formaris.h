@@ -108,12 +108,14 @@ public:
     // prefix, on every page; 1 when the form has no page.
     int UpdateFieldValue(char* prefix, char* value);
     int GetItemNodeFromSidPrefix(char* prefix, classNameAndDescArray& nodes);
-    // A dump of every node into a new private file in the temporary folder.
+    // Kept for callers of the library: writes nothing (a dump of every value
+    // would be a file nothing reads); 1 when there is no form, else 0.
     int Iterate();
 
     // The checks of the validation before signing. The report buffers hold
-    // FORMARIS_REPORT_SIZE bytes; entries that do not fit are left out. The
-    // std::string forms grow as needed.
+    // FORMARIS_REPORT_SIZE bytes; a report that cannot hold the entries keeps
+    // what fits and the check fails (PEMandFields 1, PEAddressee 2, the
+    // system error). The std::string forms grow as needed.
     int PEMandFields(char* formPath, char* report);
     int PEMandFields(const char* formPath, std::string& report);
     int PEAddressee(char* formPath, char* report);

@@ -5,7 +5,6 @@
 #include "FormarisInternal.h"
 
 #include "StringUtil.h"
-#include "WriteAll.h"
 
 #include <QDataStream>
 #include <QString>
@@ -16,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -107,7 +105,6 @@ using namespace formaris;
 namespace {
 
 constexpr char kApplicationName[] = "Zefa Form Management Class";
-constexpr std::size_t kDumpLimit = 50000;
 
 const IFSXfdlInterface* Api()
 {
@@ -542,50 +539,9 @@ int CZefFormManage::GetItemNodeFromSidPrefix(char* prefix, classNameAndDescArray
     return 0;
 }
 
+// The form's values stay in the form: a dump of them would be a file that
+// nothing reads. The outcome is that of a walk that succeeded.
 int CZefFormManage::Iterate()
 {
-    if (NoForm())
-        return 1;
-    auto strLen = reinterpret_cast<PFN_CP_STRLEN>(formsapi::Procedure(IFS_PROC_CP_STRLEN, "CP_STRLEN"));
-    auto strCat = reinterpret_cast<PFN_CP_STRCAT>(formsapi::Procedure(IFS_PROC_CP_STRCAT, "CP_STRCAT"));
-    if (strLen == nullptr || strCat == nullptr)
-        return 2;
-    std::string dump(kDumpLimit + 1, '\0');
-    int counter = 1;
-    bool full = false;
-    Walk(Module().form, [&](ifsNode*, const CInfo& info) {
-        if (full)
-            return false;
-        const std::string entry =
-            StrFormat("No.%d    Type=%s    Literal=%s    Fomula=%s    Identifier=%s\n\n", counter, info.type.c_str(),
-                      info.literal.value_or("").c_str(), info.formula.value_or("").c_str(),
-                      info.identifier.value_or("").c_str());
-        // Past the limit the dump stops after the last whole entry.
-        if (strLen(dump.data()) + entry.size() > kDumpLimit) {
-            full = true;
-            return false;
-        }
-        strCat(dump.data(), entry.c_str());
-        ++counter;
-        return true;
-    });
-    dump.resize(strLen(dump.data()));
-    dump += "\n";
-
-    // A new private file each time, never a fixed name another user could plant.
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        return 2;
-    std::string name = (folder / "ZefFormDump.XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return 2;
-    const bool written = WriteAll(fd, dump.data(), dump.size());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(name.c_str());
-        return 2;
-    }
-    return 0;
+    return NoForm() ? 1 : 0;
 }

@@ -250,6 +250,7 @@ struct CTransfer {
     long idleMs = 60000;
     long deadlineMs = 0;
     long long maxBytes = 0;
+    long long ownLimit = 0;         // a download's own limit; 0: the general one
     long long received = 0;
     curl_off_t lastBytes = -1;
     std::chrono::steady_clock::time_point start;
@@ -450,6 +451,8 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     const bool transfer = req.method == EMethod::Upload || t.file != nullptr;
     t.deadlineMs = transfer ? limits.transferMs : limits.queryMs;
     t.maxBytes = t.file != nullptr ? limits.downloadBytes : limits.replyBytes;
+    if (t.file != nullptr && t.ownLimit > 0)
+        t.maxBytes = std::min(t.maxBytes, t.ownLimit);
     // A body announced larger than the limit is refused before it comes.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, t.deadlineMs + 1000);
@@ -587,6 +590,12 @@ std::string CClientConnect::UploadFileEx(const std::string& strLocalFile, const 
 std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, const std::string& strServer,
                                            const std::string& strURL)
 {
+    return DownloadFileEx(strLocalFile, strServer, strURL, 0);
+}
+
+std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, const std::string& strServer,
+                                           const std::string& strURL, long long nMaxBytes)
+{
     std::lock_guard lock(g_callMutex);
     namespace fs = std::filesystem;
     const fs::path target(strLocalFile);
@@ -627,6 +636,7 @@ std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, cons
 
     CTransfer t;
     t.file = file;
+    t.ownLimit = nMaxBytes;
     long status = 0;
     const EOutcome outcome = Perform(strServer, strURL, CRequest{}, t, status);
     int closeErr = 0;

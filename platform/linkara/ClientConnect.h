@@ -46,6 +46,12 @@ public:
     // it was. Returns the error reply when m_bZUError is set, else "".
     static std::string DownloadFileEx(const std::string& strLocalFile, const std::string& strServer,
                                       const std::string& strURL);
+    // As above, for a kind of file that has a limit of its own: the transfer
+    // stops, and fails with a message that says so, once more than nMaxBytes
+    // arrived (or when a larger body is announced). The general download limit
+    // still holds when it is the smaller; 0 or less leaves only that one.
+    static std::string DownloadFileEx(const std::string& strLocalFile, const std::string& strServer,
+                                      const std::string& strURL, long long nMaxBytes);
 
     // Percent-encodes one value for a form body or a query: every byte but an
     // ASCII letter, digit, "-", ".", "_" or "~" becomes "%XX".

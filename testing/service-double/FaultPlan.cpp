@@ -66,6 +66,14 @@ bool ParseRule(const std::string& line, CFaultRule& rule, std::string& why)
             why = "reply needs its text";
             return false;
         }
+    } else if (kind == "large") {
+        rule.kind = EFaultKind::Large;
+        std::string bytes;
+        if (!(in >> bytes) || bytes.size() > 12 || bytes.find_first_not_of("0123456789") != std::string::npos) {
+            why = "large needs a size in bytes";
+            return false;
+        }
+        rule.size = std::stoull(bytes);
     } else if (kind == "delay") {
         rule.kind = EFaultKind::Delay;
         std::string ms;

@@ -14,15 +14,18 @@
 //       lost                                  the work is done, the connection closes
 //       reply <text...>                       the work is done, the reply is a 200 with the text
 //       html                                  the work is done, the reply is a 200 HTML page
+//       large <bytes>                         the work is done, its reply is padded with blanks to
+//                                             the size and sent in pieces, its length not announced
 //       delay <milliseconds>                  wait, then serve as usual
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class EFaultKind { Error, Malformed, Drop, Lost, Delay, Reply, Html };
+enum class EFaultKind { Error, Malformed, Drop, Lost, Delay, Reply, Html, Large };
 
 struct CFaultRule {
     std::string key;
@@ -34,6 +37,7 @@ struct CFaultRule {
     std::string description = "Fault set for this call";
     int delayMs = 0;
     std::string body;         // "reply": the body sent instead of the servlet's
+    std::uint64_t size = 0;   // "large": the size of the padded reply
 };
 
 // What applies to one request: an optional delay, then at most one other fault.

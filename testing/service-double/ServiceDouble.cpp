@@ -761,9 +761,62 @@ void CServiceDouble::Handle(const httplib::Request& req, httplib::Response& res)
     res.status = reply.status;
     if (!reply.setCookie.empty())
         res.set_header("Set-Cookie", reply.setCookie);
-    res.set_content(reply.body, reply.contentType.c_str());
+    if (decision.fault && decision.fault->kind == EFaultKind::Large) {
+        record.fault = "large";
+        StreamPadded(res, reply.body, decision.fault->size, reply.contentType);
+    } else {
+        res.set_content(reply.body, reply.contentType.c_str());
+    }
     record.status = reply.status;
     Journal(record);
+}
+
+// The reply and blanks after it up to `size` bytes, in pieces of 64 KiB, with
+// no length announced: the client can only stop it while it arrives. What each
+// piece's write accepted is counted.
+void CServiceDouble::StreamPadded(httplib::Response& res, const std::string& body, std::uint64_t size,
+                                  const std::string& contentType)
+{
+    {
+        std::lock_guard lock(m_streamMutex);
+        m_bStreaming = true;
+        m_nStreamed = 0;
+    }
+    const std::uint64_t total = std::max<std::uint64_t>(size, body.size());
+    auto sent = std::make_shared<std::uint64_t>(0);
+    res.set_chunked_content_provider(
+        contentType,
+        [this, body, total, sent](size_t, httplib::DataSink& sink) {
+            constexpr std::uint64_t kPiece = 64 * 1024;
+            static const std::string blanks(kPiece, ' ');
+            if (*sent >= total) {
+                sink.done();
+                return true;
+            }
+            const std::uint64_t n = std::min(kPiece, total - *sent);
+            std::string piece;
+            if (*sent < body.size())
+                piece = body.substr(static_cast<std::size_t>(*sent), static_cast<std::size_t>(n));
+            piece.append(blanks, 0, static_cast<std::size_t>(n - piece.size()));
+            if (!sink.write(piece.data(), piece.size()))
+                return false;
+            *sent += n;
+            std::lock_guard lock(m_streamMutex);
+            m_nStreamed = *sent;
+            return true;
+        },
+        [this](bool) {
+            std::lock_guard lock(m_streamMutex);
+            m_bStreaming = false;
+            m_streamEnded.notify_all();
+        });
+}
+
+std::uint64_t CServiceDouble::StreamedBytes(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_streamMutex);
+    m_streamEnded.wait_for(lock, wait, [this] { return !m_bStreaming; });
+    return m_nStreamed;
 }
 
 CServiceDouble::CReply CServiceDouble::Serve(const httplib::Request& req, CRequestRecord& record, const Items& items)

@@ -14,6 +14,8 @@
 #include "KpzAssembler.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -116,6 +118,10 @@ public:
     std::filesystem::path SubmissionFolder(const std::string& number) const;
     std::filesystem::path ProjectFolder(const std::string& projectRef) const;
     std::vector<CRequestRecord> Requests() const;
+    // The bytes of body that the last "large" reply handed to its connection
+    // before the client stopped taking them (or all of it), once that reply
+    // has ended; waits for it at most `wait`.
+    std::uint64_t StreamedBytes(std::chrono::milliseconds wait = std::chrono::seconds(30));
 
 private:
     struct CReply;
@@ -140,6 +146,8 @@ private:
     void ReloadFaultFile();
     void Journal(const CRequestRecord& record);
     void Sleep(int ms);
+    void StreamPadded(httplib::Response& res, const std::string& body, std::uint64_t size,
+                      const std::string& contentType);
 
     std::filesystem::path m_state;
     std::unique_ptr<httplib::Server> m_server;
@@ -166,6 +174,11 @@ private:
         std::map<std::string, std::string> names;
     };
     std::map<std::filesystem::path, CUploadIndex> m_uploadIndex;
+
+    std::mutex m_streamMutex;
+    std::condition_variable m_streamEnded;
+    bool m_bStreaming = false;
+    std::uint64_t m_nStreamed = 0;
 
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepWake;

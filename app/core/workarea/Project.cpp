@@ -130,7 +130,7 @@ bool CProject::ReadExportXml(CProjectFolder* pParent, const std::string& strImpo
     record.m_strProjectRef = m_strProjectRef;
     record.m_nWorkNodeId = m_nNodeId;
     record.m_nType = static_cast<unsigned char>(GetXmlAttributeInt(element, "type"));
-    record.m_bRegistered = GetXmlAttributeInt(element, "register_status") == 1;
+    record.m_bRegistered = GetXmlAttributeInt(element, "register_status") != 0;
     if (record.m_bRegistered)
         record.m_dtRegisterDate = ParseMonthNameDateTime(GetXmlAttribute(element, "register_date"));
     record.m_strUpdateFrom = "Import";

@@ -1,5 +1,6 @@
 // The document's downloads: each runs through the servlet request layer with
 // the document's settings into its Temp folder.
+#include "AppConfig.h"
 #include "DocRequestContext.h"
 #include "Downloads.h"
 #include "PalodinDoc.h"
@@ -72,7 +73,8 @@ bool CPalodinDoc::DownloadSyncFile(const std::string& strType, const std::string
                                    const std::string& strLocalFile)
 {
     CDocRequestContext context(*this, m_config);
-    return CDownloadRequests(context, m_strTempFolder).DownloadSyncFile(strType, strLastSyncDate, strLocalFile);
+    return CDownloadRequests(context, m_strTempFolder)
+        .DownloadSyncFile(strType, strLastSyncDate, strLocalFile, m_config.m_nMaxSyncFileBytes);
 }
 
 bool CPalodinDoc::DownloadTemplateForm(CTemplateForm* pForm)

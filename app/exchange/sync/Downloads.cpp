@@ -2,13 +2,18 @@
 
 #include "SafePath.h"
 #include "StringUtil.h"
-#include "XmlDocument.h"
 
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +44,18 @@ bool MakeStagingName(const fs::path& folder, const fs::path& target, fs::path& s
     return true;
 }
 
+struct CReaderFree {
+    void operator()(xmlTextReader* p) const { xmlFreeTextReader(p); }
+};
+
+// A fatal error is a document that is not well-formed, also where the reader
+// itself would go on (content after the root, for one).
+void NoteFatalError(void* pBroken, xmlErrorPtr error)
+{
+    if (error != nullptr && error->level == XML_ERR_FATAL)
+        *static_cast<bool*>(pBroken) = true;
+}
+
 } // namespace
 
 const CSyncDownloadType* FindSyncDownloadType(const std::string& strType)
@@ -53,15 +70,37 @@ bool IsXmlDocumentOf(const fs::path& file, const char* pszRoot)
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0)
         return false;
-    CXmlDocument doc;
-    if (!doc.LoadFile(file))
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const CXmlNode root = doc.Root();
-    return root && root.GetName() == pszRoot;
+    xmlInitParser();
+    bool bBroken = false;
+    bool bRootSeen = false;
+    int nResult = -1;
+    {
+        // As the document reader: no network, no DTD, no entities replaced.
+        // The reader frees each node once it has passed it.
+        std::unique_ptr<xmlTextReader, CReaderFree> reader(xmlReaderForFd(fd, nullptr, nullptr, XML_PARSE_NONET));
+        if (reader) {
+            xmlTextReaderSetStructuredErrorHandler(reader.get(), NoteFatalError, &bBroken);
+            while ((nResult = xmlTextReaderRead(reader.get())) == 1 && !bBroken) {
+                if (bRootSeen || xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT)
+                    continue;
+                bRootSeen = true;
+                const xmlChar* name = xmlTextReaderConstName(reader.get());
+                if (name == nullptr || std::strcmp(reinterpret_cast<const char*>(name), pszRoot) != 0) {
+                    nResult = -1;
+                    break;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return bRootSeen && nResult == 0 && !bBroken;
 }
 
 bool CDownloadRequests::DownloadSyncFile(const std::string& strType, const std::string& strLastSyncDate,
-                                         const fs::path& localFile)
+                                         const fs::path& localFile, long long nMaxBytes)
 {
     const CSyncDownloadType* pType = FindSyncDownloadType(strType);
     if (pType == nullptr)
@@ -70,7 +109,7 @@ bool CDownloadRequests::DownloadSyncFile(const std::string& strType, const std::
     if (!strLastSyncDate.empty())
         items.emplace_back("LASTSYNCDATE", strLastSyncDate);
     const std::string url = m_requester.BuildUrl(pType->pszServlet, items);
-    return m_requester.RunDownload(localFile, url, pType->pszWaitMessage);
+    return m_requester.RunDownload(localFile, url, pType->pszWaitMessage, nMaxBytes);
 }
 
 bool CDownloadRequests::DownloadForm(int nNodeId, const std::string& strNodeName, const std::string& strFileName,
@@ -80,7 +119,8 @@ bool CDownloadRequests::DownloadForm(int nNodeId, const std::string& strNodeName
     if (!file)
         return false;
     const std::string url = m_requester.BuildUrl(kFormServlet, {{"FOLDERID", std::to_string(nNodeId)}});
-    if (!m_requester.RunDownload(*file, url, StrFormat("Downloading template %s.\nPlease wait...", strNodeName.c_str())))
+    if (!m_requester.RunDownload(*file, url, StrFormat("Downloading template %s.\nPlease wait...", strNodeName.c_str()),
+                                 FORM_DOWNLOAD_MAX_BYTES))
         return false;
     // A page that is no form is not placed; it stays in the Temp folder as the
     // Temp copy of any download does.
@@ -115,7 +155,7 @@ bool CDownloadRequests::DownloadProjectList(const std::string& strFileName)
     if (!file)
         return false;
     return DownloadChecked(*file, m_requester.BuildUrl(kProjectListServlet),
-                           "Downloading project list.\nPlease wait...", "zuroot");
+                           "Downloading project list.\nPlease wait...", "zuroot", PROJECT_LIST_MAX_BYTES);
 }
 
 bool CDownloadRequests::DownloadProjectProfile(const std::string& strProjectRef)
@@ -125,18 +165,18 @@ bool CDownloadRequests::DownloadProjectProfile(const std::string& strProjectRef)
         return false;
     return DownloadChecked(*file, m_requester.BuildUrl(kProfileServlet, {{"ProjectRefNo", strProjectRef}}),
                            StrFormat("Downloading profile for project %s.\nPlease wait...", strProjectRef.c_str()),
-                           "zuroot");
+                           "zuroot", PROFILE_MAX_BYTES);
 }
 
 bool CDownloadRequests::DownloadChecked(const fs::path& target, const std::string& strUrl,
-                                        const std::string& strWaitMessage, const char* pszRoot)
+                                        const std::string& strWaitMessage, const char* pszRoot, long long nMaxBytes)
 {
     fs::path staging;
     if (!MakeStagingName(m_tempFolder, target, staging))
         return false;
     std::error_code ec;
     bool bPlaced = false;
-    if (m_requester.RunDownload(staging, strUrl, strWaitMessage) && IsXmlDocumentOf(staging, pszRoot)) {
+    if (m_requester.RunDownload(staging, strUrl, strWaitMessage, nMaxBytes) && IsXmlDocumentOf(staging, pszRoot)) {
         // A folder or link standing at the target's place is replaced only
         // when it is a plain file or nothing.
         const fs::file_status status = fs::symlink_status(target, ec);

@@ -25,13 +25,24 @@ struct CSyncDownloadType {
 // The entry of a type, compared without regard to case; nullptr when unknown.
 const CSyncDownloadType* FindSyncDownloadType(const std::string& strType);
 
+// The largest reply of each kind; a larger one is stopped while it arrives, so
+// that the Temp folder never holds more than the kind can use. A form: what the
+// forms engine reads (its 10,000,000-byte limit on a text, which a form's file
+// cannot pass either and still be opened). A project list and a profile: a few
+// MB, far above what either holds. A synchronisation file takes the caller's
+// limit, the setting SyncFile_MaxMB; a code file the general download limit.
+inline constexpr long long FORM_DOWNLOAD_MAX_BYTES = 10000000;
+inline constexpr long long PROJECT_LIST_MAX_BYTES = 4LL << 20;
+inline constexpr long long PROFILE_MAX_BYTES = 4LL << 20;
+
 inline constexpr char PROJECT_LIST_FILE[] = "ZU_PROJECTLIST.XML";
 inline constexpr char PROFILE_FILE[] = "MasterProfile.XML";
 // A code file's signature lies beside it in the Temp folder under its name and this.
 inline constexpr char CODE_SIGNATURE_SUFFIX[] = ".p7s";
 
 // True when the file is a well-formed XML document whose root element has this
-// name (exactly); an empty file is none.
+// name (exactly); an empty file is none. Read as a stream, never held whole: a
+// wrong root ends the check at once, a right one is read through to its end.
 bool IsXmlDocumentOf(const std::filesystem::path& file, const char* pszRoot);
 
 class CDownloadRequests {
@@ -42,9 +53,10 @@ public:
     }
 
     // The file of a kind into the local file; LASTSYNCDATE only when the date
-    // text ("%d/%m/%Y %H:%M:%S") is not empty.
+    // text ("%d/%m/%Y %H:%M:%S") is not empty. A file larger than nMaxBytes
+    // (when above 0) is stopped while it arrives.
     bool DownloadSyncFile(const std::string& strType, const std::string& strLastSyncDate,
-                          const std::filesystem::path& localFile);
+                          const std::filesystem::path& localFile, long long nMaxBytes = 0);
     // A form (its node id as FOLDERID) into Temp/<file name>; true only when
     // it is an XFDL document. `downloaded` receives its path.
     bool DownloadForm(int nNodeId, const std::string& strNodeName, const std::string& strFileName,
@@ -59,7 +71,7 @@ private:
     // Downloads into a name of its own beside the target and puts it in place
     // only when it is a document of that root.
     bool DownloadChecked(const std::filesystem::path& target, const std::string& strUrl,
-                         const std::string& strWaitMessage, const char* pszRoot);
+                         const std::string& strWaitMessage, const char* pszRoot, long long nMaxBytes);
 
     CServletRequester m_requester;
     std::filesystem::path m_tempFolder;

@@ -31,7 +31,7 @@ bool ReadProjectListFile(const std::filesystem::path& path, CProjectListArray* p
         ProjectListEntry entry;
         entry.m_strProjectRef = GetXmlNodeText(ref);
         // The reference names the project's folders once it is added.
-        if (!IsSafePathComponent(entry.m_strProjectRef))
+        if (!IsSafePathComponent(entry.m_strProjectRef) || entry.m_strProjectRef.size() > PROJECT_LIST_MAX_REF_BYTES)
             return false;
         entry.m_nProjectTypeCode = GetXmlNodeInt(code);
         entry.m_strProjectTypeDesc = GetXmlNodeText(description);

@@ -3,6 +3,8 @@
 #include "DateText.h"
 #include "StringUtil.h"
 
+#include <climits>
+
 int GetSyncAction(const CXmlNode& record)
 {
     CXmlNode field;
@@ -48,7 +50,28 @@ std::string ReadSyncText(const CXmlNode& record, const char* pszName, const std:
 int ReadSyncNumber(const CXmlNode& record, const char* pszName, int nDefault)
 {
     CXmlNode field;
-    return FindSyncField(record, pszName, field) ? AtoI(field.GetText()) : nDefault;
+    if (!FindSyncField(record, pszName, field))
+        return nDefault;
+    const std::string text = field.GetText();
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        bNegative = text[i] == '-';
+        ++i;
+    }
+    // Counted past 32 bits only as far as it takes to see that it is too far.
+    long long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        n = n * 10 + (text[i] - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            break;
+    }
+    const long long nValue = bNegative ? -n : n;
+    if (nValue < INT_MIN || nValue > INT_MAX)
+        throw CSyncNumberError(std::string("number out of range in ") + pszName);
+    return static_cast<int>(nValue);
 }
 
 bool ReadSyncFlag(const CXmlNode& record, const char* pszName, bool bDefault)

@@ -7,6 +7,7 @@
 #include "DateTime.h"
 #include "XmlDocument.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,17 @@ bool HasSyncField(const CXmlNode& record, const char* pszName);
 std::string ReadSyncText(const CXmlNode& record, const char* pszName);
 // The text, or the default when the field is missing.
 std::string ReadSyncText(const CXmlNode& record, const char* pszName, const std::string& strDefault);
-// Leading blanks and a sign, then the leading digits; 0 when there are none
-// (also for a missing field), the default when the field is missing.
+// A record's number that its column cannot hold.
+class CSyncNumberError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Leading blanks and a sign, then the leading digits; 0 when there are none,
+// the default when the field is missing. Every number column of the synchronised
+// tables holds 32 bits: a number outside them would wrap onto another record's
+// id, so it throws CSyncNumberError and the kind fails as a whole, as a
+// code-table number out of range does.
 int ReadSyncNumber(const CXmlNode& record, const char* pszName, int nDefault = 0);
 // True exactly when the text is "Y"; the default when the field is missing.
 bool ReadSyncFlag(const CXmlNode& record, const char* pszName, bool bDefault = false);

@@ -20,6 +20,45 @@ quint16 ReadU16(const QByteArray& bytes, qint64 at)
     return quint16(p[0] | p[1] << 8);
 }
 
+// Run-length data has no row length to check: it is walked to its end-of-bitmap
+// mark, or until it has covered every row. Data that runs out first is a file
+// cut short, whose missing rows the decoder would make up.
+bool RunLengthComplete(const QByteArray& bytes, qint64 at, qint64 nWidth, qint64 nHeight, bool bRle4)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 end = bytes.size();
+    qint64 x = 0;
+    qint64 y = 0;
+    while (at + 2 <= end && y < nHeight) {
+        const int nCount = p[at];
+        const int nCode = p[at + 1];
+        at += 2;
+        if (nCount > 0) {
+            x += nCount;  // a run of one value (two, alternating, in 4-bit data)
+        } else if (nCode == 0) {
+            x = 0;  // end of line
+            ++y;
+        } else if (nCode == 1) {
+            return true;  // end of bitmap: the rest stays blank by design
+        } else if (nCode == 2) {
+            if (at + 2 > end)
+                return false;
+            x += p[at];
+            y += p[at + 1];
+            at += 2;
+        } else {
+            // nCode pixels as they stand, padded to a 16-bit boundary.
+            qint64 nBytes = bRle4 ? (nCode + 1) / 2 : nCode;
+            nBytes += nBytes & 1;
+            if (at + nBytes > end)
+                return false;
+            at += nBytes;
+            x += nCode;
+        }
+    }
+    return y >= nHeight || (y == nHeight - 1 && x >= nWidth);
+}
+
 // The header's own account of the file, checked before the pixels are decoded:
 // the decoder fills rows a short file lacks instead of failing, and would try
 // to allocate whatever size a header claims.
@@ -60,13 +99,10 @@ bool HeaderFits(const QByteArray& bytes)
         return false;
     // Uncompressed and bit-field rows have a known length, padded to 4 bytes;
     // run-length data ends where its end marker says.
-    const bool bRle = nCompression == 1 || nCompression == 2;
-    if (!bRle) {
-        const qint64 nRow = (nWidth * nBitCount + 31) / 32 * 4;
-        if (nRow * nHeight > nFile - nBitsAt)
-            return false;
-    }
-    return true;
+    if (nCompression == 1 || nCompression == 2)
+        return RunLengthComplete(bytes, nBitsAt, nWidth, nHeight, nCompression == 2);
+    const qint64 nRow = (nWidth * nBitCount + 31) / 32 * 4;
+    return nRow * nHeight <= nFile - nBitsAt;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -395,6 +397,17 @@ TEST_F(ContactsTest, ChildModeLivesInTheHostsWindow)
     EXPECT_FALSE(Item(1015)->isVisible()) << "Copy keeps its state in child mode";
     Item<QAbstractButton>(203)->click();
     EXPECT_GT(m_host->height(), Item(1056)->geometry().bottom());
+}
+
+TEST_F(ContactsTest, MinimiseLinkMinimisesTheHostsWindow)
+{
+    QDialog& dialog = Open();
+    auto* browser = PageItem<QTextBrowser>(207, 214);
+    ASSERT_NE(browser, nullptr);
+    QMetaObject::invokeMethod(browser, "anchorClicked", Q_ARG(QUrl, QUrl(QStringLiteral("app:Minimise"))));
+    EXPECT_TRUE(m_host->isMinimized());
+    EXPECT_FALSE(dialog.isMinimized());
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(ContactsTest, PropertiesAndAboutBox)

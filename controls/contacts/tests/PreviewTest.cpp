@@ -136,8 +136,27 @@ TEST(PreviewPage, AppLinksRunCommandsAndNothingIsFollowed)
         EXPECT_TRUE(w.page.GetHtmlCtrl().source().isEmpty()) << "no navigation";
     }
     SetBeepFunction(nullptr);
+}
+
+TEST(PreviewPage, MinimiseIsForTheHostsMainWindow)
+{
+    CPreviewWindow w;
+    ASSERT_TRUE(w.Show());
+    // Without a host nothing is minimised, the dialog least of all.
     w.Click(QStringLiteral("app:Minimise"));
-    EXPECT_TRUE(w.dialog->isMinimized());
+    EXPECT_FALSE(w.dialog->isMinimized());
+
+    QWidget main;
+    main.setGeometry(30, 30, 200, 100);
+    auto* control = new QWidget(&main);
+    w.page.GetHtmlCtrl().SetHost(control);
+    w.Click(QStringLiteral("app:Minimise"));
+    EXPECT_FALSE(main.isVisible()) << "a host window that is not shown stays so";
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    w.Click(QStringLiteral("app:Minimise"));
+    EXPECT_TRUE(main.isMinimized());
+    EXPECT_FALSE(w.dialog->isMinimized());
 }
 
 TEST(PreviewPage, ImagesAndLinksFetchNothing)

@@ -1,5 +1,6 @@
 // The three member pages of both hosts under the offscreen platform, over a
 // fresh application folder's code tables.
+#include "DropListCombo.h"
 #include "EditableListCtrl.h"
 #include "FilterEdit.h"
 #include "GroupFrame.h"
@@ -168,6 +169,44 @@ TEST_P(MemberPages, LoadedFieldsShowAndComeBack)
     EXPECT_FALSE(out.formatted);
 }
 
+TEST_P(MemberPages, AStoredRoadIsSelectedByItsWholeName)
+{
+    // One member loaded after another, as the contacts list and the
+    // registration program's member list load them; both lists hold
+    // "BEACH ROAD" and "ORCHARD ROAD".
+    const struct {
+        const char* name;
+        const char* before;
+        const char* road;
+        const char* selected;  // "": no selection
+    } cases[] = {
+        {"a road not in the list after another", "ORCHARD ROAD", "OLD TOWN LANE", ""},
+        {"the beginning of a road's name", "ORCHARD ROAD", "BEACH", ""},
+        {"the name in another case", "BEACH ROAD", "orchard road", "ORCHARD ROAD"},
+        {"the exact name", "ORCHARD ROAD", "BEACH ROAD", "BEACH ROAD"},
+        {"no road", "BEACH ROAD", "", ""},
+    };
+    ShowPage(1);
+    auto* road = Item<CDropListCombo>(&Address(), Address().Ids().road);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemberFields member;
+        member.road = c.before;
+        SetMemberFields(General(), Address(), Contact(), member);
+        Address().UpdateData(false);
+        ASSERT_EQ(road->currentText().toStdString(), c.before);
+
+        member.road = c.road;
+        SetMemberFields(General(), Address(), Contact(), member);
+        Address().UpdateData(false);
+        EXPECT_EQ(road->currentText().toStdString(), c.selected);
+        EXPECT_EQ(road->GetCurSel() >= 0, *c.selected != '\0');
+        // What the member would be stored with.
+        ASSERT_TRUE(Address().UpdateData(true));
+        EXPECT_EQ(GetMemberFields(General(), Address(), Contact()).road, c.selected);
+    }
+}
+
 TEST_P(MemberPages, FormattedSwitchKeepsContents)
 {
     ShowPage(1);
@@ -278,6 +317,55 @@ TEST_P(MemberPages, FieldChecksOnLeavingShowTheirInfoTip)
     if (Registration()) {
         EXPECT_EQ(GetInfoTip()->GetText(), QStringLiteral(" Invalid Input "));
     }
+}
+
+// Counts the times the info tip is shown.
+class CTipShows : public QObject {
+public:
+    explicit CTipShows(QWidget* tip) { tip->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return false;
+    }
+};
+
+TEST_P(MemberPages, TwoMalformedAddressesGiveOneMessage)
+{
+    // As a contacts book with two malformed e-mail addresses loads a member.
+    ShowPage(2);
+    Contact().m_strEmail = QStringLiteral("tan.example");
+    Contact().m_strEmail2 = QStringLiteral("lee.example");
+    Contact().UpdateData(false);
+    const CMemberContactIds& c = Contact().Ids();
+    auto* email = Item<CFilterEdit>(&Contact(), c.email);
+    auto* email2 = Item<CFilterEdit>(&Contact(), c.email2);
+    QTest::mouseClick(email, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(email->hasFocus());
+    ASSERT_NE(GetInfoTip(), nullptr);
+    CTipShows shows(GetInfoTip());
+
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        QTest::mouseClick(email2, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_TRUE(email->hasFocus());
+        EXPECT_EQ(shows.count, n);
+        EXPECT_TRUE(GetInfoTip()->isVisible());
+        EXPECT_EQ(GetInfoTip()->GetText(), QStringLiteral(" Invalid email address "));
+        EXPECT_EQ(GetInfoTip()->GetDisplayRect().left(), email->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_EQ(email->selectedText(), QStringLiteral("tan.example"));
+    }
+    // Corrected, the first lets the focus go; the second is checked when left.
+    email->setText(QStringLiteral("tan@example.sg"));
+    QTest::mouseClick(email2, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(email2->hasFocus());
+    QTest::mouseClick(email, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(email2->hasFocus());
+    EXPECT_EQ(GetInfoTip()->GetDisplayRect().left(), email2->mapToGlobal(QPoint(0, 0)).x());
 }
 
 TEST_P(MemberPages, TypingIsFilteredPerField)

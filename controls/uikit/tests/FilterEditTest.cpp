@@ -3,6 +3,7 @@
 #include "UikitModule.h"
 #include "UikitTestSupport.h"
 
+#include <QAbstractScrollArea>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -273,6 +275,89 @@ TEST(FilterEdit, EveryCheckRunsOnceAndAPassingFieldHidesTheTip)
     EXPECT_FALSE(GetInfoTip()->isVisible());
     EXPECT_TRUE(f.next->hasFocus());
 }
+
+// Counts the times the info tip is shown.
+class CTipShows : public QObject {
+public:
+    explicit CTipShows(QWidget* tip) { tip->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return false;
+    }
+};
+
+// Both fields hold a text their check refuses; the focus goes by mouse from
+// the first to the second, single-line or multi-line.
+struct TwoFailingCase {
+    const char* name;
+    bool fromMultiLine;
+};
+
+class FilterEditTwoFailing : public ::testing::TestWithParam<TwoFailingCase> {};
+
+TEST_P(FilterEditTwoFailing, OneMessageAndTheFocusInTheFirst)
+{
+    CFieldDialog f;
+    CTextOnlyValidator firstCheck;
+    CTextOnlyValidator secondCheck;
+    f.edit->setText(QStringLiteral("tan!"));
+    f.text->setPlainText(QStringLiteral("lee!"));
+    QWidget* first = f.edit;
+    QWidget* second = f.text;
+    if (GetParam().fromMultiLine)
+        std::swap(first, second);
+    auto validate = [](QWidget* field, CFieldValidator* check) {
+        if (auto* line = qobject_cast<CFilterEdit*>(field))
+            line->SetFieldValidator(check);
+        else
+            static_cast<CFilterTextEdit*>(field)->SetFieldValidator(check);
+    };
+    // A multi-line field takes its clicks in its viewport.
+    auto click = [](QWidget* field) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(field))
+            field = area->viewport();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, 4));
+    };
+    click(first);
+    ASSERT_TRUE(first->hasFocus());
+    validate(first, &firstCheck);
+    validate(second, &secondCheck);
+    ASSERT_NE(GetInfoTip(), nullptr);
+    CTipShows shows(GetInfoTip());
+
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        click(second);
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_EQ(firstCheck.calls, n);
+        EXPECT_EQ(secondCheck.calls, 0) << "the field the focus was taken from is not checked";
+        EXPECT_EQ(shows.count, n);
+        EXPECT_TRUE(GetInfoTip()->isVisible());
+        EXPECT_EQ(GetInfoTip()->GetText(), QStringLiteral(" Invalid email address "));
+        EXPECT_EQ(GetInfoTip()->GetDisplayRect().left(), first->mapToGlobal(QPoint(0, 0)).x());
+    }
+    // Put right, the first field lets the focus go; the second is checked
+    // when it is left in its turn.
+    if (auto* line = qobject_cast<CFilterEdit*>(first))
+        line->setText(QStringLiteral("tan"));
+    else
+        static_cast<CFilterTextEdit*>(first)->setPlainText(QStringLiteral("tan"));
+    click(second);
+    EXPECT_TRUE(second->hasFocus());
+    f.next->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(secondCheck.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilterEditTwoFailing,
+                         ::testing::Values(TwoFailingCase{"FromSingleLine", false},
+                                           TwoFailingCase{"FromMultiLine", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilterEdit, LineBreakInTheMultiLineFieldFailsOnLeaving)
 {

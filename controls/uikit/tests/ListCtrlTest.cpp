@@ -293,10 +293,23 @@ INSTANTIATE_TEST_SUITE_P(
                        return ListToCombo(Page(p), 1061, 102, 0, 2);
                    },
                    0, [](CListPage& p) { return p.combo->currentIndex() == 2; }},
-        HelperCase{"ListToDropComboPrefixAnyCase", [](CListPage& p) { return ListToDropCombo(Page(p), 1061, 103, 1, 2); },
+        // A stored road by its whole name in any case; its beginning selects
+        // nothing, and the previous road does not stay.
+        HelperCase{"ListToDropComboWholeNameAnyCase",
+                   [](CListPage& p) {
+                       p.list->SetItemText(1, 2, QStringLiteral("marina boulevard"));
+                       return ListToDropCombo(Page(p), 1061, 103, 1, 2);
+                   },
                    1, [](CListPage& p) { return p.road->currentText() == QStringLiteral("MARINA BOULEVARD"); }},
+        HelperCase{"ListToDropComboBeginningIsNotAName",
+                   [](CListPage& p) {
+                       p.road->SetCurSel(2);
+                       return ListToDropCombo(Page(p), 1061, 103, 1, 2);
+                   },
+                   0, [](CListPage& p) { return p.road->GetCurSel() == -1 && p.road->currentText().isEmpty(); }},
         HelperCase{"ListToDropComboNotFound",
                    [](CListPage& p) {
+                       p.road->SetCurSel(0);
                        p.list->SetItemText(1, 2, QStringLiteral("NOWHERE"));
                        return ListToDropCombo(Page(p), 1061, 103, 1, 2);
                    },

@@ -37,7 +37,7 @@ const std::vector<std::string> Roads = {"ADAM ROAD",         "ALBERT STREET",   
                                         "BUKIT TIMAH ROAD",  "MARINA BOULEVARD",   "MARINE PARADE ROAD",
                                         "ORCHARD ROAD"};
 
-enum class EFind { Forward, Backward, Exact };
+enum class EFind { Forward, Backward, Exact, ExactNoCase };
 
 struct FindCase {
     const char* name;
@@ -59,6 +59,8 @@ protected:
             return source.FindStringBackward(start, text);
         case EFind::Exact:
             return source.FindStringExact(start, text);
+        case EFind::ExactNoCase:
+            return source.FindStringExactNoCase(start, text);
         }
         return -2;
     }
@@ -104,8 +106,33 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"ExactLowerCaseRow", EFind::Exact, 0, "bencoolen street", 5, 5},
         FindCase{"ExactPrefixIsNotEnough", EFind::Exact, 0, "BEACH", -1, -1},
         FindCase{"ExactNoWrap", EFind::Exact, 5, "BEACH ROAD", -1, -1},
-        FindCase{"ExactFromStart", EFind::Exact, 4, "BEACH ROAD", 4, 4}),
+        FindCase{"ExactFromStart", EFind::Exact, 4, "BEACH ROAD", 4, 4},
+        // A stored name: the whole text in any case, never its beginning.
+        FindCase{"WholeNameAnyCase", EFind::ExactNoCase, 0, "orchard road", 9, 9},
+        FindCase{"WholeNameMixedCaseFindsCapitals", EFind::ExactNoCase, 0, "Ang Mo Kio Ave 3", 3, 3},
+        FindCase{"WholeNameCapitalsFindLowerCaseRow", EFind::ExactNoCase, 0, "BENCOOLEN STREET", 5, 5},
+        FindCase{"WholeNamePrefixIsNotEnough", EFind::ExactNoCase, 0, "BEACH", -1, -1},
+        FindCase{"WholeNameLongerIsNotFound", EFind::ExactNoCase, 0, "ORCHARD ROAD EXTENSION", -1, -1},
+        FindCase{"WholeNameMissing", EFind::ExactNoCase, 0, "OLD TOWN LANE", -1, -1},
+        FindCase{"WholeNameNoWrap", EFind::ExactNoCase, 5, "beach road", -1, -1},
+        FindCase{"WholeNameNullText", EFind::ExactNoCase, 0, nullptr, -1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListSearch, WholeNamePrefersTheOneEqualAlsoInCase)
+{
+    // Two names that differ only in case stand together in the road order.
+    const std::vector<std::string> twins = {"Beach Road", "BEACH ROAD", "beach road x"};
+    const CQueryArray rows = MakeRoadRows(twins);
+    CVariantRowSet sorted(&rows);
+    CPlainSource plain(twins);
+    const CListSearch* sources[] = {&sorted, &plain};
+    for (const CListSearch* source : sources) {
+        EXPECT_EQ(source->FindStringExactNoCase(0, "BEACH ROAD"), 1);
+        EXPECT_EQ(source->FindStringExactNoCase(0, "Beach Road"), 0);
+        EXPECT_EQ(source->FindStringExactNoCase(0, "beach road"), 0) << "the first of the names equal but for case";
+        EXPECT_EQ(source->FindStringExactNoCase(1, "Beach Road"), 1) << "from the start on";
+    }
+}
 
 TEST(ListSearch, EmptyOrMissingArrayFindsNothing)
 {
@@ -114,6 +141,7 @@ TEST(ListSearch, EmptyOrMissingArrayFindsNothing)
     EXPECT_EQ(none.FindString(0, "A"), -1);
     EXPECT_EQ(none.FindStringBackward(0, "A"), -1);
     EXPECT_EQ(none.FindStringExact(0, "A"), -1);
+    EXPECT_EQ(none.FindStringExactNoCase(0, "A"), -1);
     EXPECT_EQ(none.GetText(0), "");
 
     const CQueryArray empty;

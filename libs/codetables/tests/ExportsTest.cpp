@@ -35,11 +35,27 @@ TEST(Exports, OnlyTheNamedFunctionsAndCAppDB)
     std::string address, kind, symbol;
     std::set<std::string> seen;
     while (lines >> address >> kind >> symbol) {
-        const bool isClass = symbol.rfind("_ZN6CAppDB", 0) == 0 || symbol == "_ZTV6CAppDB" ||
+        const bool isClass = symbol.rfind("_ZN6CAppDB", 0) == 0 || symbol.rfind("_ZNK6CAppDB", 0) == 0 ||
+                             symbol == "_ZTV6CAppDB" ||
                              symbol == "_ZTI6CAppDB" || symbol == "_ZTS6CAppDB";
         EXPECT_TRUE(named.count(symbol) == 1 || isClass) << "unexpected export " << symbol;
         seen.insert(symbol);
     }
     for (const std::string& name : named)
         EXPECT_EQ(seen.count(name), 1u) << "missing export " << name;
+}
+
+// The members other modules call are in the library, not only in its header:
+// an inline member would leave the caller to compile its own copy.
+TEST(Exports, TheMembersOfCAppDB)
+{
+    const std::string library = std::string(std::getenv("VARNEL_STAGE_BIN")) + "/libXLVSdk.so";
+    std::string output;
+    ASSERT_EQ(RunCommand({"nm", "-DC", "--defined-only", library}, &output), 0) << output;
+    for (const char* member : {"CAppDB::GetAppDB()", "CAppDB::ReInitialize()", "CAppDB::Reset()",
+                               "CAppDB::IsAppDBInitializationOk() const", "CAppDB::GetHLibLVSdkDef() const",
+                               "CAppDB::LoadQueryToArray(char const*, CQueryArray*)", "CAppDB::GetFieldValue(",
+                               "CAppDB::~CAppDB()"}) {
+        EXPECT_NE(output.find(std::string(" T ") + member), std::string::npos) << "not exported: " << member;
+    }
 }

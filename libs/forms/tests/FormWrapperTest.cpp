@@ -255,7 +255,9 @@ TEST(NodeInfo, CopiesOwnTheirBuffers)
     EXPECT_EQ(assigned.m_nIndex, 3);
 }
 
-TEST_F(FormWrapper, IterateWritesAPrivateDumpThatStopsAtALineEnd)
+// The walk over the form leaves its values in it: nothing is written to the
+// temporary folder, where the dump used to go.
+TEST_F(FormWrapper, IterateWritesNoFile)
 {
     CTempDir tmp;
     const char* old = std::getenv("TMPDIR");
@@ -263,31 +265,11 @@ TEST_F(FormWrapper, IterateWritesAPrivateDumpThatStopsAtALineEnd)
     setenv("TMPDIR", tmp.Path().c_str(), 1);
     CZefFormManage form;
     ASSERT_EQ(form.LoadForm(m_path.c_str(), 0), 0);
+    ASSERT_EQ(form.SetOptionNodeLiteral("PAGE1.Remarks10.value", "a private remark"), 0);
     EXPECT_EQ(form.Iterate(), 0);
-    // A literal of 60,000 bytes: the dump stops before the node that holds it.
-    ASSERT_EQ(form.SetOptionNodeLiteral("PAGE1.Remarks10.value", std::string(60000, 'r').c_str()), 0);
-    EXPECT_EQ(form.Iterate(), 0);
-    setenv("TMPDIR", (tmp.Path() / "missing").c_str(), 1);
-    EXPECT_EQ(form.Iterate(), 2);
     if (old != nullptr)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
-
-    std::vector<std::string> dumps;
-    for (const auto& entry : fs::directory_iterator(tmp.Path())) {
-        EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-        dumps.push_back(ReadFile(entry.path()));
-    }
-    ASSERT_EQ(dumps.size(), 2u);
-    std::sort(dumps.begin(), dumps.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    const std::string& whole = dumps[0];
-    EXPECT_EQ(whole.rfind("No.1    Type=form    Literal=    Fomula=    Identifier=\n\n", 0), 0u);
-    EXPECT_NE(whole.find("Type=popup    Literal=    Fomula=    Identifier=Addr10\n\n"), std::string::npos);
-    EXPECT_NE(whole.find("Type=option    Literal=SLA02    Fomula=    Identifier=odbc_value\n\n"), std::string::npos);
-    const std::string& cut = dumps[1];
-    EXPECT_EQ(cut.substr(cut.size() - 3), "\n\n\n");
-    EXPECT_NE(cut.find("Identifier=Remarks10\n\n"), std::string::npos);
-    EXPECT_EQ(cut.find("rrrr"), std::string::npos);
-    EXPECT_EQ(cut.find("Identifier=PAGE2"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }

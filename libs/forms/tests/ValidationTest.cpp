@@ -11,6 +11,10 @@
 #include <QFileDialog>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -270,6 +274,59 @@ TEST_F(Validation, AddresseeAgainstRecipients)
     form.PEMandFields(outside.c_str(), report);
     EXPECT_EQ(form.PEAddressee(outside.c_str(), report), 2);
     EXPECT_EQ(report, "No.      \t\t: 1\r\nMessage    \t: System error! Please contact administrator.\r\n\r\n");
+}
+
+TEST_F(Validation, AReportBufferThatCannotHoldTheFindingsIsAFailure)
+{
+    // Two mandatory fields left empty, and an addressee that only one of two
+    // recipients matches (a warning).
+    const std::string path = AddWorkFileFrom("a.xfd", "Application.xfd");
+    AssignRecipients("a.xfd", {"SLA02", "BCA01"});
+    CZefFormManage form;
+    ASSERT_EQ(form.LoadForm(path.c_str(), 0), 0);
+    std::string mandatory;
+    std::string addressee;
+    ASSERT_EQ(form.PEMandFields(path.c_str(), mandatory), 0);
+    const int count = form.m_nFindingCount;
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(form.PEAddressee(path.c_str(), addressee), 5);
+    ASSERT_FALSE(addressee.empty());
+
+    const struct {
+        const char* what;
+        std::size_t room;  // free bytes of the buffer, its NUL included
+        int mandatoryResult;
+        int addresseeResult;
+    } cases[] = {
+        {"room for both", mandatory.size() + addressee.size() + 1, 0, 5},
+        {"room for the mandatory entries only", mandatory.size() + 1 + addressee.size() / 2, 0, 2},
+        {"room for part of the mandatory entries", mandatory.size() / 2, 1, 2},
+        {"room for the ending NUL alone", 1, 1, 2},
+    };
+    std::string path2 = path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A report that already holds the entries of earlier forms.
+        std::vector<char> report(FORMARIS_REPORT_SIZE, 'x');
+        const std::size_t used = FORMARIS_REPORT_SIZE - c.room;
+        report[used] = '\0';
+        EXPECT_EQ(form.PEMandFields(path2.data(), report.data()), c.mandatoryResult);
+        EXPECT_EQ(form.m_nFindingCount, count) << "the count is that of the findings";
+        EXPECT_EQ(form.PEAddressee(path2.data(), report.data()), c.addresseeResult);
+        // What fits is kept; the earlier text is untouched.
+        const std::string kept(report.data(), ::strnlen(report.data(), FORMARIS_REPORT_SIZE));
+        ASSERT_LT(kept.size(), FORMARIS_REPORT_SIZE);
+        ASSERT_GE(kept.size(), used);
+        EXPECT_EQ(kept.find_first_not_of('x'), kept.size() > used ? used : std::string::npos);
+        EXPECT_EQ(kept.substr(used), (mandatory + addressee).substr(0, c.room - 1));
+    }
+    // A buffer without an end takes nothing and is not written past.
+    std::vector<char> full(FORMARIS_REPORT_SIZE + 1, 'x');
+    full.back() = '#';
+    EXPECT_EQ(form.PEMandFields(path2.data(), full.data()), 1);
+    EXPECT_EQ(form.PEAddressee(path2.data(), full.data()), 2);
+    EXPECT_EQ(full.back(), '#');
+    EXPECT_EQ(std::count(full.begin(), full.end() - 1, 'x'), static_cast<std::ptrdiff_t>(FORMARIS_REPORT_SIZE));
 }
 
 TEST_F(Validation, PaymentAmounts)

@@ -615,19 +615,26 @@ TEST(ClientConnectLimits, EndlessAndTricklingRepliesAreCutOff)
         const char* url;
         bool download;
         const char* cause;
+        long long ownLimit = 0;  // a download's own limit; 0: none given
     } cases[] = {
         {"/endless", false, "the reply is larger than 1 MB"},
         {"/announced", false, "the reply is larger than 1 MB"},
         {"/endless", true, "the reply is larger than 2 MB"},
         {"/trickle", false, "the reply did not arrive within 2 seconds"},
         {"/trickle", true, "the reply did not arrive within 3 seconds"},
+        // A download's own limit holds when it is the smaller, the general one otherwise.
+        {"/endless", true, "the reply is larger than 700000 bytes", 700000},
+        {"/announced", true, "the reply is larger than 700000 bytes", 700000},
+        {"/endless", true, "the reply is larger than 2 MB", 8 << 20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.url) + (c.download ? " (download)" : ""));
+        SCOPED_TRACE(std::string(c.url) + (c.download ? " (download)" : "") + " " + std::to_string(c.ownLimit));
         WriteFile(target, "old");
         const auto start = std::chrono::steady_clock::now();
-        const std::string reply = c.download ? CClientConnect::DownloadFileEx(target.string(), server.Url(), c.url)
-                                             : CClientConnect::RunServletEx(server.Url(), c.url, 0);
+        const std::string reply =
+            !c.download       ? CClientConnect::RunServletEx(server.Url(), c.url, 0)
+            : c.ownLimit == 0 ? CClientConnect::DownloadFileEx(target.string(), server.Url(), c.url)
+                              : CClientConnect::DownloadFileEx(target.string(), server.Url(), c.url, c.ownLimit);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
         EXPECT_EQ(reply, "");
         ExpectFailedNaming(server.Url());

@@ -8,7 +8,7 @@ TEST(FaultPlan, RefusesLinesItCannotRead)
     ASSERT_TRUE(plan.Set("QoCodeSyncServlet 1 drop\n"));
     for (const char* bad : {"QoCodeSyncServlet drop", "QoCodeSyncServlet 0 drop", "QoCodeSyncServlet x drop",
                             "QoCodeSyncServlet 1 explode", "QoCodeSyncServlet 1 delay", "* * error 99",
-                            "QoCodeSyncServlet 1 reply"}) {
+                            "QoCodeSyncServlet 1 reply", "QoCodeSyncServlet 1 large", "QoCodeSyncServlet 1 large 5MB"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(plan.Set(std::string("# comment\n") + bad + "\n", &error));

@@ -5,7 +5,12 @@
 // and Save as New buttons, and the contacts control (1066), from whose address
 // book a contact is copied into the pages. It writes and reads the
 // "member_group" element of the profile file.
+//
+// The member table and list 1061 hold the same rows (the table is brought up
+// to the list after every change); each row owns its role table. The
+// co-ordinator's "* " mark lives in the list only.
 
+#include "MemberFields.h"
 #include "MemberVariant.h"
 #include "PropPageMemberAddress.h"
 #include "PropPageMemberContact.h"
@@ -16,7 +21,13 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
+
+class CHoverIconButton;
+class CSortListCtrl;
+class CVarnelContactsCtrl;
+class QTreeWidgetItem;
 
 inline constexpr int kMemberColumns = 26;
 
@@ -25,6 +36,11 @@ class CPropPageMemberInfo : public CToolTipPropertyPage, public CXmlExchange, pu
 public:
     explicit CPropPageMemberInfo(CToolTipProvider* pProvider);
     ~CPropPageMemberInfo() override;
+
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool OnSetActive() override;
+    bool OnKillActive() override;
 
     std::string SaveToXml(CXmlDocument* pDoc, CXmlNode memberGroup) override;
     std::string LoadFromXml(CXmlDocument* pDoc, CXmlNode memberGroup) override;
@@ -47,7 +63,9 @@ public:
     int GetMemberCount() const { return m_table.GetRowCount(); }
     // The nested member sheet (nullptr before the page is initialised) and a
     // way to show one of its pages with a control focused, for the main
-    // dialog's checks.
+    // dialog's checks: nPage is MEMBER_PAGE_GENERAL, _ADDRESS or _CONTACT, or
+    // -1 for none; the control is looked for in that page, else in this one.
+    // The page itself becomes the main sheet's active page first.
     CToolTipPropertySheet* GetMemberSheet() const { return m_pSheet; }
     void ShowMemberPage(int nPage, int nControl);
 
@@ -59,5 +77,42 @@ public:
     CPropPageMemberContact m_contact;
 
 private:
+    void OnReset();
+    void OnDelete();
+    void OnUpdate();
+    void OnSaveAsNew();
+    void OnItemActivated(QTreeWidgetItem* item);
+    void OnContactSelected();
+
+    void SetUpdateButton(const QString& caption, bool bEnabled);
+    // The pages that have a window: controls into fields (false when a page
+    // refused a field), fields into controls.
+    bool SavePages();
+    void LoadPages();
+    bool PagesPending(int nCurrent) const;
+    CMemberFields RowFields(int nRow) const;
+    void WriteRow(int nRow, const CMemberFields& fields);
+    void RefreshRoleColumn(int nRow);
+    // The co-ordinator row (first row whose column 4 is "Y"): of the list once
+    // it is filled, else of the table; -1 when none.
+    int FindCoordinatorRow() const;
+    bool UsesList() const { return m_bInitialised; }
+
+    std::string RoadCode(const std::string& name);
+    std::string RoadName(const std::string& code);
+    std::string RoleCode(const std::string& description);
+    std::string RoleDescription(const std::string& code);
+
     CToolTipPropertySheet* m_pSheet = nullptr;
+    CSortListCtrl* m_pList = nullptr;
+    CHoverIconButton* m_pUpdate = nullptr;
+    CHoverIconButton* m_pSaveAsNew = nullptr;
+    CHoverIconButton* m_pDelete = nullptr;
+    CHoverIconButton* m_pReset = nullptr;
+    CVarnelContactsCtrl* m_pContacts = nullptr;
+    bool m_bInitialised = false;
+    // Bit n set when column n is shown.
+    unsigned m_nVisibleColumns = 0;
+    // Code-table lookups of one load or save.
+    std::map<std::string, std::string> m_lookups;
 };

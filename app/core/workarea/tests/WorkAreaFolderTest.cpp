@@ -362,7 +362,7 @@ TEST_F(WorkAreaFolderTest, ProjectExportElementAndItsReader)
     ASSERT_TRUE(pP5->GetRecord(record));
     EXPECT_EQ(record.m_nSubmitNodeId, 12);
     EXPECT_EQ(record.m_nWorkNodeId, pP5->m_nNodeId);
-    EXPECT_FALSE(record.m_bRegistered);
+    EXPECT_TRUE(record.m_bRegistered) << "any status but 0 is registered";
 
     // A reference that is not one folder name is refused before anything is made.
     CProject bad(CProjectManager::GetNextNodeId(), "../P6");
@@ -379,6 +379,35 @@ TEST_F(WorkAreaFolderTest, ProjectExportElementAndItsReader)
     EXPECT_FALSE(pP5->WriteExportXml(exportDir.Path().string(), root, none));
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8614 - Failed to copy MasterProfile.XML!"});
     EXPECT_EQ(root.ChildElements().size(), nChildren);
+}
+
+TEST_F(WorkAreaFolderTest, AnyRegisterStatusButZeroIsRegistered)
+{
+    const struct {
+        const char* status;  // nullptr: no attribute
+        bool registered;
+    } cases[] = {{"1", true}, {"2", true}, {"-1", true}, {"0", false}, {"", false}, {nullptr, false}};
+    OpenDoc();
+    CTempDir importDir;
+    WriteFile(importDir.Path() / "MasterProfile.XML", "<profile/>");
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string ref = "R" + std::to_string(++n);
+        SCOPED_TRACE(c.status != nullptr ? c.status : "no attribute");
+        const std::string status = c.status != nullptr ? std::string(" register_status=\"") + c.status + "\"" : "";
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadMemory("<project reference_no=\"" + ref + "\" type=\"0\"" + status +
+                                   " register_date=\"07-Mar-2004 14:05:09\"/>"));
+        auto* pProject = new CProject(CProjectManager::GetNextNodeId(), ref);
+        ASSERT_TRUE(pProject->ReadExportXml(&Root(), importDir.Path().string(), doc.Root(), true, true));
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF=? AND REGISTERED=?",
+                        {ref, c.registered ? 1 : 0}),
+                  1);
+        // The date is taken only for a registered project.
+        CProjectRefRecord record;
+        ASSERT_TRUE(pProject->GetRecord(record));
+        EXPECT_EQ(record.m_dtRegisterDate == CDateTime(2004, 3, 7, 14, 5, 9), c.registered);
+    }
 }
 
 TEST_F(WorkAreaFolderTest, PropertiesPage)

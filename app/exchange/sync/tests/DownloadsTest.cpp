@@ -8,9 +8,25 @@
 #include "sync/Downloads.h"
 #include "sync/ProjectList.h"
 
+#include <sys/resource.h>
+
+#include <iostream>
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// The high-water mark of this process's memory, as a text.
+std::string PeakMemory()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::string text = std::to_string(usage.ru_maxrss) + " KiB";
+#ifdef __SANITIZE_ADDRESS__
+    text += " (with what AddressSanitizer holds back after it was freed)";
+#endif
+    return text;
+}
 
 constexpr char kUserTag[] = "&VERSION=2.4.1.0&ALICE_09%3A05%3A07";
 
@@ -155,9 +171,18 @@ TEST(ProjectListFile, Reader)
 {
     CScriptedPrompter prompter;
     CTempDir dir;
+    // A reference stands as a folder name up to a length.
+    const std::string longest(PROJECT_LIST_MAX_REF_BYTES, 'R');
+    const auto entry = [](const std::string& ref) {
+        return "<p><projectrefno>" + ref + "</projectrefno><project_type><type_code>1</type_code>"
+               "<type_description>x</type_description></project_type></p>";
+    };
+    const auto list = [](const std::string& entries) {
+        return "<zuroot><project_group>" + entries + "</project_group></zuroot>";
+    };
     const struct {
         const char* name;
-        const char* content;
+        std::string content;
         bool bRead;
         std::vector<std::string> entries;  // "ref|code|description"
     } cases[] = {
@@ -182,6 +207,9 @@ TEST(ProjectListFile, Reader)
         {"empty reference", "<zuroot><project_group><p><projectrefno/><project_type><type_code>1</type_code>"
                             "<type_description>x</type_description></project_type></p></project_group></zuroot>",
          false, {}},
+        {"reference of the longest length", list(entry(longest)), true, {longest + "|1|x"}},
+        {"reference one byte too long, after a good one", list(entry("P1") + entry(longest + "R")), false, {}},
+        {"reference of 300 bytes", list(entry(std::string(300, 'R'))), false, {}},
     };
     for (const auto& c : cases) {
         WriteFile(dir / "list.xml", c.content);
@@ -297,6 +325,91 @@ TEST_F(FormDownloadTest, FolderOrCopyThatCannotBeMade)
     for (const auto& entry : fs::directory_iterator(TemplateFolder() / "forms"))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"permit-b.xfdl"});
+}
+
+// Every kind of download has a limit of its own, and a reply past it is stopped
+// while it arrives: the double sends far more than the limit, padded after a
+// document the kind would take, without announcing its length. The service
+// can hand the connection no more than the client took plus what the two
+// loopback sockets buffer (a few MB at most), so what it sent shows where the
+// transfer stopped.
+TEST_F(FormDownloadTest, EachKindIsStoppedAtItsOwnLimitWhileItArrives)
+{
+    constexpr std::uint64_t kBeyond = 96ULL << 20;
+    constexpr std::uint64_t kSocketBuffers = 16ULL << 20;
+    m_config.m_nMaxSyncFileBytes = 2LL << 20;  // SyncFile_MaxMB=2
+    m_service->PutForm(345, FormContent(345, 1));
+    m_service->PutProject("PRJ000001", "ALICE", "1", "Works", "<zuroot><project/></zuroot>");
+    m_service->PutSyncFile("CHECKLIST", "", Fixture("checklist_full.xml"));
+    // What each download would replace.
+    ASSERT_TRUE(Form(345)->Download(CDateTime(2026, 1, 5, 0, 0, 0)));
+    ASSERT_TRUE(m_pDoc->DownloadProjectList(PROJECT_LIST_FILE));
+    ASSERT_TRUE(m_pDoc->DownloadProjectProfile("PRJ000001"));
+    WriteFile(TempFolder() / "ZU_Checklist.XML", "the file of the last run");
+
+    const struct {
+        const char* name;
+        const char* servlet;
+        long long nLimit;
+        const char* limitText;
+        std::function<bool()> call;
+        fs::path target;
+        std::vector<std::string> kindMessages;  // shown after the connection's own
+    } cases[] = {
+        {"a form", "QoFormDownloadServlet", FORM_DOWNLOAD_MAX_BYTES, "10000000 bytes",
+         [&] { return Form(345)->Download(CDateTime(2026, 2, 1, 0, 0, 0)); }, Placed(),
+         {"E8351 - Unable to download file Permit A."}},
+        {"a sync file", "QoChecklistSyncServlet", 2LL << 20, "2 MB", [&] { return Run(ESyncKind::Checklists); },
+         TempFolder() / "ZU_Checklist.XML", {"E8207 - Unable to download checklist data file"}},
+        {"the project list", "QoDownloadProjectListServlet", PROJECT_LIST_MAX_BYTES, "4 MB",
+         [&] { return m_pDoc->DownloadProjectList(PROJECT_LIST_FILE); }, TempFolder() / PROJECT_LIST_FILE, {}},
+        {"a profile", "QoDownloadProjectProfileServlet", PROFILE_MAX_BYTES, "4 MB",
+         [&] { return m_pDoc->DownloadProjectProfile("PRJ000001"); }, TempFolder() / PROFILE_FILE, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadFile(c.target);
+        const std::string tempCopy = ReadFile(TempFolder() / "permit.xfdl");
+        m_prompter.Clear();
+        const std::uint64_t nSent = c.nLimit + kBeyond;
+        ASSERT_TRUE(m_service->SetFaults(std::string(c.servlet) + " * large " + std::to_string(nSent)));
+        EXPECT_FALSE(c.call());
+        const std::uint64_t nStreamed = m_service->StreamedBytes();
+        std::cout << "[ limit    ] " << c.name << ": limit " << c.nLimit << " bytes, the service handed over "
+                  << nStreamed << " of " << nSent << "; peak memory of the test process " << PeakMemory()
+                  << std::endl;
+        // Past the limit, or the client would not have stopped; near it, or
+        // the transfer went on after it.
+        EXPECT_GT(nStreamed, static_cast<std::uint64_t>(c.nLimit));
+        EXPECT_LE(nStreamed, c.nLimit + kSocketBuffers);
+        const std::vector<std::string> texts = m_prompter.Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.front().find("larger than " + std::string(c.limitText)), std::string::npos) << texts.front();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()), c.kindMessages);
+        EXPECT_EQ(ReadFile(c.target), before);
+        EXPECT_EQ(ReadFile(TempFolder() / "permit.xfdl"), tempCopy);
+        for (const auto& entry : fs::directory_iterator(TempFolder()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+    EXPECT_EQ(m_strLog, "\nSychronize checklist begin\n");
+
+    // A form of exactly the limit, of some two million elements, is taken
+    // whole; its check reads it as a stream and holds none of them.
+    m_service->ClearFaults();
+    m_prompter.Clear();
+    const std::string head = "<XFDL version=\"7.5\">";
+    const std::string tail = "</XFDL>\n";
+    std::string form = head;
+    for (std::size_t n = (FORM_DOWNLOAD_MAX_BYTES - head.size() - tail.size()) / 5; n > 0; --n)
+        form += "<a/>\n";
+    form.append(FORM_DOWNLOAD_MAX_BYTES - form.size() - tail.size(), ' ');
+    form += tail;
+    m_service->PutForm(345, form);
+    EXPECT_TRUE(Form(345)->Download(CDateTime(2026, 2, 2, 0, 0, 0)));
+    std::cout << "[ limit    ] a form of " << form.size() << " bytes placed; peak memory of the test process "
+              << PeakMemory() << std::endl;
+    EXPECT_EQ(fs::file_size(Placed()), static_cast<std::uintmax_t>(FORM_DOWNLOAD_MAX_BYTES));
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 // The program's form download is the one every document uses once installed.

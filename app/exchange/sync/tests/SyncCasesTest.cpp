@@ -151,6 +151,34 @@ TEST_F(SyncCasesTest, MarkersStayUntilTheNextRunAndDatesReadEitherWay)
     EXPECT_EQ(last.target.find("LASTSYNCDATE"), std::string::npos) << last.target;
 }
 
+// Numbers are read as far as 32 bits go; past them a number would wrap onto
+// another record's id, so it is refused.
+TEST(SyncRecords, NumbersOutside32BitsAreRefused)
+{
+    const struct {
+        const char* text;
+        bool bRead;
+        int nValue;
+    } cases[] = {
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {" +0000000000000000000042x", true, 42},
+        {"-0", true, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"4294967298", false, 0},
+        {"\t99999999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadMemory(std::string("<r><n>") + c.text + "</n></r>")) << c.text;
+        if (c.bRead)
+            EXPECT_EQ(ReadSyncNumber(doc.Root(), "n"), c.nValue) << c.text;
+        else
+            EXPECT_THROW(ReadSyncNumber(doc.Root(), "n"), CSyncNumberError) << c.text;
+    }
+}
+
 TEST(SyncRecords, FieldReaders)
 {
     CXmlDocument doc;

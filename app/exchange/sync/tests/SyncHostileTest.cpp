@@ -65,6 +65,20 @@ const CMutation kMutations[] = {
     {"folder: no id", ESyncKind::Folders, "<id>102</id>", ""},
     {"folder: no action", ESyncKind::Folders, "<action>X</action>", ""},
     {"folder: no assignment key", ESyncKind::Folders, "<checklist_id>2</checklist_id>", ""},
+    // Numbers no 32-bit column holds; each would wrap onto another value (the
+    // first three onto ids of the same file).
+    {"node id past 32 bits", ESyncKind::Templates, "<node_id>12</node_id>", "<node_id>4294967306</node_id>"},
+    {"parent id past 32 bits", ESyncKind::Templates, "<parent_node_id>10</parent_node_id>",
+     "<parent_node_id>-4294967286</parent_node_id>"},
+    {"sort order below 32 bits", ESyncKind::Templates, "<sort_order>2</sort_order>",
+     "<sort_order>-2147483649</sort_order>"},
+    {"form revision past 32 bits", ESyncKind::Templates, "<urid>3</urid>", "<urid>99999999999999999999</urid>"},
+    {"checklist: id past 32 bits", ESyncKind::Checklists, "<id>1</id>", "<id>4294967298</id>"},
+    {"checklist: sequence past 32 bits", ESyncKind::Checklists, "<sequence>2</sequence>",
+     "<sequence>2147483648</sequence>"},
+    {"folder: id past 32 bits", ESyncKind::Folders, "<id>102</id>", "<id>4294967398</id>"},
+    {"folder: assignment key past 32 bits", ESyncKind::Folders, "<checklist_id>2</checklist_id>",
+     "<checklist_id> +4294967297</checklist_id>"},
 };
 
 const char* FullFile(ESyncKind eKind)
@@ -141,15 +155,20 @@ TEST_F(SyncHostileTest, NamesThatMayStand)
 
 namespace {
 
+// The download stops at the setting; the file of the last run stays.
 TEST_F(SyncTest, AFileOverTheSizeLimitIsNotRead)
 {
     m_service->PutSyncFile("CHECKLIST", "", Fixture("checklist_full.xml"));
+    WriteFile(TempFolder() / "ZU_Checklist.XML", "the file of the last run");
     m_config.m_nMaxSyncFileBytes = 512;
     const std::string before = Snapshot();
     EXPECT_FALSE(Run(ESyncKind::Checklists));
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8051 - Unable to load xml file " +
-                                                            (TempFolder() / "ZU_Checklist.XML").string() + " !"});
+    const std::vector<std::string> texts = m_prompter.Texts();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_NE(texts[0].find("the reply is larger than 512 bytes"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "E8207 - Unable to download checklist data file");
+    EXPECT_EQ(ReadFile(TempFolder() / "ZU_Checklist.XML"), "the file of the last run");
     EXPECT_EQ(m_strLog, "\nSychronize checklist begin\n");
     m_config.m_nMaxSyncFileBytes = 256LL << 20;
     EXPECT_TRUE(Run(ESyncKind::Checklists));

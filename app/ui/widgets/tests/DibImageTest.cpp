@@ -164,6 +164,36 @@ Bytes FileBytes(const Bitmap& bmp)
     return b;
 }
 
+// A run-length bitmap (8 or 4 bits a pixel) with the given data after its
+// colour table.
+Bytes RunLengthFile(int nWidth, int nHeight, int nBits, const std::vector<QRgb>& colours, const Bytes& data)
+{
+    const std::uint32_t nOffset = 14 + 40 + static_cast<std::uint32_t>(colours.size() * 4);
+    Bytes b = {'B', 'M'};
+    Put32(b, nOffset + static_cast<std::uint32_t>(data.size()));
+    Put32(b, 0);
+    Put32(b, nOffset);
+    Put32(b, 40);
+    Put32(b, static_cast<std::uint32_t>(nWidth));
+    Put32(b, static_cast<std::uint32_t>(nHeight));
+    Put16(b, 1);
+    Put16(b, static_cast<unsigned>(nBits));
+    Put32(b, nBits == 8 ? 1 : 2);
+    Put32(b, static_cast<std::uint32_t>(data.size()));
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, static_cast<std::uint32_t>(colours.size()));
+    Put32(b, 0);
+    for (QRgb colour : colours) {
+        b.push_back(qBlue(colour));
+        b.push_back(qGreen(colour));
+        b.push_back(qRed(colour));
+        b.push_back(0);
+    }
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
 class DibImageTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
@@ -335,6 +365,50 @@ TEST_F(DibImageTest, RefusedFilesKeepThePictureLoadedBefore)
     // At the limit it is read.
     ASSERT_TRUE(QFile::resize(QString::fromStdString(large), CDibImage::kMaxFileBytes));
     EXPECT_TRUE(dib.LoadFile(large));
+}
+
+// Run-length data has no row length: a file is whole when its data reaches the
+// end-of-bitmap mark or covers every row. One whose data runs out before is
+// cut short and refused, as any other, instead of being drawn with rows the
+// decoder would make up.
+TEST_F(DibImageTest, RunLengthFilesCutShortAreRefused)
+{
+    const std::vector<QRgb> table = {R, G, B, Y};
+    // 8 bits, 4 x 2, bottom row first: three pixels as they stand (padded to
+    // an even count), a run of one; end of line; two runs; end of bitmap.
+    const Bytes rle8 = {0, 3, 2, 3, 0, 0, 1, 1, 0, 0, 2, 0, 2, 3, 0, 1};
+    // 4 bits, 4 x 2: a run alternating two values; end of line; a skip of
+    // one pixel (left black), three pixels as they stand; end of
+    // bitmap.
+    const Bytes rle4 = {4, 0x12, 0, 0, 0, 2, 1, 0, 0, 3, 0x02, 0x10, 0, 1};
+    const auto cut = [](const Bytes& data, std::size_t nDropped) { return Bytes(data.begin(), data.end() - nDropped); };
+    const std::vector<QRgb> rows8 = {R, R, Y, Y, B, Y, R, G};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::vector<QRgb> pixels;  // top row first; empty: refused
+    } cases[] = {
+        {"8 bits, whole", RunLengthFile(4, 2, 8, table, rle8), rows8},
+        {"4 bits, whole", RunLengthFile(4, 2, 4, table, rle4), {K, R, B, G, G, B, G, B}},
+        {"8 bits, every row covered but no end mark", RunLengthFile(4, 2, 8, table, cut(rle8, 2)), rows8},
+        {"8 bits, cut after the first row", RunLengthFile(4, 2, 8, table, cut(rle8, 6)), {}},
+        {"8 bits, cut inside pixels as they stand", RunLengthFile(4, 2, 8, table, cut(rle8, 12)), {}},
+        {"8 bits, cut inside a run", RunLengthFile(4, 2, 8, table, cut(rle8, 3)), {}},
+        {"4 bits, cut inside a skip", RunLengthFile(4, 2, 4, table, cut(rle4, 7)), {}},
+        {"4 bits, cut inside pixels as they stand", RunLengthFile(4, 2, 4, table, cut(rle4, 3)), {}},
+        {"4 bits, cut after the first row's run", RunLengthFile(4, 2, 4, table, cut(rle4, 12)), {}},
+    };
+    const Bytes good = FileBytes(Make(2, 2, 24, {R, G, B, Y}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDibImage dib;
+        ASSERT_TRUE(dib.LoadFile(Write("good.bmp", good)));
+        EXPECT_EQ(dib.LoadFile(Write("rle.bmp", c.bytes)), !c.pixels.empty());
+        if (c.pixels.empty())
+            EXPECT_EQ(Pixels(Drawn(dib, QSize(2, 2), 0, 0, -1, -1)), (std::vector<QRgb>{R, G, B, Y}));
+        else
+            EXPECT_EQ(Pixels(Drawn(dib, QSize(4, 2), 0, 0, -1, -1)), c.pixels);
+    }
 }
 
 } // namespace
