@@ -128,6 +128,11 @@ bool CImportUnit::KeepReplacedFile(const std::string& strPath, int nNodeId)
     return true;
 }
 
+bool CImportUnit::WillMake(EMadeProof eProof, const std::string& strKey, const std::string& strPath)
+{
+    return m_made.Add(eProof, strKey, strPath);
+}
+
 void CImportUnit::End()
 {
     m_bEnded = true;
@@ -149,6 +154,8 @@ bool CImportUnit::Commit()
     }
     m_pTransaction.reset();
     End();
+    // Committed: what the unit made has its rows now.
+    m_made.Discard();
     CPalodinDoc* pDoc = GetWorkDocument();
     for (const auto& [nHint, pNode] : m_hints)
         if (pDoc != nullptr)
@@ -170,6 +177,9 @@ bool CImportUnit::Fail()
         (*it)();
     m_undo.clear();
     m_hints.clear();
+    // What an undo could not remove is removed at the next start.
+    if (m_made.NothingLeft())
+        m_made.Discard();
     for (const CMessage& message : m_messages)
         ShowMessage(message.text, message.type, message.caption);
     return false;

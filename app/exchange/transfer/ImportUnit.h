@@ -8,6 +8,7 @@
 // fails, its rows roll back and every disk and tree change is undone, the
 // last first.
 
+#include "HoldingFolder.h"
 #include "Prompter.h"
 #include "workarea/WorkStep.h"
 
@@ -48,6 +49,13 @@ public:
     // when the holding folder refuses it.
     bool KeepReplacedFile(const std::string& strPath, int nNodeId);
 
+    // Records, before it is made, a folder or file that the unit makes for
+    // the node it adds, with the row its commit writes (eProof, strKey): a
+    // start after the program ended inside the unit removes it unless that
+    // row is there. A path that is already there is not recorded. False when
+    // the record cannot be written (nothing may be made then).
+    bool WillMake(EMadeProof eProof, const std::string& strKey, const std::string& strPath);
+
     // Commits the rows, then sends the held hints, runs what follows the
     // commit and shows the held messages. False, with everything undone, when
     // the unit saw a table error or the commit fails (E8075).
@@ -71,6 +79,7 @@ private:
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::pair<int, CNode*>> m_hints;
     std::vector<CMessage> m_messages;
+    CMadeRecord m_made;
     bool m_bTableError = false;
     bool m_bEnded = false;
 };
