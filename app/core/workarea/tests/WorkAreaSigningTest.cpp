@@ -157,6 +157,32 @@ protected:
         return true;
     }
     fs::path Stage() const { return WorkFolder() / "P1" / "Stage B"; }
+    // Stage B as an extraction starts, the document closed: plan.dwg.ent is
+    // the signed file (node 5), site.pdf the work file "Site plan" (node 6),
+    // each with a recipient, and nothing else on disk but the folder Sub.
+    void ResetExtraction(const std::string& text, const std::vector<std::pair<std::string, std::string>>& written)
+    {
+        CloseDoc();
+        m_prompter.Clear();
+        m_script = CScript();
+        m_script.strExtractText = text;
+        m_script.extracted = written;
+        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID > 8");
+        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID > 8");
+        Exec("DELETE FROM ZU_RecipientAssign");
+        Exec("INSERT INTO ZU_RecipientAssign (NODE_ID, RCPT_ID, TYPE) VALUES (5, 'R1', 0), (6, 'R1', 0)");
+        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID=6");
+        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID=6");
+        AddRow(6, 3, "Site plan", "FL");
+        Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME) VALUES (6, 'site.pdf')");
+        Exec("UPDATE ZU_WORKAREA SET NAME='plan.dwg.ent' WHERE NODE_ID=5");
+        Exec("UPDATE ZU_WORKFILE SET FILENAME='plan.dwg.ent' WHERE NODE_ID=5");
+        for (const auto& e : fs::directory_iterator(Stage()))
+            if (e.path().filename() != "Sub")
+                fs::remove_all(e.path());
+        WriteFile(Stage() / "plan.dwg.ent", kArchiveHead);
+        WriteFile(Stage() / "site.pdf", "data of Site plan");
+    }
 
     CTempDir m_tmp;
     CScriptedDialogRunner m_runner;
@@ -387,26 +413,7 @@ TEST_F(WorkAreaSigningTest, ExtractionRulesWithAScriptedSigner)
     };
     UseScriptedSigner();
     for (Case& c : cases) {
-        CloseDoc();
-        m_prompter.Clear();
-        m_script = CScript();
-        m_script.strExtractText = c.text;
-        m_script.extracted = c.written;
-        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID > 8");
-        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID > 8");
-        Exec("DELETE FROM ZU_RecipientAssign");
-        Exec("INSERT INTO ZU_RecipientAssign (NODE_ID, RCPT_ID, TYPE) VALUES (5, 'R1', 0), (6, 'R1', 0)");
-        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID=6");
-        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID=6");
-        AddRow(6, 3, "Site plan", "FL");
-        Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME) VALUES (6, 'site.pdf')");
-        Exec("UPDATE ZU_WORKAREA SET NAME='plan.dwg.ent' WHERE NODE_ID=5");
-        Exec("UPDATE ZU_WORKFILE SET FILENAME='plan.dwg.ent' WHERE NODE_ID=5");
-        for (const auto& e : fs::directory_iterator(Stage()))
-            if (e.is_regular_file())
-                fs::remove(e.path());
-        WriteFile(Stage() / "plan.dwg.ent", kArchiveHead);
-        WriteFile(Stage() / "site.pdf", "data of Site plan");
+        ResetExtraction(c.text, c.written);
         OpenDoc();
         for (int answer : c.answers)
             m_prompter.Answer(answer);
@@ -416,6 +423,93 @@ TEST_F(WorkAreaSigningTest, ExtractionRulesWithAScriptedSigner)
         c.check();
         EXPECT_TRUE(TempIsClean()) << c.what;
         // The tables say what the tree says.
+        EXPECT_EQ(Sorted(ChildNames(Reload()->FindNode(3))), Sorted(ChildNames(Folder(3)))) << c.what;
+    }
+}
+
+TEST_F(WorkAreaSigningTest, OnlyAWorkFileOfTheOriginalsNameGivesWay)
+{
+    const std::string question = "Original file already exists, do you want to overwrite?";
+    auto inTheWay = [](const char* name) {
+        return StrFormat("Unable to extract the original file.\n%s already exists and is not a work file.", name);
+    };
+    const fs::path outside = m_tmp / "outside";
+    const std::vector<std::string> unchanged = {"Sub", "plan.dwg.ent", "Site plan"};
+    struct Case {
+        const char* what;
+        const char* name;               // the original's name
+        std::function<void()> prepare;  // what stands in Stage B besides the nodes
+        std::vector<int> answers;
+        bool result;
+        std::vector<std::string> messages;
+        std::vector<std::string> children;  // of Stage B afterwards
+        std::function<void()> check;
+    } cases[] = {
+        {"a folder without a node stays whole", "report.doc",
+         [&] {
+             WriteFile(Stage() / "report.doc" / "inner.txt", "kept");
+             WriteFile(Stage() / "report.doc" / "deeper" / "more.txt", "kept too");
+         },
+         {IDOK}, false, {inTheWay("report.doc")}, unchanged,
+         [&] {
+             EXPECT_EQ(ReadFile(Stage() / "report.doc" / "inner.txt"), "kept");
+             EXPECT_EQ(ReadFile(Stage() / "report.doc" / "deeper" / "more.txt"), "kept too");
+         }},
+        {"a link stays, and so does what it names", "report.doc",
+         [&] {
+             WriteFile(outside / "target.doc", "outside");
+             fs::create_symlink(outside / "target.doc", Stage() / "report.doc");
+         },
+         {IDOK}, false, {inTheWay("report.doc")}, unchanged,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(Stage() / "report.doc"));
+             EXPECT_EQ(ReadFile(outside / "target.doc"), "outside");
+         }},
+        {"a file without a node stays", "report.doc", [&] { WriteFile(Stage() / "report.doc", "the user's own"); },
+         {IDOK}, false, {inTheWay("report.doc")}, unchanged,
+         [&] { EXPECT_EQ(ReadFile(Stage() / "report.doc"), "the user's own"); }},
+        {"a file without a node beside a work file named in another case", "SITE.PDF",
+         [&] { WriteFile(Stage() / "SITE.PDF", "the user's own"); }, {IDOK}, false, {inTheWay("SITE.PDF")}, unchanged,
+         [&] {
+             EXPECT_EQ(ReadFile(Stage() / "SITE.PDF"), "the user's own");
+             EXPECT_EQ(ReadFile(Stage() / "site.pdf"), "data of Site plan");
+         }},
+        {"a work file whose disk entry is a folder", "site.pdf",
+         [&] {
+             fs::remove(Stage() / "site.pdf");
+             WriteFile(Stage() / "site.pdf" / "inner.txt", "kept");
+         },
+         {IDOK}, false, {inTheWay("site.pdf")}, unchanged,
+         [&] { EXPECT_EQ(ReadFile(Stage() / "site.pdf" / "inner.txt"), "kept"); }},
+        {"a folder node of that name, in any case", "SUB", [] {}, {IDOK}, false,
+         {"Unable to extract the original file.\nA folder named SUB already exists."}, unchanged,
+         [&] { EXPECT_EQ(ReadFile(Stage() / "Sub" / "a.txt"), "data of a.txt"); }},
+        {"a work file named in another case gives way with its disk file", "SITE.PDF", [] {}, {IDOK}, true,
+         {question}, {"Sub", "SITE.PDF"},
+         [&] {
+             EXPECT_EQ(ReadFile(Stage() / "SITE.PDF"), "extracted");
+             EXPECT_FALSE(fs::exists(Stage() / "site.pdf"));
+             EXPECT_EQ(Root().FindNode(6), nullptr);
+         }},
+    };
+    UseScriptedSigner();
+    for (Case& c : cases) {
+        ResetExtraction(std::string("Orig. File Name = ") + c.name + ";", {{c.name, "extracted"}});
+        fs::remove_all(outside);
+        c.prepare();
+        OpenDoc();
+        for (int answer : c.answers)
+            m_prompter.Answer(answer);
+        EXPECT_EQ(File(5)->ExtractOriginalFile(true, false), c.result) << c.what;
+        EXPECT_EQ(m_prompter.Texts(), c.messages) << c.what;
+        EXPECT_EQ(ChildNames(Folder(3)), c.children) << c.what;
+        if (!c.result) {
+            EXPECT_EQ(ReadFile(Stage() / "plan.dwg.ent"), kArchiveHead) << c.what;
+            EXPECT_EQ(RowName(5), "plan.dwg.ent") << c.what;
+            EXPECT_EQ(FileRow(6), "site.pdf") << c.what;
+        }
+        c.check();
+        EXPECT_TRUE(TempIsClean()) << c.what;
         EXPECT_EQ(Sorted(ChildNames(Reload()->FindNode(3))), Sorted(ChildNames(Folder(3)))) << c.what;
     }
 }
