@@ -437,6 +437,9 @@ TEST_F(WorkAreaSigningTest, OnlyAnOlderSignedFileGivesWayToTheSignedFile)
              WriteFile(Stage() / "PLAN.DWG.ENT" / "inner.txt", "kept");
          },
          {5}, {"Unable to sign the file.\nA folder named plan.dwg.ent already exists."}, [] {}},
+        {"a disk name that cannot stand in a path is never looked up",
+         [&] { Exec("UPDATE ZU_WORKFILE SET FILENAME='../plan.dwg' WHERE NODE_ID=5"); }, {5},
+         {"E8075 - Error accessing table: ZU_WORKFILE"}, [] {}},
         {"one file in the way refuses them all before any question",
          [&] {
              AddFile(70, 3, "plan.dwg.ent", "P1/Stage B/plan.dwg.ent");
@@ -452,6 +455,7 @@ TEST_F(WorkAreaSigningTest, OnlyAnOlderSignedFileGivesWayToTheSignedFile)
         Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID > 8");
         Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID > 8");
         Exec("DELETE FROM ZU_WorkFolder WHERE NODE_ID > 8");
+        Exec("UPDATE ZU_WORKFILE SET FILENAME='plan.dwg' WHERE NODE_ID=5");
         for (const auto& e : fs::directory_iterator(Stage()))
             if (e.path().filename() != "Sub")
                 fs::remove_all(e.path());
