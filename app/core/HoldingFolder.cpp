@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <system_error>
 
@@ -205,6 +207,10 @@ std::vector<CHeldEntry> ListHeldEntries(const std::string& strArea)
 namespace {
 
 constexpr char kMadeList[] = "list";
+constexpr char kKeptPart[] = "kept";
+constexpr char kUnitProofCode[] = "U";
+// Made on first use, like the other tables of the program's own bookkeeping.
+constexpr char kUnitProofTable[] = "ZU_CommittedUnit";
 
 const char* ProofCode(EMadeProof eProof)
 {
@@ -215,6 +221,8 @@ const char* ProofCode(EMadeProof eProof)
         return "S";
     case EMadeProof::ProjectRef:
         return "R";
+    case EMadeProof::Unit:
+        return kUnitProofCode;
     }
     return "";
 }
@@ -230,17 +238,67 @@ int HasProofRow(const std::string& strCode, const std::string& strKey)
         pszSql = "SELECT count(*) FROM ZU_SUBMITAREA WHERE NODE_ID=?";
     else if (strCode == "R")
         pszSql = "SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF=?";
+    else if (strCode == kUnitProofCode)
+        pszSql = "SELECT count(*) FROM ZU_CommittedUnit WHERE UNIT_KEY=?";
     else
         return -1;
     long long nRows = -1;
     AccessTableQuietly(false, [&] {
-        if (strCode == "R")
-            nRows = DocDatabase().QueryInt(pszSql, {strKey});
+        CDatabase& db = DocDatabase();
+        if (strCode == kUnitProofCode)
+            // No unit ever committed a proof where the table was never made.
+            nRows = db.TableExists(kUnitProofTable) ? db.QueryInt(pszSql, {strKey}) : 0;
+        else if (strCode == "R")
+            nRows = db.QueryInt(pszSql, {strKey});
         else
-            nRows = DocDatabase().QueryInt(pszSql, {AtoI(strKey)});
+            nRows = db.QueryInt(pszSql, {AtoI(strKey)});
         return true;
     });
     return nRows < 0 ? -1 : (nRows > 0 ? 1 : 0);
+}
+
+// A new entry <holding folder>/<area>-<n> with the first free n; "" when none
+// can be made.
+std::string MakeNumberedEntry(const char* pszArea)
+{
+    const std::string strFolder = GetHoldingFolder();
+    if (strFolder.empty() || !CreateDirectoryPath(strFolder))
+        return std::string();
+    for (int n = 1; n <= 999999999; ++n) {
+        const std::string strCandidate = strFolder + "/" + pszArea + "-" + std::to_string(n);
+        if (::mkdir(strCandidate.c_str(), S_IRWXU) == 0)
+            return strCandidate;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
+}
+
+// The lines of a record's list: the proof's code, its key, then paths. False
+// when the entry has no list (the unit ended before it wrote one).
+bool ReadRecordLines(const CHeldEntry& entry, std::vector<std::string>& lines)
+{
+    std::string text;
+    if (entry.PartPath(kMadeList).empty() || !ReadWholeFile(fs::path(entry.strPath) / kMadeList, text))
+        return false;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return true;
+}
+
+// Writes the record's list (its head, then the paths) so that a later start finds it.
+bool WriteRecordList(const std::string& strEntry, const std::string& strHead, const std::vector<std::string>& paths)
+{
+    std::string text = strHead;
+    for (const std::string& path : paths)
+        text += path + "\n";
+    if (!WriteFileAtomically(fs::path(strEntry) / kMadeList, text))
+        return false;
+    SyncFolder(strEntry);
+    return true;
 }
 
 // The disk paths of every node of both areas.
@@ -318,30 +376,16 @@ bool CMadeRecord::Add(EMadeProof eProof, const std::string& strKey, const std::s
     if (Exists(strPath))
         return true;
     if (m_strEntry.empty()) {
-        const std::string strFolder = GetHoldingFolder();
-        if (strFolder.empty() || !CreateDirectoryPath(strFolder))
-            return false;
-        for (int n = 1; n <= 999999999 && m_strEntry.empty(); ++n) {
-            const std::string strCandidate =
-                strFolder + "/" + HOLDING_AREA_MADE + "-" + std::to_string(n);
-            if (::mkdir(strCandidate.c_str(), S_IRWXU) == 0)
-                m_strEntry = strCandidate;
-            else if (errno != EEXIST)
-                return false;
-        }
+        m_strEntry = MakeNumberedEntry(HOLDING_AREA_MADE);
         if (m_strEntry.empty())
             return false;
         m_strHead = std::string(ProofCode(eProof)) + "\n" + strKey + "\n";
     }
     m_paths.push_back(strPath);
-    std::string text = m_strHead;
-    for (const std::string& path : m_paths)
-        text += path + "\n";
-    if (!WriteFileAtomically(fs::path(m_strEntry) / kMadeList, text)) {
+    if (!WriteRecordList(m_strEntry, m_strHead, m_paths)) {
         m_paths.pop_back();
         return false;
     }
-    SyncFolder(m_strEntry);
     return true;
 }
 
@@ -366,17 +410,11 @@ void RecoverMadeRecords()
         return;
     const std::set<std::string> claimed = ClaimedPaths(pDoc);
     for (const CHeldEntry& entry : entries) {
-        std::string text;
-        if (entry.PartPath(kMadeList).empty() || !ReadWholeFile(fs::path(entry.strPath) / kMadeList, text)) {
+        std::vector<std::string> lines;
+        if (!ReadRecordLines(entry, lines)) {
             // Ended before the first path was recorded: nothing was made.
             entry.Discard();
             continue;
-        }
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t end = text.find('\n', at);
-            lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-            at = end == std::string::npos ? text.size() : end + 1;
         }
         if (lines.size() < 2)
             continue;  // not a record of this program: left alone
@@ -400,4 +438,132 @@ void RecoverMadeRecords()
         if (bAllGone)
             entry.Discard();
     }
+}
+
+// ---- the unit's own proof ---------------------------------------------------------------------
+
+std::string WriteUnitProof()
+{
+    // Random, so that a row left by an earlier unit never stands for this one.
+    std::random_device random;
+    std::string strKey;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        strKey += part;
+    }
+    bool bWritten = false;
+    AccessTableQuietly(false, [&] {
+        CDatabase& db = DocDatabase();
+        db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + kUnitProofTable +
+                   " (UNIT_KEY TEXT NOT NULL PRIMARY KEY)");
+        db.Execute(std::string("INSERT INTO ") + kUnitProofTable + " (UNIT_KEY) VALUES (?)", {strKey});
+        bWritten = true;
+        return true;
+    });
+    return bWritten ? strKey : std::string();
+}
+
+// ---- what a unit of work replaces -------------------------------------------------------------
+
+bool CKeptFile::Keep(EMadeProof eProof, const std::string& strKey, const std::string& strPath)
+{
+    if (!m_strEntry.empty() || strPath.empty() || strPath.find('\n') != std::string::npos ||
+        strKey.empty() || strKey.find('\n') != std::string::npos)
+        return false;
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::string strEntry = MakeNumberedEntry(HOLDING_AREA_KEPT);
+    if (strEntry.empty())
+        return false;
+    // The record first: a start that finds the kept data knows where it goes
+    // and how to tell whether it should.
+    const std::string strKept = strEntry + "/" + kKeptPart;
+    if (!WriteRecordList(strEntry, std::string(ProofCode(eProof)) + "\n" + strKey + "\n", {strPath}) ||
+        // A second name keeps the data where it is until a copy is renamed
+        // over the file; another file system gets a copy.
+        (::link(strPath.c_str(), strKept.c_str()) != 0 && !CopyFileWhole(strPath, strKept, false))) {
+        DeleteDirectoryTree(strEntry);
+        return false;
+    }
+    SyncFolder(strEntry);
+    m_strEntry = strEntry;
+    m_strPath = strPath;
+    return true;
+}
+
+bool CKeptFile::PutBack()
+{
+    if (m_strEntry.empty())
+        return true;
+    if (std::rename((m_strEntry + "/" + kKeptPart).c_str(), m_strPath.c_str()) != 0)
+        return false;
+    Discard();
+    return true;
+}
+
+void CKeptFile::Discard()
+{
+    if (!m_strEntry.empty())
+        DeleteDirectoryTree(m_strEntry);
+    m_strEntry.clear();
+    m_strPath.clear();
+}
+
+namespace {
+
+// The unit proofs that no record left in the holding folder names go.
+void ForgetUnitProofs()
+{
+    std::set<std::string> named;
+    for (const char* pszArea : {HOLDING_AREA_MADE, HOLDING_AREA_KEPT})
+        for (const CHeldEntry& entry : ListHeldEntries(pszArea)) {
+            std::vector<std::string> lines;
+            if (ReadRecordLines(entry, lines) && lines.size() >= 2 && lines[0] == kUnitProofCode)
+                named.insert(lines[1]);
+        }
+    AccessTableQuietly(false, [&] {
+        CDatabase& db = DocDatabase();
+        if (!db.TableExists(kUnitProofTable))
+            return true;
+        for (const CDbRow& row : db.Query(std::string("SELECT UNIT_KEY FROM ") + kUnitProofTable))
+            if (!named.contains(row[0].AsText()))
+                db.Execute(std::string("DELETE FROM ") + kUnitProofTable + " WHERE UNIT_KEY=?", {row[0].AsText()});
+        return true;
+    });
+}
+
+}  // namespace
+
+void RecoverKeptFiles()
+{
+    const CPalodinDoc* pDoc = GetWorkDocument();
+    if (pDoc == nullptr)
+        return;
+    for (const CHeldEntry& entry : ListHeldEntries(HOLDING_AREA_KEPT)) {
+        std::vector<std::string> lines;
+        // Without its record or its data nothing was replaced yet, or the
+        // data went back already.
+        if (!ReadRecordLines(entry, lines) || entry.PartPath(kKeptPart).empty()) {
+            entry.Discard();
+            continue;
+        }
+        if (lines.size() < 3)
+            continue;  // not a record of this program: left alone
+        const int nCommitted = HasProofRow(lines[0], lines[1]);
+        if (nCommitted < 0)
+            continue;  // the table cannot tell: the data waits for the next start
+        if (nCommitted > 0) {
+            entry.Discard();
+            continue;
+        }
+        // The unit never committed: its rows are the old ones, so is the data.
+        const std::string& strPath = lines[2];
+        if (!IsInsideDataFolder(pDoc, strPath))
+            continue;
+        if (std::rename(entry.PartPath(kKeptPart).c_str(), strPath.c_str()) == 0)
+            entry.Discard();
+    }
+    ForgetUnitProofs();
 }

@@ -861,6 +861,8 @@ public:
             m_bBillingOn = config.IsBillingOn();
             m_bChecklistOn = config.IsChecklistOn();
         }
+        if (flags.bMarkDeleted || flags.bDeleteRecord)
+            m_bFolderChecklistOn = GetWorkConfig().IsChecklistOn();
     }
 
     // Deletes the children of pNode (with bChildren their subtrees first);
@@ -1070,6 +1072,11 @@ private:
         if (m_flags.bOnDisk && (strPath = pFolder->GetDiskPath()).empty())
             return false;
         CWorkStep step(&m_batch);
+        // A fixed folder gives up its checklist with its rows, in the same step:
+        // an undelete brings the folder back without it, as its files come back
+        // without their items.
+        if (m_bFolderChecklistOn && pFolder->m_bFixed && !ClearFolderChecklist(pFolder))
+            return step.Fail();
         if (m_flags.bDeleteRecord && !pFolder->DeleteRecord(false))
             return step.Fail();
         if (m_flags.bMarkDeleted && !pFolder->DeleteRecord(true))
@@ -1077,6 +1084,13 @@ private:
         if (m_flags.bOnDisk && !SetAsideFolder(step, pFolder, strPath))
             return step.Fail();
         return step.Commit();
+    }
+
+    static bool ClearFolderChecklist(const CProjectFolder* pFolder)
+    {
+        return AccessTable("ZU_WorkFolder", [&] {
+            DocDatabase().Execute("UPDATE ZU_WorkFolder SET CHECKLIST_ID=0 WHERE NODE_ID=?", {pFolder->m_nNodeId});
+        });
     }
 
     // A folder's disk object goes with everything in it; only ever one
@@ -1132,6 +1146,9 @@ private:
     bool m_bRecipientOn = false;
     bool m_bBillingOn = false;
     bool m_bChecklistOn = false;
+    // A fixed folder's checklist goes when its rows change (not for a delete
+    // from the tree only, after a move that kept the rows).
+    bool m_bFolderChecklistOn = false;
 };
 
 }  // namespace

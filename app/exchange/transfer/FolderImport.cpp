@@ -367,7 +367,7 @@ bool CFolderImport::ReadExistingFile(CProjectDoc* pFile, CProjectFolder* pParent
         pFile->m_bSelected = bSelected;
         pFile->m_nDependId = nDependId;
     });
-    if (bReplace && !unit.KeepReplacedFile(pFile->GetPath(true), pFile->m_nNodeId)) {
+    if (bReplace && !unit.KeepReplacedFile(pFile->GetPath(true))) {
         ShowMessage(kE8535);
         return unit.Fail();
     }

@@ -19,7 +19,6 @@
 #include <vector>
 
 class CNode;
-class CProjectManager;
 class CTransaction;
 
 class CImportUnit final : public CPrompter, public CEnclosingUnit {
@@ -43,11 +42,17 @@ public:
     void AfterCommit(std::function<void()> action) override;
     void HoldHint(int nHint, CNode* pNode) override;
 
-    // Keeps the data of the work file at strPath (node nNodeId), which the
-    // unit's reader replaces, as a second name in the holding folder: put back
-    // when the unit fails, deleted once it is committed. False (nothing kept)
-    // when the holding folder refuses it.
-    bool KeepReplacedFile(const std::string& strPath, int nNodeId);
+    // Keeps the file at strPath (a work file's data, a project's profile),
+    // which the unit replaces, in the holding folder: put back when the unit
+    // fails, deleted once it is committed. A start after the program ended in
+    // between decides by the unit's proof row, written in its transaction.
+    // False (nothing kept) when no plain file lies there or the holding
+    // folder or the proof refuses it: the unit must then not replace it.
+    bool KeepReplacedFile(const std::string& strPath);
+
+    // The key of the unit's own proof row (WriteUnitProof), written in its
+    // transaction on first use; "" when it cannot be written.
+    std::string Proof();
 
     // Records, before it is made, a folder or file that the unit makes for
     // the node it adds, with the row its commit writes (eProof, strKey): a
@@ -80,12 +85,7 @@ private:
     std::vector<std::pair<int, CNode*>> m_hints;
     std::vector<CMessage> m_messages;
     CMadeRecord m_made;
+    std::string m_strProof;
     bool m_bTableError = false;
     bool m_bEnded = false;
 };
-
-// The entries an import left in the holding folder (the program ended while a
-// unit replaced a file's data): a committed unit's kept data is deleted; an
-// uncommitted one's goes back over the file of its node in the Work Area. An
-// entry whose node is not in the tree stays.
-void RecoverImportHoldings(CProjectManager* pWorkRoot);

@@ -53,7 +53,8 @@ CXmlNode AreaProject(CXmlNode root, const char* pszArea)
 }
 
 // Keeps the profile file a unit's reader may replace: put back when the unit
-// fails, removed once it is committed. A profile made new goes again.
+// fails or the program ends before its commit, removed once it is committed.
+// A profile made new goes again.
 bool KeepProfile(CImportUnit& unit, const std::string& strProfile)
 {
     std::error_code ec;
@@ -70,16 +71,7 @@ bool KeepProfile(CImportUnit& unit, const std::string& strProfile)
         });
         return true;
     }
-    const std::string strKept = strProfile + ".import-kept";
-    fs::remove(strKept, ec);
-    if (!CopyFileWhole(strProfile, strKept, false))
-        return false;
-    unit.OnUndo([strProfile, strKept] { std::rename(strKept.c_str(), strProfile.c_str()); });
-    unit.AfterCommit([strKept] {
-        std::error_code ec2;
-        fs::remove(strKept, ec2);
-    });
-    return true;
+    return unit.KeepReplacedFile(strProfile);
 }
 
 std::string ProfileFile(const std::string& strProject)

@@ -579,42 +579,34 @@ bool CProjectImport::ImportReference()
     const std::string strFolder = pDoc->m_strProfileFolder + "/" + m_strProject;
     const bool bFolderExisted = fs::exists(fs::symlink_status(strFolder, ec));
     const std::string strProfile = strFolder + "/" + PROFILE_FILE_NAME;
-    // Made anew, they go again at a start after a kill unless the row is in.
+    // Made anew, they go again at a start after a kill unless the row is in;
+    // a profile left by an earlier project of that name comes back unless
+    // this one is in.
     if (!unit.WillMake(EMadeProof::ProjectRef, m_strProject, strFolder) ||
         !unit.WillMake(EMadeProof::ProjectRef, m_strProject, strProfile)) {
         ShowMessage(kE8614);
         return unit.Fail();
     }
-    const bool bProfileExisted = fs::exists(fs::symlink_status(strProfile, ec));
-    std::string strKept;
-    if (bProfileExisted) {
-        // A profile left by an earlier project of that name stays until this one is in.
-        strKept = strProfile + ".import-kept";
-        fs::remove(strKept, ec);
-        if (!CopyFileWhole(strProfile, strKept, false)) {
+    if (!bFolderExisted)
+        unit.OnUndo([strFolder] {
+            std::error_code ec2;
+            fs::remove(strFolder, ec2);
+        });
+    if (fs::exists(fs::symlink_status(strProfile, ec))) {
+        if (!unit.KeepReplacedFile(strProfile)) {
             ShowMessage(kE8614);
             return unit.Fail();
         }
-    }
-    // Undone, the profile folder is as it was: its old profile back, or no new one.
-    unit.OnUndo([strProfile, strKept, strFolder, bFolderExisted] {
-        std::error_code ec2;
-        if (!strKept.empty())
-            std::rename(strKept.c_str(), strProfile.c_str());
-        else
+    } else {
+        unit.OnUndo([strProfile] {
+            std::error_code ec2;
             fs::remove(strProfile, ec2);
-        if (!bFolderExisted)
-            fs::remove(strFolder, ec2);
-    });
+        });
+    }
     if (!CreateDirectoryPath(strFolder) || !CopyFileWhole(strSaved, strProfile, false)) {
         ShowMessage(kE8614);
         return unit.Fail();
     }
-    if (!strKept.empty())
-        unit.AfterCommit([strKept] {
-            std::error_code ec2;
-            fs::remove(strKept, ec2);
-        });
     if (!unit.Commit())
         return false;
     AppendLog("Imported project Profile\r\n");
@@ -783,7 +775,7 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         }
     } else if (bReplace) {
         const std::string strTarget = pExisting->GetPath(true);
-        if (!unit.KeepReplacedFile(strTarget, pExisting->m_nNodeId) || !CopyDiskFile(strData, strTarget)) {
+        if (!unit.KeepReplacedFile(strTarget) || !CopyDiskFile(strData, strTarget)) {
             ShowMessage(kE8535);
             return unit.Fail() || Failed();
         }

@@ -1,16 +1,20 @@
-// Imports that replace a submission, cut short at every copy and every row
-// write: by a failure (the run goes on to its end) and by a kill (a child
-// process ends at the step without any clean-up, and the folder is opened
-// afresh). Whatever the step, the areas are in step afterwards (every node has
+// Imports that replace a submission, a work file's data or a project's
+// profile, cut short at every copy and every row write: by a failure (the run
+// goes on to its end) and by a kill (a child process ends at the step without
+// any clean-up, and the folder is opened afresh), and killed just after every
+// commit. Whatever the step, the areas are in step afterwards (every node has
 // its rows and its data, nothing lies on disk without its node, nothing stays
-// held), the submission is the old one whole or the new one whole, and the
-// same import run again succeeds. The folder import and both layouts of the
-// project import alike.
+// held), the submission is the old one whole or the new one whole, a replaced
+// file is old with the old rows or new with the new, and the same import run
+// again succeeds. The folder import and both layouts of the project import
+// alike.
 
 #include "TransferTestSupport.h"
 
 #include "DbException.h"
 #include "transfer/ProjectImport.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,10 +38,10 @@ std::string ZuRoot(const std::string& attributes, const std::string& body)
            "</zuroot>\n";
 }
 
-std::string FileElement(int id, const std::string& name)
+std::string FileElement(int id, const std::string& name, const std::string& remarks = "")
 {
     return "<file id=\"" + std::to_string(id) + "\" name=\"" + name + "\" file_name=\"" + name +
-           "\" remarks=\"\" org_file_name=\"\" org_form_type=\"\" org_last_update=\"\" org_uri=\"0\" up_to_Date=\"1\"/>";
+           "\" remarks=\"" + remarks + "\" org_file_name=\"\" org_form_type=\"\" org_last_update=\"\" org_uri=\"0\" up_to_Date=\"1\"/>";
 }
 
 const char kSubmission[] = "<submission reference_no=\"S123\" submission_type=\"1\" last_sub_no=\"\" reply_no=\"\" "
@@ -96,11 +100,15 @@ struct CImportKind {
     std::function<void()> build;
     // One run over the whole file, its questions answered "Yes" to all.
     std::function<bool()> run;
-    // The folder of the submission that is replaced.
+    // The folder of the submission that is replaced; "" when none is.
     std::string strSubmission;
+    // The work files whose data the import replaces: path below the work
+    // folder and node id.
+    std::vector<std::pair<std::string, int>> replacedFiles;
 };
 
-enum class EStep { Copy, RowWrite };
+// Commit: the kill comes just after the commit.
+enum class EStep { Copy, RowWrite, Commit };
 enum class EEnd { Failure, Kill };
 
 struct CCase {
@@ -167,7 +175,7 @@ public:
         AddSubmittedFile(24, 21, "old.pdf", strProject + "/S123/old.pdf", "old");
         OpenDoc();
     }
-    bool RunNodeLayout()
+    bool RunNodeLayout(bool bOverProfile)
     {
         const std::string project = "<project reference_no=\"P1\" type=\"2\" register_status=\"0\">";
         const std::string xml = ZuRoot(
@@ -175,7 +183,7 @@ public:
             "<work_area>" + project +
                 "<folder id=\"2\" name=\"Plans\" fixed=\"1\" original_name=\"Plans\" from=\"0\" "
                 "original_node_id=\"0\" checkable=\"0\">" +
-                FileElement(3, "a.pdf") + FileElement(4, "b.pdf") + "</folder></project></work_area><submit_area>" +
+                FileElement(3, "a.pdf", "new a") + FileElement(4, "b.pdf") + "</folder></project></work_area><submit_area>" +
                 project + kSubmission +
                 "<folder id=\"22\" name=\"Forms\" fixed=\"1\" original_name=\"Forms\" from=\"1\" "
                 "original_node_id=\"45\">" +
@@ -183,14 +191,16 @@ public:
                 "</submission></project></submit_area>");
         const fs::path zip = m_dir / "P1.ZIP";
         MakeZip(zip, {{"PROJECT.XML", xml},
-                      {"MasterProfile.XML", "<zuroot><project/></zuroot>\n"},
+                      {"MasterProfile.XML", "<zuroot><project name=\"new\"/></zuroot>\n"},
                       {"W3.dat", "new a"},
                       {"W4.dat", "new b"},
                       {"S23.dat", "new f"},
                       {"S25.dat", "new n"}});
         CScriptedPrompter prompter;
-        // The project exists in both areas: continue, and keep its profile.
-        for (int nAnswer : {IDYES, IDNO, IDYES, IDNO})
+        // The project exists in both areas: continue, and keep its profile
+        // or overwrite it.
+        const int nProfile = bOverProfile ? IDYES : IDNO;
+        for (int nAnswer : std::initializer_list<int>{IDYES, nProfile, IDYES, nProfile})
             prompter.Answer(nAnswer);
         CYesToAll questions;
         CProjectImport import;
@@ -222,18 +232,51 @@ public:
         return import.Open(zip.string()) && import.ImportProject();
     }
 
+    // A project new to both areas whose profile an earlier project of that
+    // name left: P8 (1) / Plans (2) / a.pdf (3), b.pdf (4).
+    void BuildLeftProfile()
+    {
+        SetSwitch("Project_On", true);
+        WriteFile(ProfileFolder() / "P8" / "MasterProfile.XML", "<zuroot><project left=\"1\"/></zuroot>\n");
+        OpenDoc();
+    }
+    bool RunNewTableProject()
+    {
+        const std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><zuroot><table_group>"
+            "<zu_projectref_table>" +
+            TableRow({{"project_ref", "P8"}, {"formatted_name", "Eight"}, {"register_date", ""}, {"registered", "0"}}) +
+            "</zu_projectref_table><zu_workarea_table>" + AreaRow(1, 0, "P8", "PJ") + AreaRow(2, 1, "Plans", "FD") +
+            AreaRow(3, 2, "a.pdf", "FL") + AreaRow(4, 2, "b.pdf", "FL") + "</zu_workarea_table><zu_workfile_table>" +
+            FileRow(3) + FileRow(4) + "</zu_workfile_table><zu_submitarea_table/><zu_submitfile_table/><zu_submissionref_table/>"
+            "<zu_recipientassign_table/><zu_filedepend_table/><zu_bill_table/></table_group></zuroot>";
+        const fs::path zip = m_dir / "P8.ZIP";
+        MakeZip(zip, {{"PROJECT.XML", xml}, {"W3.dat", "new a"}, {"W4.dat", "new b"}});
+        CYesToAll questions;
+        CProjectImport import;
+        import.m_pQuestions = &questions;
+        return import.Open(zip.string()) && import.ImportProject();
+    }
+
     CImportKind Kind(int nKind)
     {
         switch (nKind) {
         case 0:
-            return {"folder import", [this] { BuildFolders(); }, [this] { return RunFolders(); }, "S123"};
+            return {"folder import", [this] { BuildFolders(); }, [this] { return RunFolders(); }, "S123",
+                    {{"Plans/a.pdf", 4}, {"Plans/Sub/c.pdf", 5}}};
         case 1:
             return {"node-layout project import", [this] { BuildProject("P1", true); },
-                    [this] { return RunNodeLayout(); }, "P1/S123"};
-        default:
+                    [this] { return RunNodeLayout(false); }, "P1/S123", {{"P1/Plans/a.pdf", 3}}};
+        case 2:
             // The Work Area gets the project anew.
             return {"table-layout project import", [this] { BuildProject("P9", false); },
-                    [this] { return RunTableLayout(); }, "P9/S123"};
+                    [this] { return RunTableLayout(); }, "P9/S123", {}};
+        case 3:
+            return {"node-layout project import over the profile", [this] { BuildProject("P1", true); },
+                    [this] { return RunNodeLayout(true); }, "P1/S123", {{"P1/Plans/a.pdf", 3}}};
+        default:
+            return {"table-layout import of a new project over a profile left behind",
+                    [this] { BuildLeftProfile(); }, [this] { return RunNewTableProject(); }, "", {}};
         }
     }
 
@@ -287,15 +330,40 @@ public:
         for (const char* sql : orphans)
             EXPECT_EQ(Count(sql), 0) << sql;
         EXPECT_EQ(DiskSnapshot(HoldingFolder()), "");
-        EXPECT_EQ(DiskSnapshot(ProfileFolder()), m_strProfiles);
     }
 
     // The replaced submission as the user sees it: its files and their
     // content, and its reference row.
     std::string Submission(const CImportKind& kind)
     {
+        if (kind.strSubmission.empty())
+            return std::string();
         return DiskSnapshot(SubmitFolder() / kind.strSubmission) +
                Rows("SELECT SUB_REF, SUB_TYPE, SUB_DATE, STATUS, LAST_SUB_USER FROM ZU_SUBMISSIONREF");
+    }
+
+    // What the import replaces in place, each with the rows its unit writes:
+    // the profiles with the project references, each replaced work file with
+    // its row.
+    using CReplacedState = std::vector<std::pair<std::string, std::string>>;
+    CReplacedState Replaced(const CImportKind& kind)
+    {
+        CReplacedState state{{DiskSnapshot(ProfileFolder()),
+                              Rows("SELECT PROJECT_REF, UPDATE_FROM FROM ZU_ProjectRef ORDER BY PROJECT_REF")}};
+        for (const auto& [path, nNodeId] : kind.replacedFiles)
+            state.emplace_back(ReadFile(WorkFolder() / path),
+                               Rows("SELECT REMARKS FROM ZU_WORKFILE WHERE NODE_ID=" + std::to_string(nNodeId)));
+        return state;
+    }
+    // Each replaced thing is old with its old rows or new with its new rows.
+    void ExpectReplacedWhole(const CImportKind& kind)
+    {
+        const CReplacedState now = Replaced(kind);
+        ASSERT_EQ(now.size(), m_replacedOld.size());
+        for (std::size_t i = 0; i < now.size(); ++i)
+            EXPECT_TRUE(now[i] == m_replacedOld[i] || now[i] == m_replacedNew[i])
+                << now[i].first << "with the rows\n"
+                << now[i].second;
     }
 
     // The kind's areas in a fresh folder; the submission before and after a
@@ -304,15 +372,18 @@ public:
     {
         Reset();
         kind.build();
-        m_strProfiles = DiskSnapshot(ProfileFolder());
     }
     void LearnStates(const CImportKind& kind)
     {
         Start(kind);
         m_strOld = Submission(kind);
+        m_replacedOld = Replaced(kind);
         ASSERT_TRUE(kind.run()) << ::testing::PrintToString(m_prompter.Texts());
         m_strNew = Submission(kind);
-        ASSERT_NE(m_strOld, m_strNew);
+        m_replacedNew = Replaced(kind);
+        ASSERT_TRUE(m_strOld != m_strNew || m_replacedOld != m_replacedNew);
+        for (std::size_t i = 1; i < m_replacedOld.size(); ++i)
+            ASSERT_NE(m_replacedOld[i], m_replacedNew[i]) << kind.replacedFiles[i - 1].first;
         ExpectInStep();
     }
 
@@ -320,6 +391,17 @@ public:
     // the n-th step and counts the steps in nSeen.
     void Hook(EStep eStep, int n, int& nSeen, std::function<void()> stop)
     {
+        if (eStep == EStep::Commit) {
+            CDatabase& db = m_pDoc->m_database;
+            db.SetFaultHook([n, &nSeen, stop, &db](const std::string& sql) {
+                if (sql != "COMMIT" || ++nSeen != n)
+                    return;
+                // Committed, and nothing after it runs.
+                db.GetConnection().exec("COMMIT");
+                stop();
+            });
+            return;
+        }
         if (eStep == EStep::Copy) {
             SetCopyFaultHook([n, &nSeen, stop](const std::string&, const std::string&) {
                 if (++nSeen != n)
@@ -372,7 +454,8 @@ public:
 
     std::string m_strOld;
     std::string m_strNew;
-    std::string m_strProfiles;
+    CReplacedState m_replacedOld;
+    CReplacedState m_replacedNew;
 };
 
 TEST_P(ImportReplaceTest, EveryStepCutShortLeavesTheOldSubmissionOrTheNewWhole)
@@ -384,8 +467,11 @@ TEST_P(ImportReplaceTest, EveryStepCutShortLeavesTheOldSubmissionOrTheNewWhole)
         return;
     int nStopped = 0;
     for (int n = 1;; ++n) {
-        SCOPED_TRACE(std::string(kind.pszName) + (c.eEnd == EEnd::Kill ? ", killed at " : ", failing at ") +
-                     (c.eStep == EStep::Copy ? "copy " : "row write ") + std::to_string(n));
+        const char* steps[] = {"copy ", "row write ", "commit "};
+        SCOPED_TRACE(std::string(kind.pszName) +
+                     (c.eEnd == EEnd::Failure ? ", failing at "
+                                              : (c.eStep == EStep::Commit ? ", killed after " : ", killed at ")) +
+                     steps[static_cast<int>(c.eStep)] + std::to_string(n));
         Start(kind);
         if (c.eEnd == EEnd::Kill) {
             if (!RunKilledAt(kind, c.eStep, n))
@@ -406,6 +492,7 @@ TEST_P(ImportReplaceTest, EveryStepCutShortLeavesTheOldSubmissionOrTheNewWhole)
                 ExpectInStep();
                 const std::string now = Submission(kind);
                 EXPECT_TRUE(now == m_strOld || now == m_strNew) << now;
+                ExpectReplacedWhole(kind);
             }
             OpenDoc();
         }
@@ -413,11 +500,13 @@ TEST_P(ImportReplaceTest, EveryStepCutShortLeavesTheOldSubmissionOrTheNewWhole)
         ExpectInStep();
         const std::string after = Submission(kind);
         EXPECT_TRUE(after == m_strOld || after == m_strNew) << after;
+        ExpectReplacedWhole(kind);
 
         // The same import again: nothing it made before stands in its way.
         m_prompter.Clear();
         EXPECT_TRUE(kind.run()) << ::testing::PrintToString(m_prompter.Texts());
         EXPECT_EQ(Submission(kind), m_strNew);
+        EXPECT_EQ(Replaced(kind), m_replacedNew);
         ExpectInStep();
         if (HasFailure())
             break;  // one step's report is enough
@@ -429,18 +518,23 @@ TEST_P(ImportReplaceTest, EveryStepCutShortLeavesTheOldSubmissionOrTheNewWhole)
 std::vector<CCase> AllCases()
 {
     std::vector<CCase> cases;
-    for (int nKind = 0; nKind < 3; ++nKind)
+    for (int nKind = 0; nKind < 5; ++nKind) {
         for (EStep eStep : {EStep::Copy, EStep::RowWrite})
             for (EEnd eEnd : {EEnd::Failure, EEnd::Kill})
                 cases.push_back({nKind, eStep, eEnd});
+        cases.push_back({nKind, EStep::Commit, EEnd::Kill});
+    }
     return cases;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<CCase>& info)
 {
-    const char* kinds[] = {"FolderImport", "NodeLayout", "TableLayout"};
-    return std::string(kinds[info.param.nKind]) + (info.param.eStep == EStep::Copy ? "Copy" : "RowWrite") +
-           (info.param.eEnd == EEnd::Kill ? "Killed" : "Failing");
+    const char* kinds[] = {"FolderImport", "NodeLayout", "TableLayout", "NodeLayoutOverProfile",
+                           "TableLayoutOverLeftProfile"};
+    const char* steps[] = {"Copy", "RowWrite", "Commit"};
+    return std::string(kinds[info.param.nKind]) + steps[static_cast<int>(info.param.eStep)] +
+           (info.param.eEnd == EEnd::Kill ? (info.param.eStep == EStep::Commit ? "KilledAfter" : "Killed")
+                                          : "Failing");
 }
 
 INSTANTIATE_TEST_SUITE_P(Imports, ImportReplaceTest, ::testing::ValuesIn(AllCases()), CaseName);
