@@ -22,8 +22,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <filesystem>
 #include <functional>
 
@@ -92,18 +90,6 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// What stands at a path: nothing, a plain file, or anything else (a folder, a
-// link, ...). A link is never followed.
-enum class DiskEntry { None, File, Other };
-
-DiskEntry EntryAt(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? DiskEntry::None : DiskEntry::Other;
-    return S_ISREG(st.st_mode) ? DiskEntry::File : DiskEntry::Other;
 }
 
 constexpr char kFolderOfThatName[] = "Unable to extract the original file.\nA folder named %s already exists.";
@@ -197,8 +183,8 @@ bool CProjectDoc::ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite)
     const std::string strExisting = pExisting != nullptr ? pExisting->GetDiskPath() : std::string();
     if (pExisting != nullptr && strExisting.empty())
         return false;
-    const DiskEntry target = EntryAt(strTarget);
-    const DiskEntry existing = pExisting != nullptr ? EntryAt(strExisting) : DiskEntry::None;
+    const DiskEntry target = GetDiskEntry(strTarget);
+    const DiskEntry existing = pExisting != nullptr ? GetDiskEntry(strExisting) : DiskEntry::None;
     if ((target != DiskEntry::None && strExisting != strTarget) || target == DiskEntry::Other ||
         existing == DiskEntry::Other) {
         ShowMessage(StrFormat(kEntryInTheWay, strName.c_str()), MB_OK);

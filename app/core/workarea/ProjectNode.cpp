@@ -150,6 +150,14 @@ bool MoveDiskObject(const std::string& strFrom, const std::string& strTo)
     return false;
 }
 
+DiskEntry GetDiskEntry(const std::string& strPath)
+{
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0)
+        return errno == ENOENT ? DiskEntry::None : DiskEntry::Other;
+    return S_ISREG(st.st_mode) ? DiskEntry::File : DiskEntry::Other;
+}
+
 void LeaveDependencyGroup(CProjectDoc* pFile)
 {
     if (pFile == nullptr || pFile->m_nDependId == 0)
