@@ -1,7 +1,9 @@
 # The two commands of the README.
 #   make run   sets up, builds and starts the suite on a fresh application folder
 #   make test  sets up, builds and runs every test (sanitizers on, as CI does)
-.PHONY: deps run test build bench clean
+#   make run-brevant  builds and starts the registration program on ./appdata
+#                     (VERB=... PROFILE=... choose the verb and the profile file)
+.PHONY: deps run run-brevant test build bench clean
 
 deps:
 	scripts/setup-deps
@@ -15,6 +17,11 @@ run: deps
 	cmake --preset dev
 	cmake --build --preset dev --target varnel_run
 	scripts/run-suite build/dev
+
+run-brevant: deps
+	cmake --preset dev
+	cmake --build --preset dev --target brevant LVSDK varnel-mkappfolder
+	VERB="$(VERB)" PROFILE="$(PROFILE)" scripts/run-suite build/dev --brevant
 
 test: deps
 	cmake --preset ci

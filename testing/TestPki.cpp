@@ -59,7 +59,7 @@ std::string Pem(int (*write)(BIO*, void*), void* object)
 }
 
 X509* MakeCertificate(EVP_PKEY* key, X509_NAME* subject, EVP_PKEY* issuerKey, X509* issuerCert, long fromDays,
-                      long toDays, bool authority)
+                      long toDays, bool authority, const std::string& extendedKeyUsage = std::string())
 {
     X509* cert = X509_new();
     Check(cert != nullptr, "certificate");
@@ -81,6 +81,8 @@ X509* MakeCertificate(EVP_PKEY* key, X509_NAME* subject, EVP_PKEY* issuerKey, X5
         AddExtension(cert, issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         AddExtension(cert, issuer, NID_key_usage, "critical,digitalSignature,nonRepudiation");
+        if (!extendedKeyUsage.empty())
+            AddExtension(cert, issuer, NID_ext_key_usage, extendedKeyUsage.c_str());
     }
     AddExtension(cert, issuer, NID_subject_key_identifier, "hash");
     Check(X509_sign(cert, issuerKey, EVP_sha256()) > 0, "signature");
@@ -180,9 +182,9 @@ CTestIdentity CTestPki::MakeSigner(const CTestSignerOptions& options) const
     }
     id.m_pCert = options.selfSigned
                      ? MakeCertificate(id.m_pKey, name, id.m_pKey, nullptr, options.validFromDays, options.validToDays,
-                                       false)
+                                       false, options.extendedKeyUsage)
                      : MakeCertificate(id.m_pKey, name, m_ca.m_pKey, m_ca.m_pCert, options.validFromDays,
-                                       options.validToDays, false);
+                                       options.validToDays, false, options.extendedKeyUsage);
     X509_NAME_free(name);
     return id;
 }

@@ -26,6 +26,8 @@ struct CTestSignerOptions {
     long validFromDays = -1;         // relative to now
     long validToDays = 365;
     bool rsa = false;                // RSA 2048 instead of EC P-256
+    // The extended key usages ("codeSigning", "emailProtection", ...); none when empty.
+    std::string extendedKeyUsage;
 };
 
 class CTestIdentity {

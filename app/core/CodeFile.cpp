@@ -6,6 +6,14 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 
+#include <QCryptographicHash>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,6 +109,90 @@ bool GetCodeFilePlace(const fs::path& appPath, const std::string& strLocation, c
     folder = result;
     file = result / strFileName;
     return true;
+}
+
+std::string GetCodeFilePlaceText(const std::string& strLocation, const std::string& strFileName)
+{
+    fs::path folder;
+    fs::path file;
+    if (!GetCodeFilePlace(fs::path(), strLocation, strFileName, folder, file))
+        return {};
+    return file.generic_string();
+}
+
+namespace {
+
+void EnsureVerifiedTable(CDatabase& db)
+{
+    db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + CODEFILE_VERIFIED_TABLE +
+               " (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL)");
+}
+
+} // namespace
+
+void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest)
+{
+    EnsureVerifiedTable(db);
+    db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_VERIFIED_TABLE + " (PLACE, SHA256) VALUES (?, ?)",
+               {strPlace, strDigest});
+}
+
+void ForgetVerifiedCodeFile(CDatabase& db, const std::string& strPlace)
+{
+    EnsureVerifiedTable(db);
+    db.Execute(std::string("DELETE FROM ") + CODEFILE_VERIFIED_TABLE + " WHERE PLACE=?", {strPlace});
+}
+
+std::string GetFileDigest(int nFd)
+{
+    if (::lseek(nFd, 0, SEEK_SET) != 0)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(nFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, static_cast<qsizetype>(n)));
+    }
+    return hash.result().toHex().toStdString();
+}
+
+bool IsVerifiedCodeFile(CDatabase& db, const fs::path& appPath, const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path app = fs::canonical(appPath, ec);
+    if (ec)
+        return false;
+    const fs::path program = fs::canonical(file, ec);
+    if (ec)
+        return false;
+    const fs::path relative = program.lexically_relative(app);
+    if (relative.empty() || *relative.begin() != APP_BIN_FOLDER || !IsUnderRoot(app / APP_BIN_FOLDER, program))
+        return false;
+    std::string recorded;
+    try {
+        const auto rows = db.Query(std::string("SELECT SHA256 FROM ") + CODEFILE_VERIFIED_TABLE + " WHERE PLACE=?",
+                                   {relative.generic_string()});
+        if (rows.empty())
+            return false;
+        recorded = rows.front()[0].AsText();
+    } catch (const std::exception&) {
+        // No table yet: nothing was ever verified.
+        return false;
+    }
+    const int fd = ::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool bRegular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const std::string digest = bRegular ? GetFileDigest(fd) : std::string();
+    ::close(fd);
+    return !digest.empty() && digest == recorded;
 }
 
 fs::path GetCodeSignerCertificate(const fs::path& appPath)

@@ -7,6 +7,8 @@
 
 #include "DateTime.h"
 
+class CDatabase;
+
 #include <filesystem>
 #include <string>
 
@@ -47,6 +49,27 @@ std::string LocateCodeFile(const std::string& strAppPath, const std::string& str
 // placing's to check.
 bool GetCodeFilePlace(const std::filesystem::path& appPath, const std::string& strLocation,
                       const std::string& strFileName, std::filesystem::path& folder, std::filesystem::path& file);
+
+// The place of a code file as its signature names it and as the record of
+// verified files keeps it: the folder relative to the application path ("BIN"
+// first, '/' between parts) and the file name, e.g. "BIN/Help/guide.html". ""
+// when GetCodeFilePlace refuses the LOCATION or the name.
+std::string GetCodeFilePlaceText(const std::string& strLocation, const std::string& strFileName);
+
+// The files that code files placed after their signature verified, by place,
+// each with the SHA-256 of the bytes placed. Only the code-file synchronisation
+// writes the table (the code-table synchronisation writes code tables only),
+// inside its transaction; it is made on first use.
+inline constexpr char CODEFILE_VERIFIED_TABLE[] = "ZU_VerifiedCodeFile";
+// Throw CDbException on a database error.
+void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest);
+void ForgetVerifiedCodeFile(CDatabase& db, const std::string& strPlace);
+// The SHA-256 (lower-case hex) of the open file's bytes from its start; "" when
+// it cannot be read.
+std::string GetFileDigest(int nFd);
+// True when the file, links resolved, is a regular file under <app>/BIN that a
+// verified code file placed and that still holds the bytes placed.
+bool IsVerifiedCodeFile(CDatabase& db, const std::filesystem::path& appPath, const std::filesystem::path& file);
 
 // The publisher certificate's file from the registry: an absolute path outside
 // the application folder (which the synchronisation writes); "" when the value

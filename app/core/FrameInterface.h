@@ -46,7 +46,8 @@ class CMainFrameInterface {
 public:
     virtual ~CMainFrameInterface();
 
-    // Called by the document once the system settings are known, in this order.
+    // Called by the document once the system settings are known, in this order,
+    // and again after a synchronisation has brought new ones.
     virtual void FillShortcutBar() = 0;
     virtual void CreateToolBars() = 0;
     virtual void PruneMenus() = 0;

@@ -6,9 +6,9 @@
 #include "DbAccess.h"
 #include "Formaris.h"
 #include "FrameInterface.h"
+#include "HoldingFolder.h"
 #include "Node.h"
 #include "submitted/SubmissionManager.h"
-#include "transfer/ImportUnit.h"
 #include "templates/TemplateArea.h"
 #include "templates/TemplGroup.h"
 #include "workarea/ProjectDoc.h"
@@ -119,8 +119,8 @@ bool CPalodinDoc::OnNewDocument()
     LoadAreas();
     // A deletion the last session did not finish is put back or completed.
     static_cast<CSubmissionManager*>(m_pSubmittedArea)->RecoverHeldData();
-    // So is the replacement of a file's data by an import.
-    RecoverImportHoldings(static_cast<CProjectManager*>(m_pWorkArea));
+    // So is the replacement of a file by an import.
+    RecoverKeptFiles();
     // What the last session deleted can no longer be restored.
     static_cast<CProjectManager*>(m_pWorkArea)->PurgeDeletedNodes();
     return true;

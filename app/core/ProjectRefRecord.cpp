@@ -32,6 +32,9 @@ void CProjectRefRecord::CopyFrom(const CProjectRefDaoRecordset& rs)
 
 bool CProjectRefRecord::Save(const std::string& strOldRef)
 {
+    // A row is found and shared by its reference: none is ever written without one.
+    if (m_strProjectRef.empty())
+        return false;
     return AccessTable(kTable, false, [&] {
         CDatabase& db = DocDatabase();
         // The login library may add the same reference from another process.

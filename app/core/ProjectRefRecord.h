@@ -15,7 +15,8 @@ public:
 
     // Writes the record to the row of strOldRef (or of m_strProjectRef when that
     // is empty), adding the row when there is none; with an old reference the
-    // row's key is renamed. TRUE when updated.
+    // row's key is renamed. TRUE when updated; FALSE, with nothing written,
+    // for an empty m_strProjectRef.
     bool Save(const std::string& strOldRef = std::string());
     // Deletes the row of m_strProjectRef; TRUE also when there is none.
     bool Delete();

@@ -278,30 +278,109 @@ bool DefaultOutputFolder(std::string& folder)
     return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
 }
 
-// Moves a file found to its place in the output folder, across file systems
-// by a copy written beside the target first.
-bool PlaceFile(const std::string& from, const std::string& to)
+// A name beside `target` nobody can guess, made as an empty file of the user's.
+bool UniqueBeside(const std::string& target, const char* tag, std::string& name)
+{
+    name = zef::FolderPart(target) + "/." + zef::FileNamePart(target) + tag + "XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        name.clear();
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Moves a file found to `to` in the output folder, across file systems by a
+// copy (its time kept).
+bool MoveFound(const std::string& from, const std::string& to)
 {
     if (::rename(from.c_str(), to.c_str()) == 0)
         return true;
     if (errno != EXDEV)
         return false;
-    std::string temp = zef::FolderPart(to) + "/.zefsigXXXXXX";
-    const int out = ::mkstemp(temp.data());
-    if (out < 0)
-        return false;
     std::error_code ec;
-    ::close(out);
-    bool ok = fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
+        return false;
     struct stat st {};
-    if (ok && ::stat(from.c_str(), &st) == 0) {
+    if (::stat(from.c_str(), &st) == 0) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        ::utimensat(AT_FDCWD, temp.c_str(), times, 0);
+        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
     }
-    ok = ok && ::chmod(temp.c_str(), 0600) == 0 && ::rename(temp.c_str(), to.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return ::chmod(to.c_str(), 0600) == 0;
+}
+
+// One file's way into the output folder: staged beside its place first; the
+// file it replaces kept aside until every file is in place.
+struct CPlacing {
+    std::string from;
+    std::string target;
+    std::string staged;
+    std::string backup;
+    bool bTargetMoved = false;  // the old file left its place for the backup
+    bool bPlaced = false;
+};
+
+void UndoPlacing(std::vector<CPlacing>& placings)
+{
+    for (auto it = placings.rbegin(); it != placings.rend(); ++it) {
+        if (it->bPlaced || it->bTargetMoved) {
+            if (!it->backup.empty())
+                ::rename(it->backup.c_str(), it->target.c_str());
+            else
+                ::unlink(it->target.c_str());
+        } else if (!it->backup.empty()) {
+            ::unlink(it->backup.c_str());
+        }
+        if (!it->staged.empty() && !it->bPlaced)
+            ::unlink(it->staged.c_str());
+    }
+}
+
+// Keeps the file at the target under a hidden name beside it: a second name,
+// so the target never goes missing; a rename where there can be none.
+bool KeepAside(CPlacing& p)
+{
+    struct stat st {};
+    if (::lstat(p.target.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!UniqueBeside(p.target, ".old", p.backup))
+        return false;
+    ::unlink(p.backup.c_str());
+    if (::link(p.target.c_str(), p.backup.c_str()) == 0)
+        return true;
+    if (::rename(p.target.c_str(), p.backup.c_str()) == 0) {
+        p.bTargetMoved = true;
+        return true;
+    }
+    p.backup.clear();
+    return false;
+}
+
+// Puts every file found in its place, or none: each is first staged beside
+// its place, then the staged files take their places one by one, the files
+// they replace kept aside; a failure on the way puts every replaced file back
+// and removes what was new.
+bool PlaceAll(std::vector<CPlacing>& placings)
+{
+    for (CPlacing& p : placings) {
+        if (ZefFault("verify-stage") || !UniqueBeside(p.target, "", p.staged) || !MoveFound(p.from, p.staged)) {
+            UndoPlacing(placings);
+            return false;
+        }
+    }
+    for (CPlacing& p : placings) {
+        if (ZefFault("verify-place") || !KeepAside(p) || ::rename(p.staged.c_str(), p.target.c_str()) != 0) {
+            UndoPlacing(placings);
+            return false;
+        }
+        p.bPlaced = true;
+        p.bTargetMoved = false;
+    }
+    for (const CPlacing& p : placings)
+        if (!p.backup.empty())
+            ::unlink(p.backup.c_str());
+    return true;
 }
 
 struct COutputs {
@@ -447,20 +526,16 @@ int Verify(const char* iniFile, const char* profile, const char* password, const
         else if (S_ISDIR(existing.st_mode))
             return fail(UE_OUTPUT);
     }
-    std::vector<std::string> made;
+    std::vector<CPlacing> placings;
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         if (!place[i])
             continue;
-        const std::string target = folder + "/" + walk.files[i].name;
-        const bool isNew = !zef::PathExists(target);
-        if (!PlaceFile(walk.files[i].path, target)) {
-            for (const std::string& m : made)
-                ::unlink(m.c_str());
-            return fail(UE_OUTPUT);
-        }
-        if (isNew)
-            made.push_back(target);
+        CPlacing& p = placings.emplace_back();
+        p.from = walk.files[i].path;
+        p.target = folder + "/" + walk.files[i].name;
     }
+    if (!PlaceAll(placings))
+        return fail(UE_OUTPUT);
 
     if (report != nullptr)
         CopyToFixed(report, reportSize, out.report);

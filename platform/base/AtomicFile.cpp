@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 
 bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string* error)
 {
+    return WriteFileAtomicallyChecked(target, bytes, {}, error);
+}
+
+bool WriteFileAtomicallyChecked(const fs::path& target, std::string_view bytes, const WrittenFileCheck& check,
+                                std::string* error)
+{
     auto fail = [&](const std::string& what) {
         if (error)
             *error = what + " \"" + target.string() + "\": " + std::strerror(errno);
@@ -55,6 +61,15 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     }
     if (::close(fd) != 0)
         return discard("cannot write");
+    if (check) {
+        std::string why;
+        if (!check(tmpl, why)) {
+            ::unlink(tmpl.c_str());
+            if (error)
+                *error = "\"" + target.string() + "\" not replaced: " + why;
+            return false;
+        }
+    }
     if (::rename(tmpl.c_str(), path.c_str()) != 0)
         return discard("cannot replace");
     return true;

@@ -2,6 +2,7 @@
 // Replacing a whole file so that a reader sees either the old or the new one.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@
 // target cannot be resolved is an error. False, with a message in *error
 // naming the file and the cause, when a step fails.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
+// The same, and the temporary file, once written and closed, must pass `check`
+// before it takes the place of `path`; when it does not, it is removed, the old
+// file stays, and *error says why (the text `check` gave).
+using WrittenFileCheck = std::function<bool(const std::filesystem::path& written, std::string& why)>;
+bool WriteFileAtomicallyChecked(const std::filesystem::path& path, std::string_view bytes,
+                                const WrittenFileCheck& check, std::string* error = nullptr);
 
 // Copies the file `from` to `to` the same way: the bytes go to a temporary file
 // in `to`'s folder, which is renamed over `to` only when complete, so a failed

@@ -121,8 +121,10 @@ IFS_API int IFSCoreGetProcedure(void* coreInterface, int number, void** procedur
 
 // Forms.
 IFS_API ifsNode* UFLReadForm(const char* path, unsigned long flags);
-// Writes a temporary file beside the target and renames it over it (the old
-// file's mode kept), so a failed write leaves the old file.
+// Writes the form in UTF-8 (its declaration saying so) to a temporary file
+// beside the target, reads that file back, and renames it over the target (the
+// old file's mode kept) only when it loads again as the same document; a
+// failed or refused write leaves the old file. IFS_ERR_WRITE otherwise.
 IFS_API int UFLWriteForm(ifsNode* root, const char* path, void* reserved, unsigned long flags);
 IFS_API int UFLDestroy(ifsNode* root);
 IFS_API ifsNode* UFLCreate(ifsNode* node, int position, const char* type, const char* literal, const char* formula,

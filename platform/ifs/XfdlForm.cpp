@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace xfdl {
@@ -788,23 +789,55 @@ bool CForm::Remove(xmlNodePtr node)
     return true;
 }
 
+// Forms are written in UTF-8 whatever they declared: every character and name
+// a form can hold has a form there, and the parser reads it back. Some other
+// encodings cannot stand for every name, and some (UTF-7, encodings only an
+// outside converter knows) come out in a form that no longer loads. A form
+// declaring no encoding keeps its declaration; UTF-8 is then implied.
+std::optional<std::string> CForm::Serialize() const
+{
+    const char* declared = m_doc->encoding != nullptr ? C(m_doc->encoding) : nullptr;
+    const char* encoding = declared == nullptr ? nullptr
+                           : xmlStrcasecmp(m_doc->encoding, X("UTF-8")) == 0 ? declared
+                                                                             : "UTF-8";
+    xmlChar* memory = nullptr;
+    int size = 0;
+    // As read: no indenting.
+    xmlDocDumpMemoryEnc(m_doc, &memory, &size, encoding);
+    if (memory == nullptr)
+        return std::nullopt;
+    std::string bytes(C(memory), static_cast<std::size_t>(size));
+    xmlFree(memory);
+    return bytes;
+}
+
 bool CForm::Write(const std::string& path, std::string& error) const
 {
     if (path.empty()) {
         error = "no path";
         return false;
     }
-    xmlChar* memory = nullptr;
-    int size = 0;
-    // As read: no indenting, the declared encoding kept.
-    xmlDocDumpMemoryEnc(m_doc, &memory, &size, m_doc->encoding != nullptr ? C(m_doc->encoding) : nullptr);
-    if (memory == nullptr) {
+    const std::optional<std::string> bytes = Serialize();
+    if (!bytes) {
         error = "the form cannot be serialised";
         return false;
     }
-    const std::string bytes(C(memory), static_cast<std::size_t>(size));
-    xmlFree(memory);
-    return WriteFileAtomically(path, bytes, &error);
+    // The written file replaces the form only when it loads again as this very
+    // document: a save never leaves a form that cannot be opened.
+    auto loadsAgain = [&bytes](const std::filesystem::path& written, std::string& why) {
+        std::string readError;
+        const std::unique_ptr<CForm> again(Read(written.string(), readError));
+        if (!again) {
+            why = "the written form does not load again: " + readError;
+            return false;
+        }
+        if (again->Serialize() != bytes) {
+            why = "the written form does not load again as it was";
+            return false;
+        }
+        return true;
+    };
+    return WriteFileAtomicallyChecked(path, *bytes, loadsAgain, &error);
 }
 
 } // namespace xfdl

@@ -71,11 +71,13 @@ public:
                       const char* identifier);
     bool Remove(xmlNodePtr node);
 
-    // The document as read, with every change, written atomically.
+    // The document as read, with every change, in UTF-8, written beside the
+    // path and put in its place only when it loads again unchanged.
     bool Write(const std::string& path, std::string& error) const;
 
 private:
     CForm(xmlDocPtr doc);
+    std::optional<std::string> Serialize() const;
 
     struct CPageEntry {
         xmlNodePtr page = nullptr;

@@ -114,29 +114,29 @@ struct CStaged {
     std::string target;
     std::string staging;
     std::string backup;
+    bool moved = false;  // the old signed file left its place for the backup
     bool placed = false;
 };
 
 void RollBack(std::vector<CStaged>& staged)
 {
     for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
-        if (it->placed) {
-            if (!it->backup.empty())
-                ::rename(it->backup.c_str(), it->target.c_str());
-            else
-                ::unlink(it->target.c_str());
-        } else if (!it->backup.empty()) {
-            ::unlink(it->backup.c_str());
-        }
+        if (!it->backup.empty() && (it->placed || it->moved))
+            ::rename(it->backup.c_str(), it->target.c_str());
+        else if (it->placed)
+            ::unlink(it->target.c_str());  // nothing stood there before
+        else if (!it->backup.empty())
+            ::unlink(it->backup.c_str());  // a second name: the old file never left its place
         if (!it->staging.empty())
             ::unlink(it->staging.c_str());
     }
 }
 
 // Keeps the old signed file under a hidden name while the new one takes its
-// place: a hard link, so the target never goes missing; a copy of the name by
-// rename where the file system has no links.
-bool KeepAside(CStaged& s)
+// place: a second name, so the target never goes missing; a rename where the
+// file system has no links.
+template <typename Link>
+bool KeepAside(CStaged& s, Link link)
 {
     struct stat st {};
     if (::lstat(s.target.c_str(), &st) != 0)
@@ -144,10 +144,12 @@ bool KeepAside(CStaged& s)
     if (!UniqueBeside(s.target, ".old", s.backup))
         return false;
     ::unlink(s.backup.c_str());
-    if (::link(s.target.c_str(), s.backup.c_str()) == 0)
+    if (link(s.target, s.backup))
         return true;
-    if (::rename(s.target.c_str(), s.backup.c_str()) == 0)
+    if (::rename(s.target.c_str(), s.backup.c_str()) == 0) {
+        s.moved = true;
         return true;
+    }
     s.backup.clear();
     return false;
 }
@@ -191,6 +193,16 @@ bool CNetrustSigner::LogIn(CLogin& login, std::string& strResult)
         return Fail(strResult, rc > 0 ? MessageText(kTextLoginFailed) + "\n" + error
                                       : CodeText(rc, nullptr, kTextLoginFailed));
     return true;
+}
+
+bool CNetrustSigner::LinkAside(const std::string& target, const std::string& backup)
+{
+    return ::link(target.c_str(), backup.c_str()) == 0;
+}
+
+bool CNetrustSigner::PlaceArchive(const std::string& staging, const std::string& target)
+{
+    return ::rename(staging.c_str(), target.c_str()) == 0;
 }
 
 int CNetrustSigner::SignOne(const std::string& file, const std::string& output, char* errorText)
@@ -248,8 +260,11 @@ bool CNetrustSigner::SignFiles(const std::vector<std::string>& files, const std:
             progress->setValue(static_cast<int>(i) + 1);
     }
     m_pLogin = nullptr;
+    const auto link = [this](const std::string& target, const std::string& backup) {
+        return LinkAside(target, backup);
+    };
     for (CStaged& s : staged) {
-        if (!KeepAside(s) || ::rename(s.staging.c_str(), s.target.c_str()) != 0) {
+        if (!KeepAside(s, link) || !PlaceArchive(s.staging, s.target)) {
             RollBack(staged);
             return Fail(strResult, CodeText(ENT_ARCHIVE_WRITE, nullptr));
         }

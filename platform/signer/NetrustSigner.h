@@ -28,6 +28,12 @@ protected:
     // Signs one file into `output` with the open login: Zefsig32's code, its
     // text in `errorText`. Tests fail it on purpose.
     virtual int SignOne(const std::string& file, const std::string& output, char* errorText);
+    // The two disk steps that put a signed archive in its place, which tests
+    // also fail on purpose: a second name for the old signed file (false where
+    // the file system has no links: it is then kept aside by a rename), and the
+    // staged archive renamed over its place.
+    virtual bool LinkAside(const std::string& target, const std::string& backup);
+    virtual bool PlaceArchive(const std::string& staging, const std::string& target);
 
 private:
     struct CLogin;

@@ -1,5 +1,7 @@
 #include "ServiceDouble.h"
 
+#include "CodeFileSigning.h"
+
 #include "SafePath.h"
 #include "StringUtil.h"
 #include "WholeFile.h"
@@ -508,6 +510,26 @@ void CServiceDouble::PutCodeFileSignature(long id, const std::string& signature)
 {
     std::lock_guard lock(m_mutex);
     WriteText(m_state / "codefiles" / (std::to_string(id) + ".p7s"), signature);
+}
+
+void CServiceDouble::SetCodeSigner(const std::string& keyAndCertificatePem)
+{
+    std::lock_guard lock(m_mutex);
+    WriteText(m_state / "codesigner.pem", keyAndCertificatePem);
+}
+
+bool CServiceDouble::PutSignedCodeFile(long id, const std::string& content, const std::string& location,
+                                       const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    const fs::path signer = m_state / "codesigner.pem";
+    const std::string signature =
+        fs::is_regular_file(signer) ? SignCodeFile(ReadText(signer), content, location, name) : std::string();
+    if (signature.empty())
+        return false;
+    WriteText(m_state / "codefiles" / std::to_string(id), content);
+    WriteText(m_state / "codefiles" / (std::to_string(id) + ".p7s"), signature);
+    return true;
 }
 
 void CServiceDouble::PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,

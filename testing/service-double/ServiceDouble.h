@@ -109,6 +109,12 @@ public:
     void PutCodeFile(long id, const std::string& content);
     // The code file's detached signature, sent for a request with SIGNATURE=Y.
     void PutCodeFileSignature(long id, const std::string& signature);
+    // The key and certificate (PEM) that sign code files; kept in the state folder.
+    void SetCodeSigner(const std::string& keyAndCertificatePem);
+    // A code file with the code signer's signature bound to the place its record
+    // names (CodeFileSigning.h); false without a code signer.
+    bool PutSignedCodeFile(long id, const std::string& content, const std::string& location,
+                           const std::string& name);
     void PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
                     const std::string& typeDescription, const std::string& profile);
 

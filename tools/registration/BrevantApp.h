@@ -6,13 +6,20 @@
 // rows every road combo of the program shares, and runs the main dialog.
 //
 // Run() is the whole start-up and exit, given the arguments after the program
-// name; main() and the tests call it the same way.
+// name; main() and the tests call it the same way. A refused command line ends
+// it before anything loads (exit status 2); otherwise the main dialog runs
+// (again on a profile dropped on it) and the status is 0 for Ok, 1 for Cancel.
+//
+// VARNEL_QUIT_WHEN_SHOWN closes the dialog as Cancel once it is shown;
+// VARNEL_BREVANT_HEADLESS names a script that fills it and presses Ok
+// (HeadlessScript.h).
 
 #include <QStringList>
 
 #include <memory>
 #include <string>
 
+class CLogWindow;
 class CVariantRowSet;
 
 // Exit status of the program.
@@ -33,10 +40,16 @@ public:
     // Start-up, the main dialog and exit; the exit status.
     int Run(const QStringList& arguments);
 
+    // Takes the log file (emptied when above the limit) and makes the hidden
+    // log window; the first step of Run.
+    void StartLog();
     // One line of the log: the file and the log window.
     void LogLine(const std::string& text);
     void ShowLogWindow(bool bShow);
     bool IsLogWindowVisible() const;
+    // The log window (nullptr before Run made it) and the log file.
+    CLogWindow* GetLogWindow() const;
+    std::string GetLogPath() const;
 
     // The road rows shared by every road combo; nullptr when the road table
     // has no row.

@@ -85,6 +85,11 @@ bool CSubmissionManager::DeleteNode(CSubmission* pSubmission)
 
 void CSubmissionManager::RecoverHeldData()
 {
+    // Units that did not commit first: their leftovers never stand in the
+    // way of data that goes back.
+    RecoverMadeRecords();
+    if (RecoverReplacements())
+        Refresh();
     for (const CHeldEntry& entry : ListHeldEntries(HOLDING_AREA_SUBMIT)) {
         long long nRows = -1;
         AccessTableQuietly(false, [&] {

@@ -45,10 +45,18 @@ public:
     // the submission, then for the project. False, with nothing changed, when
     // the data cannot be held or a table fails.
     bool DeleteNode(CSubmission* pSubmission);
-    // At start: held data whose node still exists goes back to its place, the
-    // rest is deleted (with the work files of a committed deletion made
-    // writable); then the freezes a run left midway (RecoverHeldFreezes).
+    // At start: what units of an import made without committing goes
+    // (RecoverMadeRecords); imports that replaced a submission are finished or
+    // undone (RecoverReplacements, the area reloaded after an undo); held data
+    // whose node still exists goes back to its place, the rest is deleted
+    // (with the work files of a committed deletion made writable); then the
+    // freezes a run left midway (RecoverHeldFreezes).
     void RecoverHeldData();
+    // The entries of imports that replaced a submission: when the old one's
+    // rows are gone the replacement committed and its held data goes; else the
+    // new one's rows and data go and the old one comes back (an entry whose
+    // data has no place to go stays held). True when rows changed.
+    bool RecoverReplacements();
     // The entries of freezes a run left midway: a committed freeze's held data
     // is deleted; an uncommitted one's goes back to its nodes (an entry whose
     // part has no node to go to stays held).

@@ -117,6 +117,11 @@ bool CSubmissionProject::ReadExportXml(CSubmissionFolder* pParent, const std::st
             return false;
     }
 
+    // A project whose reference row does not point to it is known by its
+    // name; its own row is updated, never a new one without a reference.
+    const std::string strLoadedRef = m_strProjectRef;
+    if (m_strProjectRef.empty())
+        m_strProjectRef = m_strName;
     CProjectRefRecord record;
     GetRecord(record);
     record.m_strProjectRef = m_strProjectRef;
@@ -126,19 +131,24 @@ bool CSubmissionProject::ReadExportXml(CSubmissionFolder* pParent, const std::st
     if (record.m_bRegistered)
         record.m_dtRegisterDate = ParseMonthNameDateTime(GetXmlAttribute(element, "register_date"));
     record.m_strUpdateFrom = "Import";
-    if (!record.Save())
+    if (!record.Save()) {
+        m_strProjectRef = strLoadedRef;
         return false;
+    }
 
     if (bNewNode || bCopyProfile) {
         const std::string strFolder = GetProfileFolder() + "/" + m_strName;
         if (GetProfileFolder().empty() || !CreateDirectoryPath(strFolder) ||
             !CopyFileWhole(strImportFolder + "/" + PROFILE_FILE_NAME, strFolder + "/" + PROFILE_FILE_NAME, false)) {
             ShowMessage(E8614_TEXT, MB_OK);
+            m_strProjectRef = strLoadedRef;
             return false;
         }
     }
-    if (!undo.Commit())
+    if (!undo.Commit()) {
+        m_strProjectRef = strLoadedRef;
         return false;
+    }
     if (bNewNode)
         UpdateWorkViews(HINT_SUBMIT_NODE_INSERTED, this);
     else if (bCopyProfile)

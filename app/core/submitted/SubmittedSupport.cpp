@@ -144,6 +144,43 @@ void SetSubmitDeleteHook(SubmitDeleteHook hook)
     g_deleteHook = std::move(hook);
 }
 
+void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable)
+{
+    const CDbParams subtree{JsonIds(ids)};
+    // Rows keyed by the node id go whatever the switches say: ids are
+    // reused, and a later node must not inherit them.
+    const struct {
+        const char* pszTable;
+        const char* pszSql;
+    } deletes[] = {
+        {"ZU_SUBMITFOLDER", "DELETE FROM ZU_SUBMITFOLDER WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
+        {"ZU_SubmissionRef", "DELETE FROM ZU_SUBMISSIONREF WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
+        {"ZU_SUBMITFILE", "DELETE FROM ZU_SUBMITFILE WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
+        {"ZU_RecipientAssign",
+         "DELETE FROM ZU_RecipientAssign WHERE TYPE=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
+        {"ZU_BILL", "DELETE FROM ZU_BILL WHERE TYPE=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
+        {"ZU_FileDepend", "DELETE FROM ZU_FileDepend WHERE AREA=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
+        {SUBMIT_AREA_TABLE, "DELETE FROM ZU_SUBMITAREA WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
+    };
+    for (const auto& step : deletes) {
+        pszTable = step.pszTable;
+        db.Execute(step.pszSql, subtree);
+    }
+}
+
+std::vector<int> ReadSubmittedSubtreeIds(CDatabase& db, int nTopId)
+{
+    std::vector<int> ids;
+    // UNION, not UNION ALL: rows that loop back end the walk. A row set aside
+    // names itself as parent and is never reached from another.
+    for (const CDbRow& row : db.Query("WITH RECURSIVE t(id) AS (SELECT ? UNION SELECT a.NODE_ID FROM ZU_SUBMITAREA a "
+                                      "JOIN t ON a.PARENT_NODEID = t.id WHERE a.NODE_ID <> a.PARENT_NODEID) "
+                                      "SELECT id FROM t",
+                                      {nTopId}))
+        ids.push_back(static_cast<int>(row[0].AsInteger()));
+    return ids;
+}
+
 bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile)
 {
     // The subtree, the top first.
@@ -249,26 +286,7 @@ bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile)
         RunHook(ESubmitDeleteStep::Held);
         CDatabase& db = DocDatabase();
         CTransaction transaction(db);
-        const CDbParams subtree{JsonIds(ids)};
-        // Rows keyed by the node id go whatever the switches say: ids are
-        // reused, and a later node must not inherit them.
-        const struct {
-            const char* pszTable;
-            const char* pszSql;
-        } deletes[] = {
-            {"ZU_SUBMITFOLDER", "DELETE FROM ZU_SUBMITFOLDER WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-            {"ZU_SubmissionRef", "DELETE FROM ZU_SUBMISSIONREF WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-            {"ZU_SUBMITFILE", "DELETE FROM ZU_SUBMITFILE WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-            {"ZU_RecipientAssign",
-             "DELETE FROM ZU_RecipientAssign WHERE TYPE=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
-            {"ZU_BILL", "DELETE FROM ZU_BILL WHERE TYPE=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
-            {"ZU_FileDepend", "DELETE FROM ZU_FileDepend WHERE AREA=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
-            {SUBMIT_AREA_TABLE, "DELETE FROM ZU_SUBMITAREA WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-        };
-        for (const auto& step : deletes) {
-            pszTable = step.pszTable;
-            db.Execute(step.pszSql, subtree);
-        }
+        DeleteSubmittedRows(db, ids, pszTable);
         pszTable = "ZU_FileDepend";
         for (CSubmissionDoc* pFile : loners)
             db.Execute("DELETE FROM ZU_FileDepend WHERE NODE_ID=? AND AREA=1", {pFile->m_nNodeId});

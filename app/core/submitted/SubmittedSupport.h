@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CNode;
 class CSubmissionNode;
@@ -65,3 +66,12 @@ bool CreateReaderFolder(const std::string& strPath, bool& bMade);
 // tells the views. bRemoveUnusedProfile: a project's profile folder goes when
 // neither area keeps the project.
 bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile);
+
+// Deletes, inside the caller's transaction, every row keyed by one of the
+// Submitted Area node ids (area, folder, reference, file, recipient, bill and
+// dependency rows); pszTable names the table of a statement that throws.
+void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable);
+// The node id and the ids of every row below it in ZU_SUBMITAREA, by the rows
+// as they stand (a node the tree does not show is found too). Throws on a
+// table error.
+std::vector<int> ReadSubmittedSubtreeIds(CDatabase& db, int nTopId);

@@ -119,3 +119,14 @@ TEST_F(ProjectRefTest, DatabaseErrorShowsE8075)
     EXPECT_FALSE(CProjectRefRecord::IsInWorkArea("X"));
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>(3, "E8075 - Error accessing table: ZU_ProjectRef"));
 }
+
+TEST_F(ProjectRefTest, NoRowIsEverWrittenWithoutAReference)
+{
+    ASSERT_TRUE(Record("P1", 1, 0).Save());
+    CProjectRefRecord empty = Record("", 0, 9);
+    EXPECT_FALSE(empty.Save());
+    // Nor is a row renamed to an empty reference.
+    EXPECT_FALSE(empty.Save("P1"));
+    EXPECT_EQ(Count(), 1);
+    EXPECT_FALSE(Row("P1").empty());
+}

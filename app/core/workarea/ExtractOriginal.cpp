@@ -1,9 +1,10 @@
 // Taking the original out of a signed work file. The signer extracts into a
 // private folder; the name it reports must be one plain name of a regular file
-// there. Nothing changes before the user has answered; then the signed file and
-// a file of the original's name are moved aside, the original is moved into
-// place, and the rows change in one transaction. A failure at any step puts
-// everything back.
+// there. Only a work file of that name may give way to it; a folder node of the
+// name, or anything else on disk there, refuses the extraction with a message.
+// Nothing changes before the user has answered; then the signed file and the
+// work file replaced are moved aside, the original is moved into place, and the
+// rows change in one transaction. A failure at any step puts everything back.
 
 #include "ProjectDoc.h"
 
@@ -91,6 +92,9 @@ bool IsRegularFile(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+constexpr char kFolderOfThatName[] = "Unable to extract the original file.\nA folder named %s already exists.";
+constexpr char kEntryInTheWay[] = "Unable to extract the original file.\n%s already exists and is not a work file.";
+
 // The disk moves of one extraction, undone in reverse order on a failure.
 class CDiskSteps {
 public:
@@ -164,20 +168,34 @@ bool CProjectDoc::ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite)
     // The name comes from outside: one plain name of a file the signer wrote.
     std::string strName;
     if (!ExtractedName(strResult, strName) || !IsSafePathComponent(strName) ||
-        !IsRegularFile(work.Out() + "/" + strName) || EqualsNoCase(strName, m_strFileName) ||
-        pFolder->FolderExists(strName))
+        !IsRegularFile(work.Out() + "/" + strName) || EqualsNoCase(strName, m_strFileName))
         return false;
+    if (pFolder->FolderExists(strName)) {
+        ShowMessage(StrFormat(kFolderOfThatName, strName.c_str()), MB_OK);
+        return false;
+    }
 
+    // Only a work file of that name gives way, and only as a plain file: any
+    // other entry there (a folder, a link, a file the Work Area does not show)
+    // is the user's and stays.
     CProjectDoc* pExisting = pFolder->FindFile(strName);
     const std::string strTarget = strFolder + "/" + strName;
-    struct stat st {};
-    const bool bTargetOnDisk = ::lstat(strTarget.c_str(), &st) == 0;
-    if (pExisting != nullptr || bTargetOnDisk) {
+    const std::string strExisting = pExisting != nullptr ? pExisting->GetDiskPath() : std::string();
+    if (pExisting != nullptr && strExisting.empty())
+        return false;
+    const DiskEntry target = GetDiskEntry(strTarget);
+    const DiskEntry existing = pExisting != nullptr ? GetDiskEntry(strExisting) : DiskEntry::None;
+    if ((target != DiskEntry::None && strExisting != strTarget) || target == DiskEntry::Other ||
+        existing == DiskEntry::Other) {
+        ShowMessage(StrFormat(kEntryInTheWay, strName.c_str()), MB_OK);
+        return false;
+    }
+    if (pExisting != nullptr) {
         if (!bOverwrite &&
             ShowMessage("Original file already exists, do you want to overwrite?", MB_OKCANCEL | MB_ICONQUESTION) !=
                 IDOK)
             return false;
-        if (pExisting != nullptr && pExisting->GetCurrentSub() != 0) {
+        if (pExisting->GetCurrentSub() != 0) {
             ShowMessage(StrFormat("E8522 - %s is readonly, unable to carry out any operation on it.",
                                   pExisting->m_strName.c_str()),
                         MB_OK);
@@ -190,7 +208,8 @@ bool CProjectDoc::ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite)
         ShowMessage("E8458 - Unable to overwrite the signed file.", MB_OK);
         return false;
     }
-    if (bTargetOnDisk && !disk.Move(strTarget, work.Aside("replaced")))
+    // The work file replaced goes under its own spelling of the name.
+    if (existing == DiskEntry::File && !disk.Move(strExisting, work.Aside("replaced")))
         return false;
     if (!disk.Move(work.Out() + "/" + strName, strTarget))
         return false;

@@ -1,8 +1,11 @@
 #include "ProjectDoc.h"
 
 #include "AppConfig.h"
+#include "CodeFile.h"
 #include "DateText.h"
 #include "DbAccess.h"
+#include "IniFile.h"
+#include "PalodinApp.h"
 #include "PalodinDoc.h"
 #include "ProjectFolder.h"
 #include "Prompter.h"
@@ -16,6 +19,7 @@
 #include "templates/TemplateForm.h"
 
 #include <QProcess>
+#include <QtGlobal>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -57,6 +61,7 @@ constexpr int kWorkArea = 0;
 
 ViewerStarter g_viewerStarter;
 
+// The program is an absolute path that FindTrustedViewer gave.
 bool StartDetached(const std::string& program, const std::vector<std::string>& args)
 {
     const std::string strExecutable = FindViewerProgram(program);
@@ -129,6 +134,60 @@ std::string FindViewerProgram(const std::string& strViewer)
     return program.string();
 }
 
+namespace {
+
+// The program an entry names: an absolute path as written, or a bare name found
+// in PATH; with bCodeFiles a bare name is first the code file of that name
+// where one lies (the location rule of every program file). Empty otherwise.
+fs::path ResolveViewerEntry(const std::string& strAppPath, const std::string& strEntry, bool bCodeFiles)
+{
+    if (strEntry.empty())
+        return {};
+    if (strEntry.find('/') != std::string::npos) {
+        const fs::path path(strEntry);
+        return path.is_absolute() ? path.lexically_normal() : fs::path();
+    }
+    std::error_code ec;
+    if (bCodeFiles && IsSafePathComponent(strEntry)) {
+        const fs::path codeFile = LocateCodeFile(strAppPath, strEntry);
+        if (fs::exists(fs::symlink_status(codeFile, ec)))
+            return codeFile;
+    }
+    const QString found = QStandardPaths::findExecutable(QString::fromStdString(strEntry));
+    return found.isEmpty() ? fs::path() : fs::path(found.toStdString());
+}
+
+// The text as one line of the log, whatever the service put into it.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
+} // namespace
+
+std::string FindTrustedViewer(CDatabase& db, const std::string& strAppPath, const std::string& strViewer)
+{
+    const fs::path program = ResolveViewerEntry(strAppPath, strViewer, true);
+    if (program.empty())
+        return {};
+    std::error_code ec;
+    if (IsVerifiedCodeFile(db, strAppPath, program)) {
+        // What was checked is what starts, whatever link led to it.
+        const fs::path real = fs::canonical(program, ec);
+        return ec ? std::string() : real.string();
+    }
+    const CIniFile ini(fs::path(strAppPath) / APP_BIN_FOLDER / INI_FILE_NAME);
+    for (const std::string& item : Tokenize(ini.GetString("Application", INI_TRUSTED_VIEWERS), ";")) {
+        const fs::path listed = ResolveViewerEntry(strAppPath, Trim(item), false);
+        if (!listed.empty() && listed == program)
+            return program.string();
+    }
+    return {};
+}
+
 void SetViewerStarter(ViewerStarter starter)
 {
     g_viewerStarter = std::move(starter);
@@ -147,20 +206,30 @@ void OpenFileForViewing(const std::string& strFilePath, const std::string& strPr
     CAppConfig& config = GetWorkConfig();
     if (config.IsViewerTableOn()) {
         std::string viewer;
-        if (CPalodinDoc* pDoc = GetWorkDocument())
+        CPalodinDoc* pDoc = GetWorkDocument();
+        if (pDoc != nullptr)
             pDoc->LookupViewer(GetFileExtension(fs::path(strFilePath).filename().string()), viewer);
         viewer = Trim(viewer);
-        if (!viewer.empty()) {
+        // The viewer table is the service's: a program it names starts only
+        // when this machine trusts it; any other goes to the desktop below.
+        const std::string program =
+            viewer.empty() || pDoc == nullptr
+                ? std::string()
+                : FindTrustedViewer(pDoc->m_database, pDoc->GetConfig().m_strAppPath, viewer);
+        if (!program.empty()) {
             // The file and the profile go to the viewer as arguments, never
             // through a command line, so no name can change what is started.
             std::vector<std::string> args{strFilePath};
             if (!strProfilePath.empty())
                 args.push_back(strProfilePath);
-            const bool bStarted = g_viewerStarter ? g_viewerStarter(viewer, args) : StartDetached(viewer, args);
+            const bool bStarted = g_viewerStarter ? g_viewerStarter(program, args) : StartDetached(program, args);
             if (!bStarted)
                 ShowMessage(StrFormat(kE8517, viewer.c_str(), strFilePath.c_str(), kViewerStartFailed));
             return;
         }
+        if (!viewer.empty())
+            qWarning("Viewer not trusted, not started: %s (neither a verified code file nor listed in [Application] %s)",
+                     OneLine(viewer).c_str(), INI_TRUSTED_VIEWERS);
     }
     if (config.IsViewerRegistryOn()) {
         if (OpenFileWith(nullptr, strFilePath, true))

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CDatabase;
 class CProjectFolder;
 
 class CProjectDoc : public CProjectNode, public CLinkedFileInterface {
@@ -146,8 +147,9 @@ public:
 // (while VIEWER_REGISTRY_ON). A missing file opens nothing.
 void OpenFileForViewing(const std::string& strFilePath, const std::string& strProfilePath, bool bOpenWith);
 
-// Seam for tests: what starts a viewer program with its argument list, without
-// a shell and without waiting. An empty function restores the real start.
+// Seam for tests: what starts a viewer program (the absolute path that
+// FindTrustedViewer gave) with its argument list, without a shell and without
+// waiting. An empty function restores the real start.
 using ViewerStarter = std::function<bool(const std::string& strProgram, const std::vector<std::string>& args)>;
 void SetViewerStarter(ViewerStarter starter);
 
@@ -156,6 +158,20 @@ void SetViewerStarter(ViewerStarter starter);
 // in PATH. Empty otherwise; the entry comes from the service's code tables, so
 // nothing else is started.
 std::string FindViewerProgram(const std::string& strViewer);
+
+// The [Application] key of BIN/Palodin.Ini listing the viewer programs the
+// user trusts besides those verified code files placed: entries separated by
+// ';', each an absolute path or a bare name found in PATH. Missing or empty by
+// default. The service writes neither the ini file nor this list.
+inline constexpr char INI_TRUSTED_VIEWERS[] = "TrustedViewers";
+
+// The program a ZU_VIEWER entry may start, as an absolute path, or "" when the
+// machine does not trust it. The entry names an absolute path, or a bare name:
+// the code file of that name where one lies, else the program found in PATH.
+// Trusted is a file under <app>/BIN that a code file with a verified signature
+// placed and that still holds those bytes (given with its links resolved), or a
+// program that names the same path as an entry of the local list.
+std::string FindTrustedViewer(CDatabase& db, const std::string& strAppPath, const std::string& strViewer);
 
 // Seam for tests: asked before each disk move of ExtractOriginalFile; false
 // makes that move fail. An empty function lets every move go ahead.

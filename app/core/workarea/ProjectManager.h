@@ -42,7 +42,10 @@ public:
     // beside it; a signed file then takes the original's place in the tree and
     // the tables (both rows in one transaction) and the original is deleted. A
     // file whose "<path>.ent" is not a signed archive keeps its name and rows,
-    // and the result is false.
+    // and the result is false. Only an older signed file (a work file of that
+    // name) may stand at "<path>.ent"; a folder node of the name, or anything
+    // else on disk there, refuses the signing with a message before anything
+    // changes.
     bool SignFiles(const CWorkFileList& files);
     // The work file's ExtractOriginalFile, never overwriting without asking.
     bool ExtractOriginalFile(CProjectDoc* pFile, bool bRemoveSigned);

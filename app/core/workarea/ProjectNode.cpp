@@ -147,6 +147,14 @@ bool MoveDiskObject(const std::string& strFrom, const std::string& strTo)
     return false;
 }
 
+DiskEntry GetDiskEntry(const std::string& strPath)
+{
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) != 0)
+        return errno == ENOENT ? DiskEntry::None : DiskEntry::Other;
+    return S_ISREG(st.st_mode) ? DiskEntry::File : DiskEntry::Other;
+}
+
 void LeaveDependencyGroup(CProjectDoc* pFile)
 {
     if (pFile == nullptr || pFile->m_nDependId == 0)
@@ -1046,6 +1054,8 @@ public:
             m_bBillingOn = config.IsBillingOn();
             m_bChecklistOn = config.IsChecklistOn();
         }
+        if (flags.bMarkDeleted || flags.bDeleteRecord)
+            m_bFolderChecklistOn = GetWorkConfig().IsChecklistOn();
     }
 
     // Deletes the children of pNode (with bChildren their subtrees first);
@@ -1255,6 +1265,11 @@ private:
         if (m_flags.bOnDisk && (strPath = pFolder->GetDiskPath()).empty())
             return false;
         CWorkStep step(&m_batch);
+        // A fixed folder gives up its checklist with its rows, in the same step:
+        // an undelete brings the folder back without it, as its files come back
+        // without their items.
+        if (m_bFolderChecklistOn && pFolder->m_bFixed && !ClearFolderChecklist(pFolder))
+            return step.Fail();
         if (m_flags.bDeleteRecord && !pFolder->DeleteRecord(false))
             return step.Fail();
         if (m_flags.bMarkDeleted && !pFolder->DeleteRecord(true))
@@ -1262,6 +1277,13 @@ private:
         if (m_flags.bOnDisk && !SetAsideFolder(step, pFolder, strPath))
             return step.Fail();
         return step.Commit();
+    }
+
+    static bool ClearFolderChecklist(const CProjectFolder* pFolder)
+    {
+        return AccessTable("ZU_WorkFolder", [&] {
+            DocDatabase().Execute("UPDATE ZU_WorkFolder SET CHECKLIST_ID=0 WHERE NODE_ID=?", {pFolder->m_nNodeId});
+        });
     }
 
     // A folder's disk object goes with everything in it; only ever one
@@ -1317,6 +1339,9 @@ private:
     bool m_bRecipientOn = false;
     bool m_bBillingOn = false;
     bool m_bChecklistOn = false;
+    // A fixed folder's checklist goes when its rows change (not for a delete
+    // from the tree only, after a move that kept the rows).
+    bool m_bFolderChecklistOn = false;
 };
 
 }  // namespace

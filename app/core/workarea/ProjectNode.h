@@ -72,6 +72,11 @@ bool CopyDiskFile(const std::string& strFrom, const std::string& strTo);
 // Moves a file or folder (a rename, or copy and delete across file systems);
 // an existing target is not replaced.
 bool MoveDiskObject(const std::string& strFrom, const std::string& strTo);
+// What stands at a path: nothing, a plain file, or anything else (a folder, a
+// link, ...). A link is never followed; a path that cannot be examined counts
+// as anything else.
+enum class DiskEntry { None, File, Other };
+DiskEntry GetDiskEntry(const std::string& strPath);
 
 // A work file leaves its dependency group; when exactly one other file of the
 // group remains below the fixed folder, that one leaves too, so no group keeps a

@@ -5,6 +5,7 @@
 #include "CodeFile.h"
 #include "CodeSignature.h"
 #include "Downloads.h"
+#include "PalodinApp.h"
 #include "PalodinDoc.h"
 #include "SafePath.h"
 #include "StringUtil.h"
@@ -33,6 +34,12 @@ std::string StagingPrefix(const std::string& strFileName)
     return "." + strFileName + ".new-";
 }
 
+// The hidden name of a file set aside until its deletion is committed.
+std::string AsidePrefix(const std::string& strFileName)
+{
+    return "." + strFileName + ".old-";
+}
+
 // Creates the folder's missing parts below BIN (0700). Every part that is
 // there must be a folder, not a link, and the folder must stay under BIN.
 bool EnsureFolderUnderBin(const fs::path& bin, const fs::path& folder)
@@ -58,15 +65,15 @@ bool EnsureFolderUnderBin(const fs::path& bin, const fs::path& folder)
     return IsUnderRoot(bin, folder);
 }
 
-// Removes what a placing that never finished left beside the target.
+// Removes what a placing or a deletion that never finished left beside the target.
 void RemoveStaleStaging(const fs::path& folder, const std::string& strFileName)
 {
-    const std::string prefix = StagingPrefix(strFileName);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            fs::remove(entry.path(), ec);
+        for (const std::string& prefix : {StagingPrefix(strFileName), AsidePrefix(strFileName)})
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+                fs::remove(entry.path(), ec);
     }
 }
 
@@ -146,6 +153,57 @@ private:
     int m_fd = -1;
     fs::path m_path;
     bool m_bPlaced = false;
+};
+
+// A file being deleted: moved to a hidden name beside it first, removed once
+// its row is gone for good, put back when the deletion is not committed. A
+// program that ends in between leaves the file under the hidden name, where no
+// search for libraries or programs finds it; the next deletion or placing of
+// the name removes it.
+class CSetAside {
+public:
+    CSetAside() = default;
+    ~CSetAside()
+    {
+        if (!m_aside.empty())
+            ::rename(m_aside.c_str(), m_file.c_str());
+    }
+    CSetAside(const CSetAside&) = delete;
+    CSetAside& operator=(const CSetAside&) = delete;
+
+    // Nothing there is fine; a folder is not a code file.
+    bool Take(const fs::path& file)
+    {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(file, ec);
+        if (!fs::exists(status))
+            return true;
+        if (fs::is_directory(status))
+            return false;
+        std::string aside = (file.parent_path() / (AsidePrefix(file.filename().string()) + "XXXXXX")).string();
+        const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        if (::rename(file.c_str(), aside.c_str()) != 0) {
+            ::unlink(aside.c_str());
+            return false;
+        }
+        m_file = file;
+        m_aside = aside;
+        return true;
+    }
+    // After the commit: the file goes for good.
+    void Discard()
+    {
+        if (!m_aside.empty())
+            ::unlink(m_aside.c_str());
+        m_aside.clear();
+    }
+
+private:
+    fs::path m_file;
+    fs::path m_aside;
 };
 
 // Removes a file (or a link) at a place the synchronisation owns; nothing
@@ -254,17 +312,28 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     if (nAction == SYNC_ACTION_DELETE) {
         if (!bStored)
             return true;
-        // A stored place outside BIN is not touched; the row goes.
+        // A stored place outside BIN is not touched; the row goes. The file is
+        // set aside first and removed only after the commit, so a deletion that
+        // is not committed leaves file and row as they were.
         fs::path file;
         const bool bPlace = StoredPlace(run, stored, file);
+        CSetAside aside;
+        if (bPlace) {
+            RemoveStaleStaging(file.parent_path(), file.filename().string());
+            if (!aside.Take(file))
+                return fail(stored.m_FILE_NAME);
+        }
         try {
             CTransaction transaction(m_database);
-            if (!stored.Remove() || (bPlace && !RemoveCodeFile(file)))
+            if (!stored.Remove())
                 return fail(stored.m_FILE_NAME);
+            if (bPlace)
+                ForgetVerifiedCodeFile(m_database, GetCodeFilePlaceText(stored.m_LOCATION, stored.m_FILE_NAME));
             transaction.Commit();
         } catch (const std::exception&) {
             return fail(stored.m_FILE_NAME);
         }
+        aside.Discard();
         log.Write(StrFormat("    Delete code file :%s\n", stored.m_FILE_NAME.c_str()));
         return true;
     }
@@ -282,6 +351,11 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     fs::path target;
     if (!GetCodeFilePlace(run.AppPath(), rec.m_LOCATION, rec.m_FILE_NAME, folder, target))
         return fail(rec.m_FILE_NAME);
+    // The ini file holds the local list of trusted viewers, which the service
+    // must not be able to write.
+    if (folder == run.Bin() && EqualsNoCase(rec.m_FILE_NAME, INI_FILE_NAME))
+        return fail(rec.m_FILE_NAME);
+    const std::string place = GetCodeFilePlaceText(rec.m_LOCATION, rec.m_FILE_NAME);
     // Everything but passive content runs or is loaded: no signature, no install.
     const bool bPassive = IsPassiveCodeFileName(rec.m_FILE_NAME);
     if (!bPassive && run.Publisher().empty())
@@ -302,9 +376,13 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     if (!staged.Create(downloaded, target))
         return fail(rec.m_FILE_NAME);
     SyncStepReached(ESyncStep::CodeFileStaged);
-    // The copy that is placed is the copy that is checked.
+    // The copy that is placed is the copy that is checked, and the one whose
+    // digest is recorded as verified.
     if (!bPassive && !VerifyCodeSignature(run.Publisher(), staged.Fd(),
-                                          fs::path(m_strTempFolder) / (rec.m_FILE_NAME + CODE_SIGNATURE_SUFFIX)))
+                                          fs::path(m_strTempFolder) / (rec.m_FILE_NAME + CODE_SIGNATURE_SUFFIX), place))
+        return fail(rec.m_FILE_NAME);
+    const std::string digest = bPassive ? std::string() : GetFileDigest(staged.Fd());
+    if (!bPassive && digest.empty())
         return fail(rec.m_FILE_NAME);
     const bool bExecutable =
         content == ECodeContent::Elf || content == ECodeContent::Script || EndsWithNoCase(rec.m_FILE_NAME, ".exe");
@@ -313,9 +391,21 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
 
     // The file takes its place, then its row; a failure before the commit
     // leaves the old row, and the kind's old date brings the record again.
+    // What is recorded as verified changes with the row: a passive file is
+    // never taken for a verified one, and the old place is no longer one.
+    fs::path oldFile;
+    const bool bOldPlace = bStored && StoredPlace(run, stored, oldFile) && oldFile != target;
     try {
         CTransaction transaction(m_database);
-        if (!rec.Save() || !staged.Place(target))
+        if (!rec.Save())
+            return fail(rec.m_FILE_NAME);
+        if (bPassive)
+            ForgetVerifiedCodeFile(m_database, place);
+        else
+            RecordVerifiedCodeFile(m_database, place, digest);
+        if (bOldPlace)
+            ForgetVerifiedCodeFile(m_database, GetCodeFilePlaceText(stored.m_LOCATION, stored.m_FILE_NAME));
+        if (!staged.Place(target))
             return fail(rec.m_FILE_NAME);
         SyncStepReached(ESyncStep::CodeFilePlaced);
         transaction.Commit();
@@ -326,8 +416,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
 
     // The old place goes only now that the row names the new one. Names are
     // compared as the disk sees them: a change of case is a rename.
-    fs::path oldFile;
-    if (bStored && StoredPlace(run, stored, oldFile) && oldFile != target && !RemoveCodeFile(oldFile))
+    if (bOldPlace && !RemoveCodeFile(oldFile))
         return fail(rec.m_FILE_NAME);
     return true;
 }

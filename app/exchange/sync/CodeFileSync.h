@@ -2,7 +2,10 @@
 // The code files of the service: files it distributes into the program's BIN
 // folder, each listed in ZU_CodeFile with its folder. Each record is placed and
 // stored by itself: the new file is written beside its target, checked, and
-// renamed over it; then its row is committed; then its old place goes.
+// renamed over it; then its row is committed; then its old place goes. A
+// deleted file is set aside until its row's deletion is committed. What a
+// verified signature placed is recorded (CodeFile.h), so that only those files
+// are taken for the publisher's.
 
 #include <filesystem>
 #include <string>

@@ -1,10 +1,15 @@
 #include "CodeSignature.h"
 
+#include "CodeFile.h"
+#include "StringUtil.h"
+
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <openssl/x509_vfy.h>
 
 #include <unistd.h>
@@ -56,9 +61,63 @@ std::unique_ptr<CMS_ContentInfo, CCmsFree> ReadSignature(const fs::path& signatu
     return cms;
 }
 
+struct CHintsFree {
+    void operator()(STACK_OF(ASN1_TYPE) * p) const { sk_ASN1_TYPE_pop_free(p, ASN1_TYPE_free); }
+};
+
+// Made for code signing: the extended key usage is present and names it. A
+// certificate without the extension may be used for anything, so it is not
+// enough here; a document signer's certificate is no code signer's.
+bool IsCodeSigner(X509* pCert)
+{
+    return (X509_get_extension_flags(pCert) & EXFLAG_XKUSAGE) != 0 &&
+           (X509_get_extended_key_usage(pCert) & XKU_CODE_SIGN) != 0;
+}
+
+// The place a signer's content hint names: exactly one signed attribute with
+// one value, ContentHints ::= SEQUENCE { contentDescription UTF8String,
+// contentType OBJECT IDENTIFIER }; false for anything else.
+bool GetSignedPlace(CMS_SignerInfo* pSigner, std::string& place)
+{
+    const int nIndex = CMS_signed_get_attr_by_NID(pSigner, NID_id_smime_aa_contentHint, -1);
+    if (nIndex < 0 || CMS_signed_get_attr_by_NID(pSigner, NID_id_smime_aa_contentHint, nIndex) >= 0)
+        return false;
+    X509_ATTRIBUTE* pAttribute = CMS_signed_get_attr(pSigner, nIndex);
+    if (pAttribute == nullptr || X509_ATTRIBUTE_count(pAttribute) != 1)
+        return false;
+    const ASN1_TYPE* pValue = X509_ATTRIBUTE_get0_type(pAttribute, 0);
+    if (pValue == nullptr || pValue->type != V_ASN1_SEQUENCE || pValue->value.sequence == nullptr)
+        return false;
+    const unsigned char* p = pValue->value.sequence->data;
+    const long nLength = pValue->value.sequence->length;
+    std::unique_ptr<STACK_OF(ASN1_TYPE), CHintsFree> hints(d2i_ASN1_SEQUENCE_ANY(nullptr, &p, nLength));
+    if (!hints || p != pValue->value.sequence->data + nLength || sk_ASN1_TYPE_num(hints.get()) != 2)
+        return false;
+    const ASN1_TYPE* pText = sk_ASN1_TYPE_value(hints.get(), 0);
+    const ASN1_TYPE* pType = sk_ASN1_TYPE_value(hints.get(), 1);
+    if (pText->type != V_ASN1_UTF8STRING || pType->type != V_ASN1_OBJECT)
+        return false;
+    const ASN1_STRING* pString = pText->value.utf8string;
+    place.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(pString)),
+                 static_cast<std::size_t>(ASN1_STRING_length(pString)));
+    return place.find('\0') == std::string::npos;
+}
+
+// The signed place read as a LOCATION and a file name, the way the record is.
+bool IsSamePlace(const std::string& signedPlace, const std::string& strPlace)
+{
+    const std::string text = ReplaceAll(signedPlace, "\\", "/");
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string place = GetCodeFilePlaceText(text.substr(0, slash), text.substr(slash + 1));
+    return !place.empty() && place == strPlace;
+}
+
 } // namespace
 
-bool VerifyCodeSignature(const fs::path& publisherPem, int nDataFd, const fs::path& signature)
+bool VerifyCodeSignature(const fs::path& publisherPem, int nDataFd, const fs::path& signature,
+                         const std::string& strPlace)
 {
     bool bValid = false;
     do {
@@ -93,18 +152,25 @@ bool VerifyCodeSignature(const fs::path& publisherPem, int nDataFd, const fs::pa
         if (!data || CMS_verify(cms.get(), known.get(), store.get(), data.get(), nullptr, CMS_BINARY) != 1)
             break;
 
-        // Every signer is the publisher itself or issued by it directly.
-        std::unique_ptr<STACK_OF(X509), CSignersFree> signers(CMS_get0_signers(cms.get()));
-        const int nSigners = signers ? sk_X509_num(signers.get()) : 0;
+        // Every signer is the publisher itself or issued by it directly, a code
+        // signer, and signed for this place.
+        STACK_OF(CMS_SignerInfo)* pInfos = CMS_get0_SignerInfos(cms.get());
+        const int nSigners = pInfos != nullptr ? sk_CMS_SignerInfo_num(pInfos) : 0;
         if (nSigners <= 0)
             break;
         bValid = true;
         for (int i = 0; i < nSigners && bValid; ++i) {
-            X509* pSigner = sk_X509_value(signers.get(), i);
+            CMS_SignerInfo* pInfo = sk_CMS_SignerInfo_value(pInfos, i);
+            X509* pSigner = nullptr;
+            CMS_SignerInfo_get0_algs(pInfo, nullptr, &pSigner, nullptr, nullptr);
+            std::string place;
+            bValid = pSigner != nullptr && GetSignedPlace(pInfo, place) && IsSamePlace(place, strPlace);
+            if (!bValid)
+                break;
             const bool bPublisher = X509_cmp(pSigner, publisher.get()) == 0;
             const bool bIssued = X509_check_issued(publisher.get(), pSigner) == X509_V_OK &&
                                  X509_verify(pSigner, X509_get0_pubkey(publisher.get())) == 1;
-            bValid = (bPublisher || bIssued) && IsWithinValidity(pSigner);
+            bValid = (bPublisher || bIssued) && IsWithinValidity(pSigner) && IsCodeSigner(pSigner);
         }
     } while (false);
     ERR_clear_error();

@@ -69,6 +69,13 @@ bool CPalodinDoc::Synchronize()
              const std::string strServerInfo = m_config.m_strServerInfo;
              LoadSystemSettings();
              m_config.m_strServerInfo = strServerInfo;
+             // The switches may have changed: the menus, toolbars and shortcuts
+             // follow them now, not only at the next start.
+             if (m_pFrame != nullptr) {
+                 m_pFrame->FillShortcutBar();
+                 m_pFrame->CreateToolBars();
+                 m_pFrame->PruneMenus();
+             }
              return true;
          }},
         {[this] { return m_config.IsSynchronizeCodeFileOn(); }, "Synchronising code files.\nPlease wait...",

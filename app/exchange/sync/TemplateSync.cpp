@@ -24,11 +24,15 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -175,8 +179,131 @@ void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>
     });
 }
 
+namespace {
+
+// The paths below the template folder that the template rows name ('/'
+// between parts, as the disk spells them): every folder node's folder and
+// every form node's file whose chain of parents up to the tree's root passes
+// folders only, each part one safe path component.
+std::set<std::string> NamedTemplatePaths(CDatabase& db)
+{
+    std::unordered_map<int, std::string> folderNames;
+    for (const CDbRow& row : db.Query("SELECT NODE_ID, FOLDER_NAME FROM ZU_TemplateFolder"))
+        folderNames.try_emplace(static_cast<int>(row[0].AsInteger()), row[1].AsText());
+    std::unordered_map<int, std::string> fileNames;
+    for (const CDbRow& row : db.Query("SELECT FORM_NODEID, FILENAME FROM ZU_Form"))
+        fileNames.try_emplace(static_cast<int>(row[0].AsInteger()), row[1].AsText());
+
+    std::set<std::string> named{TO_BE_PUBLISHED_FOLDER};
+    for (const bool bPublish : {false, true}) {
+        struct CRow {
+            int nParent = 0;
+            bool bFolder = false;
+            bool bForm = false;
+        };
+        std::unordered_map<int, CRow> nodes;
+        for (const CDbRow& row : db.Query(std::string("SELECT NODE_ID, PARENT_NODEID, NODE_TYPE FROM ") +
+                                          (bPublish ? "ZU_TemplateArea_Publish" : "ZU_TemplateArea"))) {
+            const std::string type = row[2].AsText();
+            nodes.try_emplace(static_cast<int>(row[0].AsInteger()),
+                              CRow{static_cast<int>(row[1].AsInteger()), EqualsNoCase(type, TEMPLATE_TYPE_FOLDER),
+                                   EqualsNoCase(type, TEMPLATE_TYPE_FORM)});
+        }
+        // The path of each folder, once: "" for the root, nullopt for none.
+        std::unordered_map<int, std::optional<std::string>> folderPaths{{0, std::string()}};
+        const auto folderPath = [&](int nFolder) -> std::optional<std::string> {
+            // Up to a folder whose path is known; a parent that is missing or
+            // a chain that loops leaves the folders on the way without one.
+            std::vector<int> chain;
+            std::unordered_set<int> seen;
+            int n = nFolder;
+            bool bBroken = false;
+            while (folderPaths.find(n) == folderPaths.end()) {
+                const auto it = nodes.find(n);
+                if (it == nodes.end() || !seen.insert(n).second) {
+                    bBroken = true;
+                    break;
+                }
+                chain.push_back(n);
+                n = it->second.nParent;
+            }
+            std::optional<std::string> path = bBroken ? std::nullopt : folderPaths.at(n);
+            // Down again, each folder's path from its parent's.
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                const bool bTopLevel = path && path->empty();
+                const auto name = folderNames.find(*it);
+                if (!path || !nodes.at(*it).bFolder || name == folderNames.end() ||
+                    !IsSafePathComponent(name->second) ||
+                    (!bPublish && bTopLevel && EqualsNoCase(name->second, TO_BE_PUBLISHED_FOLDER)))
+                    path = std::nullopt;
+                else
+                    path = bTopLevel ? name->second : *path + "/" + name->second;
+                folderPaths.insert_or_assign(*it, path);
+            }
+            return path;
+        };
+        const std::string prefix = bPublish ? std::string(TO_BE_PUBLISHED_FOLDER) + "/" : std::string();
+        for (const auto& [nNodeId, row] : nodes) {
+            if (nNodeId == 0)
+                continue;
+            if (row.bFolder) {
+                if (const auto path = folderPath(nNodeId))
+                    named.insert(prefix + *path);
+            } else if (row.bForm) {
+                const auto name = fileNames.find(nNodeId);
+                const auto parent = folderPath(row.nParent);
+                if (parent && name != fileNames.end() && IsSafePathComponent(name->second))
+                    named.insert(prefix + (parent->empty() ? name->second : *parent + "/" + name->second));
+            }
+        }
+    }
+    return named;
+}
+
+} // namespace
+
+void RemoveUnnamedTemplateEntries(CPalodinDoc& doc)
+{
+    std::set<std::string> named;
+    try {
+        named = NamedTemplatePaths(doc.m_database);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::error_code ec;
+    const fs::path root = doc.m_strTemplateFolder;
+    if (root.empty() || !fs::is_directory(fs::symlink_status(root, ec)))
+        return;
+    std::vector<std::pair<fs::path, std::string>> pending{{root, std::string()}};
+    while (!pending.empty()) {
+        const auto [folder, relative] = pending.back();
+        pending.pop_back();
+        std::vector<fs::path> entries;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.push_back(it->path());
+        for (const fs::path& entry : entries) {
+            const std::string path = (relative.empty() ? "" : relative + "/") + entry.filename().string();
+            const fs::file_status status = fs::symlink_status(entry, ec);
+            if (named.count(path) != 0) {
+                if (fs::is_directory(status))
+                    pending.emplace_back(entry, path);
+                continue;
+            }
+            // A link goes itself, never what it leads to.
+            if (fs::is_directory(status))
+                DeleteDirectoryTree(entry.string());
+            else
+                ::unlink(entry.c_str());
+        }
+    }
+}
+
 bool CPalodinDoc::SyncTemplates(CSyncLog& log, bool bSinceLastSync, bool bUpdateLocalForms)
 {
+    // A run that ended between its commit and its disk steps left folders and
+    // copies that no row names; they go before this run's steps, so that they
+    // stand in the way of no rename.
+    RemoveUnnamedTemplateEntries(*this);
     CTemplateApplier applier(*this, bUpdateLocalForms);
     return RunSyncKind(*this, ESyncKind::Templates, log, bSinceLastSync, applier);
 }

@@ -31,3 +31,11 @@ struct CTemplateSyncRun {
 // into the sync log. The forms whose copies could not follow lose their rows.
 void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>& steps, CSyncLog& log);
 
+// Removes what stands below the template folder that no template row names:
+// the folder of a folder node and the file of a form node, in either tree and
+// whatever the row's STATUS, are kept with the folder of the tree still to be
+// published; anything else is what a run that ended between its commit and its
+// disk steps left (old folders and copies). Links are removed, never followed.
+// Nothing goes when the rows cannot be read. Each run does it first.
+void RemoveUnnamedTemplateEntries(CPalodinDoc& doc);
+

@@ -13,6 +13,7 @@
 #include "submitted/SubmissionDoc.h"
 #include "submitted/SubmissionFolder.h"
 #include "submitted/SubmissionManager.h"
+#include "submitted/SubmissionReplace.h"
 #include "submitted/SubmittedSupport.h"
 #include "workarea/Checklist.h"
 #include "workarea/ProjectDoc.h"
@@ -20,6 +21,7 @@
 #include "workarea/ProjectManager.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -32,6 +34,7 @@ constexpr char kE8606[] = "E8606 - Unable to read XML file\nImport process termi
 constexpr char kE8607[] = "E8607 - Unable to read version information from file\nImport process terminated!";
 constexpr char kE8608[] = "E8608 - The file to import is not compatible with current version!";
 constexpr char kE8535[] = "E8535 - Failed to copy file.";
+constexpr char kE8531[] = "E8531 - Failed to create new folder!";
 constexpr char kFailedWork[] = "Failed to import folder %s into work area!";
 constexpr char kFailedSubmitted[] = "Failed to import submission %s into submitted area!";
 constexpr char kImportSuccessful[] = "Import successful!";
@@ -55,24 +58,49 @@ bool IsTop(const CNode* pParent)
 }
 
 // A node new to its area, in a unit of its own: the id, the node, its reader.
-// The node when it is in the tree and committed; nullptr, with nothing left of
-// it, otherwise.
+// What the reader makes at strPath is recorded first, so that a start after
+// the program ended inside the unit removes it (pszCannotMake is shown when it
+// cannot be recorded); before(id) runs ahead of the node. The node when it is
+// in the tree and committed; nullptr, with nothing left of it, otherwise.
 template <class TNode, class TMake, class TRead>
-TNode* MakeNode(const char* pszTable, bool bWorkArea, TMake make, TRead read)
+TNode* MakeNode(const char* pszTable, bool bWorkArea, const std::string& strPath, const char* pszCannotMake, TMake make,
+                TRead read, const std::function<bool(int)>& before = {})
 {
     CImportUnit unit(pszTable);
     TNode* pNode = nullptr;
     if (unit.IsOpen()) {
         // Inside the unit: no other process takes the id meanwhile.
         const int nId = bWorkArea ? CProjectManager::GetNextNodeId() : CSubmissionManager::GetNextNodeId();
-        pNode = make(nId);
-        if (read(pNode) && unit.Commit())
-            return pNode;
+        // Without an id or a place the reader refuses and makes nothing.
+        const bool bRecorded =
+            nId <= 0 || strPath.empty() ||
+            unit.WillMake(bWorkArea ? EMadeProof::WorkNode : EMadeProof::SubmitNode, std::to_string(nId), strPath);
+        if (!bRecorded)
+            ShowMessage(pszCannotMake);
+        if (bRecorded && (!before || before(nId))) {
+            pNode = make(nId);
+            if (read(pNode) && unit.Commit())
+                return pNode;
+        }
     }
     unit.Fail();
     if (pNode != nullptr && pNode->m_pParent == nullptr)
         delete pNode;
     return nullptr;
+}
+
+// Where a new node's reader puts it: its parent's folder and its name; "" when
+// the parent has no place on disk.
+std::string NewWorkPath(CProjectFolder* pParent, const std::string& strName)
+{
+    const std::string strParent = pParent->GetPath(true);
+    return strParent.empty() ? std::string() : strParent + "/" + strName;
+}
+
+std::string NewSubmittedPath(CSubmissionFolder* pParent, const std::string& strName)
+{
+    const std::string strParent = pParent->GetDiskPath();
+    return strParent.empty() ? std::string() : strParent + "/" + strName;
 }
 
 }  // namespace
@@ -301,7 +329,8 @@ bool CFolderImport::ImportWorkFolder(CXmlNode element, CProjectFolder* pParent, 
             return Stopped(AreaPath(pFolder));
     } else {
         pFolder = MakeNode<CProjectFolder>(
-            kWorkTable, true, [&](int nId) { return new CProjectFolder(nId, strName, WORK_NODE_FOLDER); },
+            kWorkTable, true, NewWorkPath(pParent, strName), kE8531,
+            [&](int nId) { return new CProjectFolder(nId, strName, WORK_NODE_FOLDER); },
             [&](CProjectFolder* pNew) {
                 return eLayout == EExportLayout::ZuRoot
                            ? pNew->ReadExportXml(pParent, m_strImportFolder, element, true, true)
@@ -338,7 +367,7 @@ bool CFolderImport::ReadExistingFile(CProjectDoc* pFile, CProjectFolder* pParent
         pFile->m_bSelected = bSelected;
         pFile->m_nDependId = nDependId;
     });
-    if (bReplace && !unit.KeepReplacedFile(pFile->GetPath(true), pFile->m_nNodeId)) {
+    if (bReplace && !unit.KeepReplacedFile(pFile->GetPath(true))) {
         ShowMessage(kE8535);
         return unit.Fail();
     }
@@ -371,7 +400,8 @@ bool CFolderImport::ImportWorkFile(CXmlNode element, CProjectFolder* pParent, EE
             return Stopped(AreaPath(pFile));
     } else {
         pFile = MakeNode<CProjectDoc>(
-            kWorkTable, true, [&](int nId) { return new CProjectDoc(nId, strName); },
+            kWorkTable, true, NewWorkPath(pParent, strName), kE8535,
+            [&](int nId) { return new CProjectDoc(nId, strName); },
             [&](CProjectDoc* pNew) {
                 return eLayout == EExportLayout::ZuRoot
                            ? pNew->ReadExportXml(pParent, m_strImportFolder, element, true, true, true)
@@ -472,21 +502,30 @@ bool CFolderImport::ImportSubmitted(CXmlNode element, CSubmissionFolder* pParent
     }
 }
 
-bool CFolderImport::RemoveSubmission(CSubmissionFolder* pRoot, CSubmission* pSubmission)
+bool CFolderImport::SetAsideSubmission(CSubmissionReplacement& replacement, CSubmission* pSubmission)
 {
-    // Rows and data go first; the views let go of the node only once it goes for good.
-    if (!RunSubmitDeletion(pSubmission, true))
+    // The index would still find the old node by its name.
+    m_childIndex.erase(pSubmission->m_pParent);
+    return replacement.SetAside(pSubmission);
+}
+
+bool CFolderImport::PutBackSubmission(CSubmissionReplacement& replacement)
+{
+    if (!replacement.IsActive())
+        return true;
+    const std::string strReference = replacement.GetOld()->m_strName;
+    m_childIndex.erase(replacement.GetParent());
+    if (!replacement.Undo())
         return false;
-    if (CPalodinDoc* pDoc = GetWorkDocument())
-        pDoc->UpdateAllViews(HINT_SUBMIT_NODE_REMOVING, pSubmission);
-    m_childIndex.erase(pRoot);
-    pRoot->RemoveChild(pSubmission);
+    AppendLog("Existing submission " + strReference + " put back\r\n");
     return true;
 }
 
 bool CFolderImport::ImportSubmission(CXmlNode element, CSubmissionFolder* pRoot, EExportLayout eLayout)
 {
     const std::string strReference = GetXmlAttribute(element, GetLayoutNames(eLayout).pszSubmissionName);
+    // The old submission is set aside until the whole new one is in.
+    CSubmissionReplacement replacement;
     // The checks made sure that a child of this name is a submission.
     if (CNode* pFound = FindExisting(pRoot, strReference)) {
         auto* pExisting = static_cast<CSubmission*>(static_cast<CSubmissionNode*>(pFound));
@@ -503,24 +542,37 @@ bool CFolderImport::ImportSubmission(CXmlNode element, CSubmissionFolder* pRoot,
         if (!m_answers.bSubmissionReplace)
             return true;
         AppendLog("Remove existing submission " + strReference + "\r\n");
-        if (!RemoveSubmission(pRoot, pExisting)) {
+        if (!SetAsideSubmission(replacement, pExisting)) {
             ShowMessage(kE8605);
             return Stopped(AreaPath(pRoot) + "/" + strReference);
         }
     }
     CSubmission* pSubmission = MakeNode<CSubmission>(
-        kSubmitTable, false, [&](int nId) { return new CSubmission(nId, strReference); },
+        kSubmitTable, false, NewSubmittedPath(pRoot, strReference), kE8531,
+        [&](int nId) { return new CSubmission(nId, strReference); },
         [&](CSubmission* pNew) {
             return eLayout == EExportLayout::ZuRoot ? pNew->ReadExportXml(pRoot, m_strImportFolder, element)
                                                     : pNew->ReadFormat2Xml(pRoot, m_strImportFolder, element);
-        });
-    if (pSubmission == nullptr)
-        return Stopped(AreaPath(pRoot) + "/" + strReference);
+        },
+        [&](int nId) { return !replacement.IsActive() || replacement.NoteNew(nId); });
+    if (pSubmission == nullptr) {
+        const bool bStopped = Stopped(AreaPath(pRoot) + "/" + strReference);
+        PutBackSubmission(replacement);
+        return bStopped;
+    }
     Remember(pRoot, pSubmission);
     AppendLog("Import submission " + pSubmission->m_strName + "\r\n");
     for (CXmlNode child : element.ChildElements())
-        if (!ImportSubmitted(child, pSubmission, eLayout))
+        if (!ImportSubmitted(child, pSubmission, eLayout)) {
+            PutBackSubmission(replacement);
             return false;
+        }
+    // The whole new one is in: the old one goes for good.
+    if (replacement.IsActive() && !replacement.Complete()) {
+        const bool bStopped = Stopped(AreaPath(pRoot) + "/" + strReference);
+        PutBackSubmission(replacement);
+        return bStopped;
+    }
     return true;
 }
 
@@ -528,7 +580,8 @@ bool CFolderImport::ImportSubmittedFolder(CXmlNode element, CSubmissionFolder* p
 {
     const std::string strName = GetXmlAttribute(element, "name");
     CSubmissionFolder* pFolder = MakeNode<CSubmissionFolder>(
-        kSubmitTable, false, [&](int nId) { return new CSubmissionFolder(nId, strName, SUBMIT_NODE_FOLDER); },
+        kSubmitTable, false, NewSubmittedPath(pParent, strName), kE8531,
+        [&](int nId) { return new CSubmissionFolder(nId, strName, SUBMIT_NODE_FOLDER); },
         [&](CSubmissionFolder* pNew) {
             return eLayout == EExportLayout::ZuRoot ? pNew->ReadExportXml(pParent, m_strImportFolder, element)
                                                     : pNew->ReadSubmittedFolderXml(pParent, m_strImportFolder, element);
@@ -546,7 +599,8 @@ bool CFolderImport::ImportSubmittedFile(CXmlNode element, CSubmissionFolder* pPa
 {
     const std::string strName = GetXmlAttribute(element, "name");
     CSubmissionDoc* pFile = MakeNode<CSubmissionDoc>(
-        kSubmitTable, false, [&](int nId) { return new CSubmissionDoc(nId, strName); },
+        kSubmitTable, false, NewSubmittedPath(pParent, strName), kE8535,
+        [&](int nId) { return new CSubmissionDoc(nId, strName); },
         [&](CSubmissionDoc* pNew) {
             return eLayout == EExportLayout::ZuRoot ? pNew->ReadExportXml(pParent, m_strImportFolder, element)
                                                     : pNew->ReadSubmittedFileXml(pParent, m_strImportFolder, element);

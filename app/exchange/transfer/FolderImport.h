@@ -22,6 +22,7 @@ class CProjectFolder;
 class CSubmission;
 class CSubmissionDoc;
 class CSubmissionFolder;
+class CSubmissionReplacement;
 
 // One item of the dialog's lists: the element it stands for and its text.
 struct CImportItem {
@@ -89,7 +90,11 @@ protected:
     bool ReadExistingFolder(CProjectFolder* pFolder, CProjectFolder* pParent, CXmlNode element,
                             EExportLayout eLayout, bool bOverwrite);
     bool ReadExistingFile(CProjectDoc* pFile, CProjectFolder* pParent, CXmlNode element, EExportLayout eLayout);
-    bool RemoveSubmission(CSubmissionFolder* pRoot, CSubmission* pSubmission);
+    // Sets the existing submission aside for the one that replaces it (the
+    // replacement is active afterwards); false when it stays.
+    bool SetAsideSubmission(CSubmissionReplacement& replacement, CSubmission* pSubmission);
+    // Puts a submission set aside back in place of its partial replacement.
+    bool PutBackSubmission(CSubmissionReplacement& replacement);
     // Ends the node's part of the run: the log says where it stopped.
     bool Stopped(const std::string& strPath);
     bool Terminated();

@@ -5,50 +5,13 @@
 #include "HoldingFolder.h"
 #include "PalodinDoc.h"
 #include "StringUtil.h"
-#include "Utility.h"
-#include "workarea/ProjectManager.h"
+#include "workarea/ProjectNode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-
-namespace fs = std::filesystem;
+#include <memory>
 
 namespace {
 
-constexpr char kImportArea[] = "import";
-constexpr char kKeptPart[] = "node";
-// Written into an entry once its unit is committed.
-constexpr char kCommittedMark[] = "committed";
 constexpr char kTableErrorCode[] = "E8075";
-
-bool Exists(const std::string& strPath)
-{
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(strPath, ec));
-}
-
-// An empty file, flushed, so that a later start finds it.
-bool WriteMark(const std::string& strPath)
-{
-    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    const bool bSynced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && bSynced;
-}
-
-void SyncFolder(const std::string& strFolder)
-{
-    const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 }  // namespace
 
@@ -96,36 +59,31 @@ void CImportUnit::HoldHint(int nHint, CNode* pNode)
     m_hints.emplace_back(nHint, pNode);
 }
 
-bool CImportUnit::KeepReplacedFile(const std::string& strPath, int nNodeId)
+std::string CImportUnit::Proof()
 {
-    const std::string strHolding = GetHoldingFolder();
-    if (strHolding.empty() || strPath.empty() || !CreateDirectoryPath(strHolding))
+    if (m_strProof.empty() && m_pTransaction && !m_bEnded)
+        m_strProof = WriteUnitProof();
+    return m_strProof;
+}
+
+bool CImportUnit::KeepReplacedFile(const std::string& strPath)
+{
+    // The rows the unit changes were there before: its own row tells a later
+    // start whether it committed, never a mark written after the commit.
+    const std::string strProof = Proof();
+    if (strProof.empty())
         return false;
-    const std::string strEntry = strHolding + "/" + kImportArea + "-" + std::to_string(nNodeId);
-    // An entry a recovery could not finish is never mixed with this one.
-    std::error_code ec;
-    if (Exists(strEntry) || !fs::create_directory(strEntry, ec) || ec)
+    auto pKept = std::make_shared<CKeptFile>();
+    if (!pKept->Keep(EMadeProof::Unit, strProof, strPath))
         return false;
-    ::chmod(strEntry.c_str(), S_IRWXU);
-    const std::string strKept = strEntry + "/" + kKeptPart;
-    // A second name keeps the data where it is until the copy replaces it;
-    // another file system gets a copy.
-    if (::link(strPath.c_str(), strKept.c_str()) != 0 && !CopyFileWhole(strPath, strKept, false)) {
-        DeleteDirectoryTree(strEntry);
-        return false;
-    }
-    SyncFolder(strEntry);
-    OnUndo([strPath, strKept, strEntry] {
-        // The kept data takes the file's place again, whatever the reader left there.
-        if (std::rename(strKept.c_str(), strPath.c_str()) == 0)
-            DeleteDirectoryTree(strEntry);
-    });
-    AfterCommit([strEntry] {
-        // Marked first: a start that finds the entry knows the new data is meant.
-        WriteMark(strEntry + "/" + kCommittedMark);
-        DeleteDirectoryTree(strEntry);
-    });
+    OnUndo([pKept] { pKept->PutBack(); });
+    AfterCommit([pKept] { pKept->Discard(); });
     return true;
+}
+
+bool CImportUnit::WillMake(EMadeProof eProof, const std::string& strKey, const std::string& strPath)
+{
+    return m_made.Add(eProof, strKey, strPath);
 }
 
 void CImportUnit::End()
@@ -149,6 +107,8 @@ bool CImportUnit::Commit()
     }
     m_pTransaction.reset();
     End();
+    // Committed: what the unit made has its rows now.
+    m_made.Discard();
     CPalodinDoc* pDoc = GetWorkDocument();
     for (const auto& [nHint, pNode] : m_hints)
         if (pDoc != nullptr)
@@ -170,28 +130,10 @@ bool CImportUnit::Fail()
         (*it)();
     m_undo.clear();
     m_hints.clear();
+    // What an undo could not remove is removed at the next start.
+    if (m_made.NothingLeft())
+        m_made.Discard();
     for (const CMessage& message : m_messages)
         ShowMessage(message.text, message.type, message.caption);
     return false;
-}
-
-void RecoverImportHoldings(CProjectManager* pWorkRoot)
-{
-    for (const CHeldEntry& entry : ListHeldEntries(kImportArea)) {
-        if (Exists(entry.strPath + "/" + kCommittedMark)) {
-            entry.Discard();
-            continue;
-        }
-        const std::string strKept = entry.PartPath(kKeptPart);
-        CNode* pNode = pWorkRoot != nullptr ? pWorkRoot->FindNode(entry.nNodeId) : nullptr;
-        if (strKept.empty()) {
-            entry.Discard();
-            continue;
-        }
-        if (pNode == nullptr || pNode == pWorkRoot)
-            continue;
-        const std::string strPath = pNode->GetPath(true);
-        if (!strPath.empty() && std::rename(strKept.c_str(), strPath.c_str()) == 0)
-            entry.Discard();
-    }
 }

@@ -8,6 +8,7 @@
 // fails, its rows roll back and every disk and tree change is undone, the
 // last first.
 
+#include "HoldingFolder.h"
 #include "Prompter.h"
 #include "workarea/WorkStep.h"
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 class CNode;
-class CProjectManager;
 class CTransaction;
 
 class CImportUnit final : public CPrompter, public CEnclosingUnit {
@@ -42,11 +42,24 @@ public:
     void AfterCommit(std::function<void()> action) override;
     void HoldHint(int nHint, CNode* pNode) override;
 
-    // Keeps the data of the work file at strPath (node nNodeId), which the
-    // unit's reader replaces, as a second name in the holding folder: put back
-    // when the unit fails, deleted once it is committed. False (nothing kept)
-    // when the holding folder refuses it.
-    bool KeepReplacedFile(const std::string& strPath, int nNodeId);
+    // Keeps the file at strPath (a work file's data, a project's profile),
+    // which the unit replaces, in the holding folder: put back when the unit
+    // fails, deleted once it is committed. A start after the program ended in
+    // between decides by the unit's proof row, written in its transaction.
+    // False (nothing kept) when no plain file lies there or the holding
+    // folder or the proof refuses it: the unit must then not replace it.
+    bool KeepReplacedFile(const std::string& strPath);
+
+    // The key of the unit's own proof row (WriteUnitProof), written in its
+    // transaction on first use; "" when it cannot be written.
+    std::string Proof();
+
+    // Records, before it is made, a folder or file that the unit makes for
+    // the node it adds, with the row its commit writes (eProof, strKey): a
+    // start after the program ended inside the unit removes it unless that
+    // row is there. A path that is already there is not recorded. False when
+    // the record cannot be written (nothing may be made then).
+    bool WillMake(EMadeProof eProof, const std::string& strKey, const std::string& strPath);
 
     // Commits the rows, then sends the held hints, runs what follows the
     // commit and shows the held messages. False, with everything undone, when
@@ -71,12 +84,8 @@ private:
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::pair<int, CNode*>> m_hints;
     std::vector<CMessage> m_messages;
+    CMadeRecord m_made;
+    std::string m_strProof;
     bool m_bTableError = false;
     bool m_bEnded = false;
 };
-
-// The entries an import left in the holding folder (the program ended while a
-// unit replaced a file's data): a committed unit's kept data is deleted; an
-// uncommitted one's goes back over the file of its node in the Work Area. An
-// entry whose node is not in the tree stays.
-void RecoverImportHoldings(CProjectManager* pWorkRoot);

@@ -53,7 +53,8 @@ CXmlNode AreaProject(CXmlNode root, const char* pszArea)
 }
 
 // Keeps the profile file a unit's reader may replace: put back when the unit
-// fails, removed once it is committed. A profile made new goes again.
+// fails or the program ends before its commit, removed once it is committed.
+// A profile made new goes again.
 bool KeepProfile(CImportUnit& unit, const std::string& strProfile)
 {
     std::error_code ec;
@@ -70,21 +71,29 @@ bool KeepProfile(CImportUnit& unit, const std::string& strProfile)
         });
         return true;
     }
-    const std::string strKept = strProfile + ".import-kept";
-    fs::remove(strKept, ec);
-    if (!CopyFileWhole(strProfile, strKept, false))
-        return false;
-    unit.OnUndo([strProfile, strKept] { std::rename(strKept.c_str(), strProfile.c_str()); });
-    unit.AfterCommit([strKept] {
-        std::error_code ec2;
-        fs::remove(strKept, ec2);
-    });
-    return true;
+    return unit.KeepReplacedFile(strProfile);
 }
 
 std::string ProfileFile(const std::string& strProject)
 {
     return GetProfileFolder() + "/" + strProject + "/" + PROFILE_FILE_NAME;
+}
+
+// Records what a new project's reader makes (its folder in the area, its
+// profile folder and file) before it makes them; E8531 when it cannot.
+bool RecordNewProject(CImportUnit& unit, EMadeProof eProof, int nId, const std::string& strAreaFolder,
+                      const std::string& strReference)
+{
+    if (nId <= 0 || strAreaFolder.empty() || GetProfileFolder().empty())
+        return true;  // the reader refuses and makes nothing
+    const std::string strKey = std::to_string(nId);
+    const std::string strProfileFolder = GetProfileFolder() + "/" + strReference;
+    if (unit.WillMake(eProof, strKey, strAreaFolder + "/" + strReference) &&
+        unit.WillMake(eProof, strKey, strProfileFolder) &&
+        unit.WillMake(eProof, strKey, strProfileFolder + "/" + PROFILE_FILE_NAME))
+        return true;
+    ShowMessage(E8531_TEXT);
+    return false;
 }
 
 }  // namespace
@@ -318,8 +327,11 @@ bool CProjectImport::MergeWorkProject(CXmlNode element, CProjectFolder* pRoot)
             return unit.Fail() || Stopped("/" + pProject->m_strName);
     } else {
         CImportUnit unit(kWorkTable);
-        if (unit.IsOpen() && KeepProfile(unit, strProfile)) {
-            pProject = new CProject(CProjectManager::GetNextNodeId(), strReference);
+        const int nId = unit.IsOpen() ? CProjectManager::GetNextNodeId() : 0;
+        if (unit.IsOpen() &&
+            RecordNewProject(unit, EMadeProof::WorkNode, nId, GetWorkDocument()->m_strWorkFolder, strReference) &&
+            KeepProfile(unit, strProfile)) {
+            pProject = new CProject(nId, strReference);
             if (!pProject->ReadExportXml(pRoot, m_strImportFolder, element, true, true) || !unit.Commit()) {
                 unit.Fail();
                 if (pProject->m_pParent == nullptr)
@@ -369,8 +381,11 @@ bool CProjectImport::MergeSubmittedProject(CXmlNode element, CSubmissionFolder* 
             return unit.Fail() || Stopped("/" + pProject->m_strName);
     } else {
         CImportUnit unit(kSubmitTable);
-        if (unit.IsOpen() && KeepProfile(unit, strProfile)) {
-            pProject = new CSubmissionProject(CSubmissionManager::GetNextNodeId(), strReference);
+        const int nId = unit.IsOpen() ? CSubmissionManager::GetNextNodeId() : 0;
+        if (unit.IsOpen() &&
+            RecordNewProject(unit, EMadeProof::SubmitNode, nId, GetWorkDocument()->m_strSubmitFolder, strReference) &&
+            KeepProfile(unit, strProfile)) {
+            pProject = new CSubmissionProject(nId, strReference);
             if (!pProject->ReadExportXml(pRoot, m_strImportFolder, element, true, true) || !unit.Commit()) {
                 unit.Fail();
                 if (pProject->m_pParent == nullptr)

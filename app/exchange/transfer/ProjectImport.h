@@ -9,7 +9,9 @@
 
 #include "FolderImport.h"
 #include "ProjectFormat.h"
+#include "submitted/SubmissionReplace.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +83,7 @@ private:
 
     // ---- table layout ----
     bool RunTableLayout();
+    bool RunTablePasses();
     bool CheckTableLayout(bool bNeedReference);
     bool CheckWorkRows();
     bool CheckSubmittedRows();
@@ -111,4 +114,7 @@ private:
     CEntries m_work;
     CEntries m_submitted;
     std::unordered_map<CNode*, CChildren> m_children;
+    // The submissions the table layout's run sets aside: each goes for good
+    // once every pass is done, and comes back when one fails.
+    std::vector<std::unique_ptr<CSubmissionReplacement>> m_replacements;
 };

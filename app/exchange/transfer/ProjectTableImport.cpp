@@ -26,6 +26,7 @@
 #include "submitted/SubmissionFolder.h"
 #include "submitted/SubmissionManager.h"
 #include "submitted/SubmissionProject.h"
+#include "submitted/SubmissionReplace.h"
 #include "submitted/SubmittedSupport.h"
 #include "workarea/Project.h"
 #include "workarea/ProjectDoc.h"
@@ -494,9 +495,35 @@ bool CProjectImport::RunTableLayout()
     m_work = CEntries();
     m_submitted = CEntries();
     m_children.clear();
-    CAppConfig& config = GetWorkConfig();
+    m_replacements.clear();
     if (bNew && !ImportReference())
         return false;
+    bool bDone = RunTablePasses();
+    // A replaced submission goes for good only once every pass is done.
+    for (auto& pReplacement : m_replacements)
+        if (bDone && !pReplacement->Complete())
+            bDone = Failed();
+    if (!bDone) {
+        // Whatever was set aside comes back in place of its partial copy, the last first.
+        m_children.clear();
+        for (auto it = m_replacements.rbegin(); it != m_replacements.rend(); ++it) {
+            if (!(*it)->IsActive())
+                continue;
+            const std::string strName = (*it)->GetOld()->m_strName;
+            if ((*it)->Undo())
+                AppendLog("Existing submission " + strName + " put back\r\n");
+        }
+    }
+    m_replacements.clear();
+    if (!bDone)
+        return false;
+    AppendLog("Project import successful.\r\n");
+    return true;
+}
+
+bool CProjectImport::RunTablePasses()
+{
+    CAppConfig& config = GetWorkConfig();
     if (m_bWorkArea && !WorkPass())
         return false;
     if (m_bSubmittedArea && !SubmittedPass())
@@ -507,7 +534,6 @@ bool CProjectImport::RunTableLayout()
         return false;
     if (config.IsBillingOn() && !BillPass())
         return false;
-    AppendLog("Project import successful.\r\n");
     return true;
 }
 
@@ -553,36 +579,34 @@ bool CProjectImport::ImportReference()
     const std::string strFolder = pDoc->m_strProfileFolder + "/" + m_strProject;
     const bool bFolderExisted = fs::exists(fs::symlink_status(strFolder, ec));
     const std::string strProfile = strFolder + "/" + PROFILE_FILE_NAME;
-    const bool bProfileExisted = fs::exists(fs::symlink_status(strProfile, ec));
-    std::string strKept;
-    if (bProfileExisted) {
-        // A profile left by an earlier project of that name stays until this one is in.
-        strKept = strProfile + ".import-kept";
-        fs::remove(strKept, ec);
-        if (!CopyFileWhole(strProfile, strKept, false)) {
+    // Made anew, they go again at a start after a kill unless the row is in;
+    // a profile left by an earlier project of that name comes back unless
+    // this one is in.
+    if (!unit.WillMake(EMadeProof::ProjectRef, m_strProject, strFolder) ||
+        !unit.WillMake(EMadeProof::ProjectRef, m_strProject, strProfile)) {
+        ShowMessage(kE8614);
+        return unit.Fail();
+    }
+    if (!bFolderExisted)
+        unit.OnUndo([strFolder] {
+            std::error_code ec2;
+            fs::remove(strFolder, ec2);
+        });
+    if (fs::exists(fs::symlink_status(strProfile, ec))) {
+        if (!unit.KeepReplacedFile(strProfile)) {
             ShowMessage(kE8614);
             return unit.Fail();
         }
-    }
-    // Undone, the profile folder is as it was: its old profile back, or no new one.
-    unit.OnUndo([strProfile, strKept, strFolder, bFolderExisted] {
-        std::error_code ec2;
-        if (!strKept.empty())
-            std::rename(strKept.c_str(), strProfile.c_str());
-        else
+    } else {
+        unit.OnUndo([strProfile] {
+            std::error_code ec2;
             fs::remove(strProfile, ec2);
-        if (!bFolderExisted)
-            fs::remove(strFolder, ec2);
-    });
+        });
+    }
     if (!CreateDirectoryPath(strFolder) || !CopyFileWhole(strSaved, strProfile, false)) {
         ShowMessage(kE8614);
         return unit.Fail();
     }
-    if (!strKept.empty())
-        unit.AfterCommit([strKept] {
-            std::error_code ec2;
-            fs::remove(strKept, ec2);
-        });
     if (!unit.Commit())
         return false;
     AppendLog("Imported project Profile\r\n");
@@ -616,17 +640,21 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         CImportUnit unit(kWorkTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        if (!MakeProjectFolder(unit, strFolder))
-            return unit.Fail() || Failed();
         const int nId = CProjectManager::GetNextNodeId();
-        auto* pProject = new CProject(nId, m_strProject);
-        pProject->m_strProjectRef = m_strProject;
-        pRoot->InsertChild(pProject, pRoot->GetLastChild(false));
-        unit.OnUndo([pRoot, pProject] { pRoot->RemoveChild(pProject); });
         if (nId <= 0) {
             ShowMessage(WORK_NO_NODE_ID_TEXT);
             return unit.Fail() || Failed();
         }
+        if (!unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strFolder)) {
+            ShowMessage(StrFormat(kE8508, strFolder.c_str()));
+            return unit.Fail() || Failed();
+        }
+        if (!MakeProjectFolder(unit, strFolder))
+            return unit.Fail() || Failed();
+        auto* pProject = new CProject(nId, m_strProject);
+        pProject->m_strProjectRef = m_strProject;
+        pRoot->InsertChild(pProject, pRoot->GetLastChild(false));
+        unit.OnUndo([pRoot, pProject] { pRoot->RemoveChild(pProject); });
         if (!pProject->SaveRecord(true)) {
             ShowTableAccessError(kWorkTable);
             return unit.Fail() || Failed();
@@ -656,8 +684,14 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
         const std::string strFolder = pParent->GetPath(true) + "/" + strName;
+        const int nId = CProjectManager::GetNextNodeId();
+        if (nId <= 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT);
+            return unit.Fail() || Failed();
+        }
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(strFolder, ec)) || !CreateDirectoryPath(strFolder)) {
+        if (fs::exists(fs::symlink_status(strFolder, ec)) ||
+            !unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strFolder) || !CreateDirectoryPath(strFolder)) {
             ShowMessage(kE8531);
             return unit.Fail() || Failed();
         }
@@ -665,15 +699,10 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
             std::error_code ec2;
             fs::remove(strFolder, ec2);
         });
-        const int nId = CProjectManager::GetNextNodeId();
         auto* pFolder = new CProjectFolder(nId, strName, WORK_NODE_FOLDER);
         pFolder->m_bFixed = eType == EWorkType::Fixed;
         pParent->InsertChild(pFolder, pParent->GetLastChild(false));
         unit.OnUndo([pParent, pFolder] { pParent->RemoveChild(pFolder); });
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
-            return unit.Fail() || Failed();
-        }
         if (!pFolder->SaveRecord(true)) {
             ShowTableAccessError(kWorkTable);
             return unit.Fail() || Failed();
@@ -721,8 +750,14 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
     CProjectDoc* pFile = pExisting;
     if (pExisting == nullptr) {
         const std::string strTarget = pParent->GetPath(true) + "/" + strName;
+        const int nId = CProjectManager::GetNextNodeId();
+        if (nId <= 0) {
+            ShowMessage(WORK_NO_NODE_ID_TEXT);
+            return unit.Fail() || Failed();
+        }
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(strTarget, ec)) || !CopyDiskFile(strData, strTarget)) {
+        if (fs::exists(fs::symlink_status(strTarget, ec)) ||
+            !unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strTarget) || !CopyDiskFile(strData, strTarget)) {
             ShowMessage(kE8535);
             return unit.Fail() || Failed();
         }
@@ -730,22 +765,17 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
             std::error_code ec2;
             fs::remove(strTarget, ec2);
         });
-        const int nId = CProjectManager::GetNextNodeId();
         pFile = new CProjectDoc(nId, strName);
         pFile->m_bSelected = ReadTableFlag(row.Get(WA_SELECTED));
         pParent->InsertChild(pFile, pParent->GetLastChild(true));
         unit.OnUndo([pParent, pFile] { pParent->RemoveChild(pFile); });
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
-            return unit.Fail() || Failed();
-        }
         if (!pFile->SaveRecord(true)) {
             ShowTableAccessError(kWorkTable);
             return unit.Fail() || Failed();
         }
     } else if (bReplace) {
         const std::string strTarget = pExisting->GetPath(true);
-        if (!unit.KeepReplacedFile(strTarget, pExisting->m_nNodeId) || !CopyDiskFile(strData, strTarget)) {
+        if (!unit.KeepReplacedFile(strTarget) || !CopyDiskFile(strData, strTarget)) {
             ShowMessage(kE8535);
             return unit.Fail() || Failed();
         }
@@ -829,17 +859,21 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         CImportUnit unit(kSubmitTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        if (!MakeProjectFolder(unit, strFolder))
-            return unit.Fail() || Failed();
         const int nId = CSubmissionManager::GetNextNodeId();
-        auto* pProject = new CSubmissionProject(nId, m_strProject);
-        pProject->m_strProjectRef = m_strProject;
-        pRoot->InsertChild(pProject, pRoot->GetLastChild(false));
-        unit.OnUndo([pRoot, pProject] { pRoot->RemoveChild(pProject); });
         if (nId <= 0) {
             ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
             return unit.Fail() || Failed();
         }
+        if (!unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strFolder)) {
+            ShowMessage(StrFormat(kE8508, strFolder.c_str()));
+            return unit.Fail() || Failed();
+        }
+        if (!MakeProjectFolder(unit, strFolder))
+            return unit.Fail() || Failed();
+        auto* pProject = new CSubmissionProject(nId, m_strProject);
+        pProject->m_strProjectRef = m_strProject;
+        pRoot->InsertChild(pProject, pRoot->GetLastChild(false));
+        unit.OnUndo([pRoot, pProject] { pRoot->RemoveChild(pProject); });
         if (!pProject->SaveRecord(true)) {
             ShowTableAccessError(kSubmitTable);
             return unit.Fail() || Failed();
@@ -860,6 +894,7 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         if (pParentEntry == nullptr || pParentEntry->pNode == nullptr)
             return Failed();
         auto* pProject = static_cast<CSubmissionProject*>(static_cast<CSubmissionNode*>(pParentEntry->pNode));
+        CSubmissionReplacement* pReplacing = nullptr;
         if (CSubmissionNode* pFound = pProject->FindSubmission(strName)) {
             if (!m_answers.bSubmissionApplyAll) {
                 bool bApplyAll = false;
@@ -877,14 +912,15 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
                 return true;
             }
             AppendLog("Remove existing submission " + strName + "\r\n");
-            // Rows and data go first; the views let go of the node only once it goes for good.
-            if (!RunSubmitDeletion(pFound, false)) {
+            // Set aside until every pass is done; the views let go of it now.
+            auto pReplacement = std::make_unique<CSubmissionReplacement>();
+            m_children.erase(pProject);
+            if (!pReplacement->SetAside(static_cast<CSubmission*>(pFound))) {
                 ShowMessage(StrFormat(kE8xxx, strName.c_str()));
                 return Failed();
             }
-            pDoc->UpdateAllViews(HINT_SUBMIT_NODE_REMOVING, pFound);
-            m_children.erase(pProject);
-            pProject->RemoveChild(pFound);
+            pReplacing = pReplacement.get();
+            m_replacements.push_back(std::move(pReplacement));
         }
         const CProjectRow* pRefRow = FindSubmissionRefRow(nOldId);
         const CProjectRow noRow;
@@ -893,9 +929,15 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
         const std::string strFolder = pProject->GetDiskPath() + "/" + strName;
+        const int nId = CSubmissionManager::GetNextNodeId();
+        if (nId <= 0) {
+            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+            return unit.Fail() || Failed();
+        }
         std::error_code ec;
         if (pProject->GetDiskPath().empty() || fs::exists(fs::symlink_status(strFolder, ec)) ||
-            !CreateDirectoryPath(strFolder)) {
+            (pReplacing != nullptr && !pReplacing->NoteNew(nId)) ||
+            !unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strFolder) || !CreateDirectoryPath(strFolder)) {
             ShowMessage(StrFormat(kE8616, strName.c_str()));
             return unit.Fail() || Failed();
         }
@@ -903,16 +945,11 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
             std::error_code ec2;
             fs::remove(strFolder, ec2);
         });
-        const int nId = CSubmissionManager::GetNextNodeId();
         auto* pSubmission = new CSubmission(nId, strName);
         pSubmission->m_bSubmitted = ReadTableFlag(row.Get(SA_SUBMITTED));
         pSubmission->m_bFixed = true;
         pProject->InsertChild(pSubmission, pProject->GetLastChild(false));
         unit.OnUndo([pProject, pSubmission] { pProject->RemoveChild(pSubmission); });
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
-            return unit.Fail() || Failed();
-        }
         pSubmission->m_dtSubDate = ParseMonthNameDateTime(refRow.Get(SR_SUB_DATE));
         pSubmission->m_nSubType = static_cast<int>(ReadTableNumber(refRow.Get(SR_SUB_TYPE)));
         if (!pSubmission->SaveRecord(true) || !pSubmission->SaveRefRecord(true)) {
@@ -946,8 +983,14 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
     const std::string strTarget = pParent->GetDiskPath() + "/" + strName;
     std::error_code ec;
     CSubmissionNode* pNode = nullptr;
+    const int nId = CSubmissionManager::GetNextNodeId();
+    if (nId <= 0) {
+        ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+        return unit.Fail() || Failed();
+    }
     if (!bFile) {
         if (pParent->GetDiskPath().empty() || fs::exists(fs::symlink_status(strTarget, ec)) ||
+            !unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strTarget) ||
             !CreateDirectoryPath(strTarget)) {
             ShowMessage(kE8531);
             return unit.Fail() || Failed();
@@ -956,15 +999,10 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
             std::error_code ec2;
             fs::remove(strTarget, ec2);
         });
-        const int nId = CSubmissionManager::GetNextNodeId();
         auto* pFolder = new CSubmissionFolder(nId, strName, SUBMIT_NODE_FOLDER);
         pFolder->m_bFixed = WorkType(strCode) == EWorkType::Fixed;
         pParent->InsertChild(pFolder, pParent->GetLastChild(false));
         unit.OnUndo([pParent, pFolder] { pParent->RemoveChild(pFolder); });
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
-            return unit.Fail() || Failed();
-        }
         if (!pFolder->SaveRecord(true)) {
             ShowTableAccessError(kSubmitTable);
             return unit.Fail() || Failed();
@@ -976,6 +1014,7 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
     } else {
         const std::string strData = m_strImportFolder + "/" + SubmittedDataFileName(static_cast<int>(nOldId));
         if (pParent->GetDiskPath().empty() || fs::exists(fs::symlink_status(strTarget, ec)) ||
+            !unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strTarget) ||
             !CopyFileWhole(strData, strTarget, true)) {
             ShowMessage(kE8535);
             return unit.Fail() || Failed();
@@ -984,14 +1023,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
             std::error_code ec2;
             fs::remove(strTarget, ec2);
         });
-        const int nId = CSubmissionManager::GetNextNodeId();
         auto* pFile = new CSubmissionDoc(nId, strName);
         pParent->InsertChild(pFile, pParent->GetLastChild(true));
         unit.OnUndo([pParent, pFile] { pParent->RemoveChild(pFile); });
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
-            return unit.Fail() || Failed();
-        }
         const CProjectRow* pFileRow = FindSubmitFileRow(nOldId);
         const CProjectRow noRow;
         const CProjectRow& fileRow = pFileRow != nullptr ? *pFileRow : noRow;

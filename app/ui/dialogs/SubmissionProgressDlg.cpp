@@ -10,6 +10,7 @@
 #include "StringUtil.h"
 #include "submission/SubmissionRun.h"
 #include "submitted/Submission.h"
+#include "trees/AreaCommands.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -272,11 +273,36 @@ void CSubmissionProgressDlg::paintEvent(QPaintEvent* event)
     }
 }
 
+namespace {
+
+// A run leaves the Submitted Area focused on its submission (inserted with the
+// focus, or refreshed so by the freeze), while the Work Area may have lost the
+// files the properties pane showed: the pane follows the Submitted Area's
+// focused node. With the Template Group Area in the lower pane, it shows the
+// submission itself. A run that never gave the node its place changes nothing.
+void ShowRunSubmission(const CSubmissionRun& run)
+{
+    CPalodinDoc& doc = run.GetDocument();
+    CSubmission* pSubmission = run.GetSubmission();
+    if (pSubmission == nullptr || pSubmission->m_nNodeId == 0 || doc.m_pSubmittedArea == nullptr ||
+        !pSubmission->IsDescendantOf(doc.m_pSubmittedArea))
+        return;
+    CNode* pShown = pSubmission;
+    if (CMainFrameInterface* pFrame = doc.GetMainFrame())
+        if (auto* pArea = dynamic_cast<CAreaCommands*>(pFrame->GetAreaTree(AREA_SUBMITTED)))
+            if (CNode* pFocused = pArea->ResolveFocused())
+                pShown = pFocused;
+    doc.UpdateAllViews(HINT_SHOW_SUBMIT_NODE, pShown);
+}
+
+}  // namespace
+
 void InstallSubmissionProgressDialog()
 {
     SetSubmissionProgressRunner([](CSubmissionRun& run) {
         CSubmissionProgressDlg dlg(run);
         RunDialog(dlg);
+        ShowRunSubmission(run);
         return dlg.IsCompleted();
     });
 }

@@ -308,7 +308,9 @@ void CMainFrame::OnViewTemplateGroup()
     const int nArea = m_bTemplGroupView ? AREA_SUBMITTED : AREA_TEMPLGROUP;
     const QList<int> sizes = m_pInner->sizes();
     CPalodinView* pOld = m_pLowerView;
-    CPalodinView* pNew = MakeView(nArea, nullptr);
+    // Made inside the window, so that the view uses the window's commands and
+    // makes no table of its own whose keys would clash with them.
+    CPalodinView* pNew = MakeView(nArea, this);
     m_pInner->replaceWidget(1, pNew);
     m_pInner->setSizes(sizes);
     m_pLowerView = pNew;

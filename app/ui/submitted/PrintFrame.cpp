@@ -1,15 +1,14 @@
 #include "PrintFrame.h"
 
-#include "DialogRunner.h"
 #include "Prompter.h"
 #include "ReceiptLayout.h"
+#include "widgets/PrintJob.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -112,28 +111,14 @@ void CPrintFrame::EndPreview()
 
 bool CPrintFrame::OnFilePrint()
 {
-    QPrintDialog dlg(&m_printer, this);
-    dlg.setObjectName("PrintDlg");
-    dlg.setMinMax(1, 1);
-    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (RunDialog(dlg) != QDialog::Accepted)
-        return false;
-    QPainter painter;
-    if (!painter.begin(&m_printer)) {
-        ShowMessage(kPrintFailed, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    CReceiptLayout(m_data, m_clock()).Draw(painter);
-    const bool bDone = painter.end();
-    if (!bDone)
-        ShowMessage(kPrintFailed, MB_OK | MB_ICONEXCLAMATION);
+    const EPrintResult result =
+        PrintOnePage(m_printer, this, [this](QPainter& painter) { CReceiptLayout(m_data, m_clock()).Draw(painter); });
     // The dialog may have chosen another paper: the preview follows it.
-    if (m_bPreviewing) {
+    if (result != EPrintResult::Cancelled && m_bPreviewing) {
         m_pPreview->updatePreview();
         ApplyZoom();
     }
-    return bDone;
+    return result == EPrintResult::Printed;
 }
 
 void CPrintFrame::OnZoomIn()

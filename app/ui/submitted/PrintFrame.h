@@ -6,6 +6,7 @@
 // gives the main window back enabled and active.
 
 #include "ReceiptData.h"
+#include "widgets/PrintJob.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -32,7 +33,7 @@ public:
     static constexpr const char* kTitle = "Print Submission Receipt";
     // What a preview that cannot start and a print job that cannot start say.
     static constexpr const char* kCommandFailed = "Command failed.";
-    static constexpr const char* kPrintFailed = "Could not start print job.";
+    static constexpr const char* kPrintFailed = PRINT_FAILED_TEXT;
 
     // `pOwner` is the main window: the parent, and the window given back at the end.
     explicit CPrintFrame(QWidget* pOwner);

@@ -3,8 +3,11 @@
 #include "AreaCommands.h"
 #include "Node.h"
 #include "PalodinDoc.h"
+#include "frame/CommandIds.h"
+#include "widgets/PrintJob.h"
 
 #include <QEvent>
+#include <QPrinter>
 
 CPalodinView::CPalodinView(CPalodinDoc& doc, int nArea, QWidget* pParent)
     : QWidget(pParent), m_doc(doc), m_nArea(nArea), m_pController(std::make_unique<CAreaCommands>(doc, nArea))
@@ -12,6 +15,7 @@ CPalodinView::CPalodinView(CPalodinDoc& doc, int nArea, QWidget* pParent)
     doc.AddView(this);
     connect(&doc, &CPalodinDoc::ViewUpdate, this, &CPalodinView::OnUpdate);
     WatchForActivation(this);
+    TakePrintCommand();
 }
 
 CPalodinView::~CPalodinView()
@@ -22,6 +26,23 @@ CPalodinView::~CPalodinView()
 void CPalodinView::SetController(std::unique_ptr<CAreaCommands> pController)
 {
     m_pController = std::move(pController);
+    TakePrintCommand();
+}
+
+void CPalodinView::TakePrintCommand()
+{
+    if (m_pController && m_nArea != AREA_PROPERTIES)
+        m_pController->On(ID_FILE_PRINT, [this] { OnFilePrint(); });
+}
+
+bool CPalodinView::OnFilePrint()
+{
+    if (!m_pPrinter) {
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_pPrinter->setDocName(window()->windowTitle());
+    }
+    // The views draw nothing on paper: the page is left empty.
+    return PrintOnePage(*m_pPrinter, this, {}) == EPrintResult::Printed;
 }
 
 void CPalodinView::OnUpdate(int, CNode*) {}

@@ -3,7 +3,9 @@
 // Template Group Area, properties pane). A view belongs to one area, hears
 // every update hint of the document, owns the controller of its commands and
 // becomes the active view when it or a child takes the focus or a click; the
-// active view's controller is asked first for every command.
+// active view's controller is asked first for every command. The area views
+// take Print (Ctrl+P): the print dialog, then one page of what the view draws
+// on paper, which is nothing; the properties pane does not print.
 
 #include <QWidget>
 #include <memory>
@@ -12,6 +14,7 @@ class CAreaCommands;
 class CAreaTree;
 class CNode;
 class CPalodinDoc;
+class QPrinter;
 
 class CPalodinView : public QWidget {
     Q_OBJECT
@@ -33,6 +36,9 @@ public:
     // document's active area follows it.
     virtual void OnActivateView(bool bActivate);
 
+    // Print (57607) of an area view: true when a page was printed.
+    bool OnFilePrint();
+
 signals:
     // The view or one of its children took the focus or a click.
     void Activated(CPalodinView* pView);
@@ -49,5 +55,9 @@ protected:
     int m_nArea;
 
 private:
+    void TakePrintCommand();
+
     std::unique_ptr<CAreaCommands> m_pController;
+    // Made on the first print; the printer and paper chosen stay for the next.
+    std::unique_ptr<QPrinter> m_pPrinter;
 };

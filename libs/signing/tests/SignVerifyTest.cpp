@@ -607,4 +607,50 @@ TEST_F(SignVerifyTest, FailuresPartWayLeaveEverythingAsItWas)
     }
 }
 
+TEST_F(SignVerifyTest, AFileThatCannotBePlacedLeavesEveryReplacedFileAsItWas)
+{
+    // One archive of three files; the output folder holds the first two.
+    const fs::path src = m_tmp / "src";
+    for (const char* name : {"a.doc", "b.doc", "c.doc"})
+        WriteFile(src / name, std::string("new ") + name);
+    const fs::path archive = m_tmp / "abc.ent";
+    ASSERT_EQ(Sign(Join({src / "a.doc", src / "b.doc", src / "c.doc"}), archive), 0);
+    const fs::path out = m_tmp / "out";
+    struct Case {
+        const char* what;
+        const char* place;  // where the fault strikes, null for none
+        int nth;            // at the nth file there
+    } cases[] = {
+        {"the first file cannot take its place", "verify-place", 1},
+        {"the second file cannot take its place", "verify-place", 2},
+        {"the last file cannot take its place", "verify-place", 3},
+        {"the last file cannot be staged", "verify-stage", 3},
+        {"no fault", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(out);
+        WriteFile(out / "a.doc", "old a.doc");
+        WriteFile(out / "b.doc", "old b.doc");
+        int seen = 0;
+        const std::string place = c.place != nullptr ? c.place : "";
+        SetZefFaultHook([&](std::string_view at) { return at == place && ++seen == c.nth; });
+        const VerifyOutcome v = Verify(archive, out.string(), 1, 0);
+        SetZefFaultHook({});
+        if (c.place == nullptr) {
+            EXPECT_EQ(v.rc, 0) << c.what << ": " << v.error;
+            EXPECT_EQ(ListTree(out), (std::vector<std::string>{"a.doc", "b.doc", "c.doc"})) << c.what;
+            EXPECT_EQ(ReadFile(out / "a.doc"), "new a.doc") << c.what;
+            EXPECT_EQ(ReadFile(out / "b.doc"), "new b.doc") << c.what;
+            continue;
+        }
+        EXPECT_EQ(v.rc, UE_OUTPUT) << c.what;
+        EXPECT_EQ(v.report, "") << c.what;
+        // Every replaced file as it was, nothing new, nothing hidden left behind.
+        EXPECT_EQ(ListTree(out), (std::vector<std::string>{"a.doc", "b.doc"})) << c.what;
+        EXPECT_EQ(ReadFile(out / "a.doc"), "old a.doc") << c.what;
+        EXPECT_EQ(ReadFile(out / "b.doc"), "old b.doc") << c.what;
+        EXPECT_EQ(TempLeftovers(), std::vector<std::string>{}) << c.what;
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -423,6 +424,74 @@ TEST(IfsForms, SaveKeepsModeAndAFailedSaveLeavesTheOldForm)
     EXPECT_NE(ReadFile(path).find("changed"), std::string::npos);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A save writes UTF-8 whatever the form declared, and never puts output in the
+// form's place that does not load again as the same document.
+TEST(IfsForms, SavesInUtf8AndNeverReplacesAFormWithOneThatDoesNotLoad)
+{
+    CTempDir tmp;
+    const std::string name = "PAGE1.Name_Applicant10";
+    const struct {
+        const char* fixture;
+        const char* option;   // an option made before the save, or null
+        const char* literal;  // the value's literal before and after the save
+    } cases[] = {
+        {"DeclaredUtf7.xfd", nullptr, "Caf\xC3\xA9 & \xE2\x82\xAC" "5"},
+        {"DeclaredHz.xfd", nullptr, "\xE4\xB8\xAD\xE6\x96\x87 text"},
+        {"DeclaredAscii.xfd", "\xC3\xA9l", "plain"},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = tmp / c.fixture;
+        fs::copy_file(Fixture(c.fixture), path);
+        {
+            CLoaded form(path);
+            ASSERT_NE(form.Root(), nullptr) << c.fixture;
+            EXPECT_EQ(Literal(form.Root(), name + ".value"), c.literal) << c.fixture;
+            if (c.option != nullptr) {
+                ASSERT_NE(UFLCreate(UFLDereference(form.Root(), name.c_str(), nullptr, 0), UFL_APPEND_CHILD, nullptr,
+                                    "new", nullptr, c.option),
+                          nullptr)
+                    << c.fixture;
+            }
+            ASSERT_EQ(UFLWriteForm(form.Root(), path.c_str(), nullptr, 0), IFS_OK) << c.fixture;
+        }
+        const std::string saved = ReadFile(path);
+        EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << c.fixture;
+        EXPECT_EQ(RunCommand({"xmllint", "--noout", path.string()}), 0) << c.fixture;
+        CLoaded again(path);
+        ASSERT_NE(again.Root(), nullptr) << c.fixture;
+        EXPECT_EQ(Literal(again.Root(), name + ".value"), c.literal) << c.fixture;
+        if (c.option != nullptr) {
+            EXPECT_EQ(Literal(again.Root(), name + "." + c.option), "new") << c.fixture;
+        }
+    }
+
+    // A form that would not load again is not written: a literal longer than
+    // the reader takes, and a form of an encoding nobody knows, which is never
+    // read in the first place.
+    const fs::path path = tmp / "form.xfd";
+    fs::copy_file(Fixture("DeclaredAscii.xfd"), path);
+    const std::string before = ReadFile(path);
+    {
+        CLoaded form(path);
+        ASSERT_NE(form.Root(), nullptr);
+        const std::string tooLong(10000001, 'x');
+        ASSERT_EQ(UFLSetLiteralByRef(form.Root(), (name + ".value").c_str(), nullptr, tooLong.c_str()), IFS_OK);
+        EXPECT_EQ(UFLWriteForm(form.Root(), path.c_str(), nullptr, 0), IFS_ERR_WRITE);
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    const fs::path unknown = tmp / "unknown.xfd";
+    std::string unknownText = before;
+    unknownText.replace(unknownText.find("US-ASCII"), 8, "X-NO-SUCH-ENCODING");
+    WriteFile(unknown, unknownText);
+    EXPECT_EQ(UFLReadForm(unknown.c_str(), 0), nullptr);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(tmp.Path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"DeclaredAscii.xfd", "DeclaredHz.xfd", "DeclaredUtf7.xfd", "form.xfd",
+                                              "unknown.xfd"}));
 }
 
 TEST(IfsForms, HostileFormsAreRefused)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -255,6 +256,89 @@ TEST_F(SignerTest, AFailureBetweenFilesChangesNoSignedFile)
     ASSERT_TRUE(signer.SignFiles(files, signedFiles, 1, result)) << result;
     EXPECT_NE(zefAfxIsEntFile(signedFiles[0].c_str()), 0);
     EXPECT_EQ(ListTreeNames(w), (std::vector<std::string>{"a.doc", "a.doc.ent", "b.doc", "b.doc.ent"}));
+}
+
+// Puts archives in place on a file system without links, or with them, and
+// fails the placing of the n-th archive.
+class CPlacingFails : public CNetrustSigner {
+public:
+    CPlacingFails(const std::string& bin, bool bLinks, int nFailingPlace)
+        : CNetrustSigner(bin), m_bLinks(bLinks), m_nFailingPlace(nFailingPlace)
+    {
+    }
+
+protected:
+    bool LinkAside(const std::string& target, const std::string& backup) override
+    {
+        if (!m_bLinks) {
+            errno = EPERM;
+            return false;
+        }
+        return CNetrustSigner::LinkAside(target, backup);
+    }
+    bool PlaceArchive(const std::string& staging, const std::string& target) override
+    {
+        if (++m_nPlaces == m_nFailingPlace) {
+            errno = EIO;
+            return false;
+        }
+        return CNetrustSigner::PlaceArchive(staging, target);
+    }
+
+private:
+    bool m_bLinks;
+    int m_nFailingPlace;
+    int m_nPlaces = 0;
+};
+
+TEST_F(SignerTest, AnArchiveThatCannotBePlacedLeavesEveryOldSignedFile)
+{
+    const fs::path w = m_tmp / "w";
+    // An old signed file of every byte value, so that any change shows.
+    std::string old;
+    for (int i = 0; i < 256; ++i)
+        old.push_back(static_cast<char>(i));
+    struct Case {
+        const char* what;
+        bool bLinks;
+        int nFailingPlace;
+        std::vector<std::string> files;  // signed, in this order
+        std::vector<std::string> olds;   // of these an old signed file stands
+    } cases[] = {
+        {"kept aside by rename, the only archive fails", false, 1, {"a.doc"}, {"a.doc"}},
+        {"kept aside by rename, the second fails after the first was placed", false, 2, {"a.doc", "b.doc"},
+         {"a.doc", "b.doc"}},
+        {"kept aside by rename, the second fails where the first had none", false, 2, {"a.doc", "b.doc"}, {"b.doc"}},
+        {"kept aside by a link, the second fails after the first was placed", true, 2, {"a.doc", "b.doc"},
+         {"a.doc", "b.doc"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(w);
+        std::vector<std::string> files;
+        std::vector<std::string> signedFiles;
+        for (const std::string& name : c.files) {
+            WriteFile(w / name, "doc " + name);
+            files.push_back((w / name).string());
+            signedFiles.push_back(files.back() + ".ent");
+        }
+        for (const std::string& name : c.olds)
+            WriteFile(w / (name + ".ent"), old + name);
+        const auto before = ListTreeNames(w);
+
+        m_prompter.Clear();
+        CPlacingFails signer(m_bin, c.bLinks, c.nFailingPlace);
+        std::string result;
+        m_runner.Then(Login(m_profile, m_password));
+        EXPECT_FALSE(signer.SignFiles(files, signedFiles, 1, result)) << c.what;
+        EXPECT_TRUE(IsSignerErrorText(result)) << c.what;
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E10017 - Unable to carry out the command.\nThe "
+                                                               "signed file cannot be written. (-3001)"})
+            << c.what;
+        for (const std::string& name : c.olds)
+            EXPECT_EQ(ReadFile(w / (name + ".ent")), old + name) << c.what << ": " << name;
+        // Nothing new, nothing kept aside or staged is left.
+        EXPECT_EQ(ListTreeNames(w), before) << c.what;
+    }
 }
 
 TEST_F(SignerTest, PathsTheLibraryCannotTakeAreRefusedBeforeTheLogin)

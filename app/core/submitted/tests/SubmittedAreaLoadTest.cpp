@@ -2,6 +2,7 @@
 // paths, ancestors, node ids, the outstanding submission, rows and accessors.
 #include "SubmittedTestSupport.h"
 
+#include "IniFile.h"
 #include "NodeIdAllocator.h"
 #include "StringUtil.h"
 
@@ -399,6 +400,7 @@ TEST_F(SubmittedAreaTest, OpeningASubmittedFilePassesTheProjectProfileWhileProje
 {
     AddSmallSubmittedArea();
     Exec("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', '/usr/bin/viewer', 'A')");
+    ASSERT_TRUE(CIniFile(m_app.IniFile()).WriteString("Application", INI_TRUSTED_VIEWERS, "/usr/bin/viewer"));
     std::vector<std::vector<std::string>> started;
     SetViewerStarter([&](const std::string& program, const std::vector<std::string>& args) {
         std::vector<std::string> call{program};

@@ -405,3 +405,35 @@ TEST_F(SubmittedXmlTest, AReaderThatCannotWriteARowLeavesNothingItMade)
 }
 
 }  // namespace
+
+TEST_F(SubmittedXmlTest, AProjectLoadedWithoutItsReferenceIsKnownByItsName)
+{
+    // P1's row does not point to it (or is gone): the project loads without a
+    // reference, and the import over it must reach P1's row all the same.
+    const struct {
+        const char* pszCase;
+        const char* pszArrange;
+        const char* pszRows;  // ZU_ProjectRef afterwards: reference, submit node, type, from
+    } cases[] = {
+        {"row not pointing to it", "UPDATE ZU_ProjectRef SET SUBMIT_NODE_ID=0", "P1|1|4|Import\n"},
+        {"no row at all", "DELETE FROM ZU_ProjectRef", "P1|1|4|Import\n"},
+    };
+    WriteFile(m_data / "MasterProfile.XML", "<profile/>");
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadMemory("<project reference_no=\"P1\" type=\"4\" register_status=\"0\"/>"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        Exec("DELETE FROM ZU_ProjectRef");
+        Exec("INSERT INTO ZU_ProjectRef (PROJECT_REF, SUBMIT_NODE_ID, TYPE) VALUES ('P1', 1, 1)");
+        Exec(c.pszArrange);
+        OpenDocWithHints();
+        ASSERT_EQ(SProject(1)->m_strProjectRef, "");
+        EXPECT_TRUE(SProject(1)->ReadExportXml(&SubRoot(), m_data.Path().string(), doc.Root(), false, false));
+        EXPECT_EQ(SProject(1)->m_strProjectRef, "P1");
+        std::string rows;
+        for (const CDbRow& row : m_pDoc->m_database.Query(
+                 "SELECT PROJECT_REF, SUBMIT_NODE_ID, TYPE, UPDATE_FROM FROM ZU_ProjectRef ORDER BY rowid"))
+            rows += row[0].AsText() + "|" + row[1].AsText() + "|" + row[2].AsText() + "|" + row[3].AsText() + "\n";
+        EXPECT_EQ(rows, c.pszRows);
+    }
+}

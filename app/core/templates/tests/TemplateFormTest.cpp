@@ -3,6 +3,7 @@
 #include "TemplateTestSupport.h"
 
 #include "DateTime.h"
+#include "IniFile.h"
 #include "Utility.h"
 #include "workarea/ProjectDoc.h"
 
@@ -293,6 +294,7 @@ TEST_F(TemplateFormTest, RecipientsAndOpening)
         return true;
     });
     Exec("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('xfdl', '/opt/viewer', 'A')");
+    ASSERT_TRUE(CIniFile(m_app.IniFile()).WriteString("Application", INI_TRUSTED_VIEWERS, "/opt/viewer"));
     AddLocalCopy(2, 5);
     Form(2)->Open(false);
     Form(3)->Open(false);

@@ -3,6 +3,7 @@
 #include "ProjectDocTestFixture.h"
 
 #include "DateText.h"
+#include "IniFile.h"
 #include "Golden.h"
 #include "Utility.h"
 #include "XmlUtility.h"
@@ -413,13 +414,16 @@ public:
 
 TEST_F(ProjectDocTest, OpenStartsTheViewerWithAnArgumentList)
 {
-    Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', 'okular', 'A'), ('txt', '', 'A')");
+    Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', '/usr/bin/okular', 'A'), "
+                 "('txt', '', 'A')");
+    ASSERT_TRUE(CIniFile(m_app.IniFile()).WriteString("Application", INI_TRUSTED_VIEWERS, "/usr/bin/okular"));
     CProjectDoc* pPdf = AddFile(m_pPlans, 10, "site plan.pdf");
     CProjectDoc* pTxt = AddFile(m_pSub, 11, "notes.txt");
     const std::string pdf = pPdf->GetPath(true);
     const std::string txt = pTxt->GetPath(true);
     const std::string profile = m_pDoc->m_strProfileFolder + "/P-1/MasterProfile.XML";
-    const std::string e8517 = "E8517 - Unable to use okular to open file " + pdf + ".\nError code=2";
+    const std::string okular = "/usr/bin/okular";
+    const std::string e8517 = "E8517 - Unable to use /usr/bin/okular to open file " + pdf + ".\nError code=2";
     const char* e8534 = "E8534 - Unable to open file for viewing.";
     const char* e8518 = "E8518 - No viewer has been specified for the selected file type.";
 
@@ -429,9 +433,9 @@ TEST_F(ProjectDocTest, OpenStartsTheViewerWithAnArgumentList)
         bool openWith, projectOn, tableOn, registryOn, startOk, desktopOk;
         std::vector<std::string> starts, urls, messages;
     } cases[] = {
-        {"viewer with the profile", pPdf, false, true, true, true, true, true, {"okular | " + pdf + " | " + profile}, {}, {}},
-        {"viewer without projects", pPdf, false, false, true, true, true, true, {"okular | " + pdf}, {}, {}},
-        {"viewer fails", pPdf, false, true, true, true, false, true, {"okular | " + pdf + " | " + profile}, {}, {e8517}},
+        {"viewer with the profile", pPdf, false, true, true, true, true, true, {okular + " | " + pdf + " | " + profile}, {}, {}},
+        {"viewer without projects", pPdf, false, false, true, true, true, true, {okular + " | " + pdf}, {}, {}},
+        {"viewer fails", pPdf, false, true, true, true, false, true, {okular + " | " + pdf + " | " + profile}, {}, {e8517}},
         {"viewer table off", pPdf, false, true, false, true, true, true, {}, {pdf}, {}},
         {"empty viewer: desktop", pTxt, false, true, true, true, true, true, {}, {txt}, {}},
         {"desktop fails", pTxt, false, true, true, true, true, false, {}, {txt}, {e8534, e8518}},
@@ -528,6 +532,41 @@ TEST(ViewerProgram, OnlyAnExistingExecutableIsStarted)
     const std::string sh = FindViewerProgram("sh");
     EXPECT_TRUE(fs::path(sh).is_absolute()) << sh;
     EXPECT_EQ(fs::path(sh).filename(), "sh");
+}
+
+// The user's own list of viewers: entries between ';', blanks around them
+// dropped, each an absolute path or a name found in PATH, matched as the path
+// the table's entry names. A program merely standing in BIN is not trusted.
+TEST_F(ProjectDocTest, TheLocalListOfViewersNamesPrograms)
+{
+    const std::string app = m_app.Path().string();
+    WriteFile(m_app.Bin() / "viewer", "#!/bin/sh\n");
+    fs::permissions(m_app.Bin() / "viewer", fs::perms::owner_all);
+    const std::string sh = FindViewerProgram("sh");
+    ASSERT_FALSE(sh.empty());
+    const struct {
+        const char* entry;
+        std::string program;  // "" when not trusted
+    } cases[] = {
+        {"/opt/tools/viewer", "/opt/tools/viewer"},
+        {"/opt/tools//./viewer", "/opt/tools/viewer"},
+        {"/opt/tools/viewer2", ""},
+        {"/opt/tools", ""},
+        {"opt/tools/viewer", ""},
+        {"sh", sh},
+        {"/usr/bin/true", "/usr/bin/true"},
+        {"viewer", ""},
+        {"", ""},
+    };
+    ASSERT_TRUE(CIniFile(m_app.IniFile())
+                    .WriteString("Application", INI_TRUSTED_VIEWERS, " /opt/tools/viewer ; sh;;/usr/bin/../bin/true "));
+    for (const auto& c : cases)
+        EXPECT_EQ(FindTrustedViewer(Db(), app, c.entry), c.program) << c.entry;
+    // Without the list only verified code files are trusted.
+    ASSERT_TRUE(CIniFile(m_app.IniFile()).DeleteKey("Application", INI_TRUSTED_VIEWERS));
+    for (const auto& c : cases)
+        EXPECT_EQ(FindTrustedViewer(Db(), app, c.entry), "") << c.entry;
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 TEST_F(ExportTest, ElementAndDataCopyReadBackIntoAnotherFolder)

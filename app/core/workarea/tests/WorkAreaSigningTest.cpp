@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,23 @@ std::vector<std::string> Sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Everything below a folder, hidden entries too: each path with its file's
+// content, its link's target or the mark of a folder.
+std::map<std::string, std::string> DiskSnapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().lexically_relative(folder).string();
+        if (e.is_symlink())
+            entries[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory())
+            entries[name] = "folder";
+        else
+            entries[name] = ReadFile(e.path());
+    }
+    return entries;
 }
 
 void EnsureApplication()
@@ -140,6 +158,22 @@ protected:
         QObject::connect(m_pDoc.get(), &CPalodinDoc::ViewUpdate,
                          [this](int nHint, CNode* pNode) { m_hints.emplace_back(nHint, pNode != nullptr ? pNode->m_nNodeId : -1); });
     }
+    // The rows of the Work Area's node, file and folder tables, one text per row.
+    std::vector<std::string> WorkRows()
+    {
+        std::vector<std::string> rows;
+        for (const char* sql : {"SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, DELETED FROM ZU_WORKAREA ORDER BY NODE_ID",
+                                "SELECT NODE_ID, FILENAME FROM ZU_WORKFILE ORDER BY NODE_ID",
+                                "SELECT NODE_ID FROM ZU_WorkFolder ORDER BY NODE_ID",
+                                "SELECT NODE_ID, RCPT_ID FROM ZU_RecipientAssign ORDER BY NODE_ID"})
+            for (const CDbRow& row : m_pDoc->m_database.Query(sql)) {
+                std::string text = sql;
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    text += "|" + row[i].AsText();
+                rows.push_back(text);
+            }
+        return rows;
+    }
     std::string RowName(int id) { return Text("SELECT NAME FROM ZU_WORKAREA WHERE NODE_ID=?", id); }
     std::string FileRow(int id) { return Text("SELECT FILENAME FROM ZU_WORKFILE WHERE NODE_ID=?", id); }
     std::string Text(const std::string& sql, int id)
@@ -157,6 +191,32 @@ protected:
         return true;
     }
     fs::path Stage() const { return WorkFolder() / "P1" / "Stage B"; }
+    // Stage B as an extraction starts, the document closed: plan.dwg.ent is
+    // the signed file (node 5), site.pdf the work file "Site plan" (node 6),
+    // each with a recipient, and nothing else on disk but the folder Sub.
+    void ResetExtraction(const std::string& text, const std::vector<std::pair<std::string, std::string>>& written)
+    {
+        CloseDoc();
+        m_prompter.Clear();
+        m_script = CScript();
+        m_script.strExtractText = text;
+        m_script.extracted = written;
+        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID > 8");
+        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID > 8");
+        Exec("DELETE FROM ZU_RecipientAssign");
+        Exec("INSERT INTO ZU_RecipientAssign (NODE_ID, RCPT_ID, TYPE) VALUES (5, 'R1', 0), (6, 'R1', 0)");
+        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID=6");
+        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID=6");
+        AddRow(6, 3, "Site plan", "FL");
+        Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME) VALUES (6, 'site.pdf')");
+        Exec("UPDATE ZU_WORKAREA SET NAME='plan.dwg.ent' WHERE NODE_ID=5");
+        Exec("UPDATE ZU_WORKFILE SET FILENAME='plan.dwg.ent' WHERE NODE_ID=5");
+        for (const auto& e : fs::directory_iterator(Stage()))
+            if (e.path().filename() != "Sub")
+                fs::remove_all(e.path());
+        WriteFile(Stage() / "plan.dwg.ent", kArchiveHead);
+        WriteFile(Stage() / "site.pdf", "data of Site plan");
+    }
 
     CTempDir m_tmp;
     CScriptedDialogRunner m_runner;
@@ -329,6 +389,102 @@ TEST_F(WorkAreaSigningTest, SigningRulesWithAScriptedSigner)
     }
 }
 
+TEST_F(WorkAreaSigningTest, OnlyAnOlderSignedFileGivesWayToTheSignedFile)
+{
+    auto inTheWay = [](const char* name) {
+        return StrFormat("Unable to sign the file.\n%s already exists and is not a work file.", name);
+    };
+    const fs::path outside = m_tmp / "outside";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // what stands in Stage B besides plan.dwg, Site plan and Sub
+        std::vector<int> files;         // the files signed
+        std::vector<std::string> messages;
+        std::function<void()> check;
+    } cases[] = {
+        {"a folder without a node stays whole",
+         [&] {
+             WriteFile(Stage() / "plan.dwg.ent" / "inner.txt", "kept");
+             WriteFile(Stage() / "plan.dwg.ent" / "deeper" / "more.txt", "kept too");
+         },
+         {5}, {inTheWay("plan.dwg.ent")}, [] {}},
+        {"a link stays, and so does what it names",
+         [&] {
+             WriteFile(outside / "target", "outside");
+             fs::create_symlink(outside / "target", Stage() / "plan.dwg.ent");
+         },
+         {5}, {inTheWay("plan.dwg.ent")}, [&] { EXPECT_EQ(ReadFile(outside / "target"), "outside"); }},
+        {"a link that names nothing stays",
+         [&] { fs::create_symlink(outside / "none", Stage() / "plan.dwg.ent"); }, {5}, {inTheWay("plan.dwg.ent")},
+         [] {}},
+        {"a file without a node stays", [&] { WriteFile(Stage() / "plan.dwg.ent", "the user's own"); }, {5},
+         {inTheWay("plan.dwg.ent")}, [] {}},
+        {"a file without a node beside an older signed file named in another case",
+         [&] {
+             AddFile(70, 3, "PLAN.DWG.ENT", "P1/Stage B/PLAN.DWG.ENT");
+             WriteFile(Stage() / "plan.dwg.ent", "the user's own");
+         },
+         {5}, {inTheWay("plan.dwg.ent")}, [&] { EXPECT_NE(Root().FindNode(70), nullptr); }},
+        {"an older signed file whose disk entry is a folder",
+         [&] {
+             AddFile(70, 3, "plan.dwg.ent", "");
+             WriteFile(Stage() / "plan.dwg.ent" / "inner.txt", "kept");
+         },
+         {5}, {inTheWay("plan.dwg.ent")}, [] {}},
+        {"a folder node of that name, in another case",
+         [&] {
+             AddFolder(80, 3, "PLAN.DWG.ENT", false, "P1/Stage B/PLAN.DWG.ENT");
+             WriteFile(Stage() / "PLAN.DWG.ENT" / "inner.txt", "kept");
+         },
+         {5}, {"Unable to sign the file.\nA folder named plan.dwg.ent already exists."}, [] {}},
+        {"a disk name that cannot stand in a path is never looked up",
+         [&] { Exec("UPDATE ZU_WORKFILE SET FILENAME='../plan.dwg' WHERE NODE_ID=5"); }, {5},
+         {"E8075 - Error accessing table: ZU_WORKFILE"}, [] {}},
+        {"one file in the way refuses them all before any question",
+         [&] {
+             AddFile(70, 3, "plan.dwg.ent", "P1/Stage B/plan.dwg.ent");
+             WriteFile(Stage() / "site.pdf.ent", "the user's own");
+         },
+         {5, 6}, {inTheWay("site.pdf.ent")}, [] {}},
+    };
+    UseScriptedSigner();
+    for (Case& c : cases) {
+        CloseDoc();
+        m_prompter.Clear();
+        m_script = CScript();
+        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID > 8");
+        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID > 8");
+        Exec("DELETE FROM ZU_WorkFolder WHERE NODE_ID > 8");
+        Exec("UPDATE ZU_WORKFILE SET FILENAME='plan.dwg' WHERE NODE_ID=5");
+        for (const auto& e : fs::directory_iterator(Stage()))
+            if (e.path().filename() != "Sub")
+                fs::remove_all(e.path());
+        fs::remove_all(outside);
+        WriteFile(Stage() / "plan.dwg", "data of plan.dwg");
+        WriteFile(Stage() / "site.pdf", "data of Site plan");
+        SetFileReadOnly((Stage() / "plan.dwg").string(), true);
+        c.prepare();
+        OpenDoc();
+        const auto disk = DiskSnapshot(Stage());
+        const auto rows = WorkRows();
+        const auto tree = ChildNames(Folder(3));
+        CWorkFileList files;
+        for (int id : c.files)
+            files.push_back(File(id));
+        m_prompter.Answer(IDOK);
+        EXPECT_FALSE(Root().SignFiles(files)) << c.what;
+        EXPECT_EQ(m_prompter.Texts(), c.messages) << c.what;
+        EXPECT_TRUE(m_script.signCalls.empty()) << c.what;
+        // Disk, rows and tree as they were, the file still read-only.
+        EXPECT_EQ(DiskSnapshot(Stage()), disk) << c.what;
+        EXPECT_FALSE(IsWritable(Stage() / "plan.dwg")) << c.what;
+        EXPECT_EQ(WorkRows(), rows) << c.what;
+        EXPECT_EQ(ChildNames(Folder(3)), tree) << c.what;
+        EXPECT_EQ(File(5)->m_strName, "plan.dwg") << c.what;
+        c.check();
+    }
+}
+
 TEST_F(WorkAreaSigningTest, ExtractionRulesWithAScriptedSigner)
 {
     struct Case {
@@ -387,26 +543,7 @@ TEST_F(WorkAreaSigningTest, ExtractionRulesWithAScriptedSigner)
     };
     UseScriptedSigner();
     for (Case& c : cases) {
-        CloseDoc();
-        m_prompter.Clear();
-        m_script = CScript();
-        m_script.strExtractText = c.text;
-        m_script.extracted = c.written;
-        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID > 8");
-        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID > 8");
-        Exec("DELETE FROM ZU_RecipientAssign");
-        Exec("INSERT INTO ZU_RecipientAssign (NODE_ID, RCPT_ID, TYPE) VALUES (5, 'R1', 0), (6, 'R1', 0)");
-        Exec("DELETE FROM ZU_WORKAREA WHERE NODE_ID=6");
-        Exec("DELETE FROM ZU_WORKFILE WHERE NODE_ID=6");
-        AddRow(6, 3, "Site plan", "FL");
-        Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME) VALUES (6, 'site.pdf')");
-        Exec("UPDATE ZU_WORKAREA SET NAME='plan.dwg.ent' WHERE NODE_ID=5");
-        Exec("UPDATE ZU_WORKFILE SET FILENAME='plan.dwg.ent' WHERE NODE_ID=5");
-        for (const auto& e : fs::directory_iterator(Stage()))
-            if (e.is_regular_file())
-                fs::remove(e.path());
-        WriteFile(Stage() / "plan.dwg.ent", kArchiveHead);
-        WriteFile(Stage() / "site.pdf", "data of Site plan");
+        ResetExtraction(c.text, c.written);
         OpenDoc();
         for (int answer : c.answers)
             m_prompter.Answer(answer);
@@ -416,6 +553,93 @@ TEST_F(WorkAreaSigningTest, ExtractionRulesWithAScriptedSigner)
         c.check();
         EXPECT_TRUE(TempIsClean()) << c.what;
         // The tables say what the tree says.
+        EXPECT_EQ(Sorted(ChildNames(Reload()->FindNode(3))), Sorted(ChildNames(Folder(3)))) << c.what;
+    }
+}
+
+TEST_F(WorkAreaSigningTest, OnlyAWorkFileOfTheOriginalsNameGivesWay)
+{
+    const std::string question = "Original file already exists, do you want to overwrite?";
+    auto inTheWay = [](const char* name) {
+        return StrFormat("Unable to extract the original file.\n%s already exists and is not a work file.", name);
+    };
+    const fs::path outside = m_tmp / "outside";
+    const std::vector<std::string> unchanged = {"Sub", "plan.dwg.ent", "Site plan"};
+    struct Case {
+        const char* what;
+        const char* name;               // the original's name
+        std::function<void()> prepare;  // what stands in Stage B besides the nodes
+        std::vector<int> answers;
+        bool result;
+        std::vector<std::string> messages;
+        std::vector<std::string> children;  // of Stage B afterwards
+        std::function<void()> check;
+    } cases[] = {
+        {"a folder without a node stays whole", "report.doc",
+         [&] {
+             WriteFile(Stage() / "report.doc" / "inner.txt", "kept");
+             WriteFile(Stage() / "report.doc" / "deeper" / "more.txt", "kept too");
+         },
+         {IDOK}, false, {inTheWay("report.doc")}, unchanged,
+         [&] {
+             EXPECT_EQ(ReadFile(Stage() / "report.doc" / "inner.txt"), "kept");
+             EXPECT_EQ(ReadFile(Stage() / "report.doc" / "deeper" / "more.txt"), "kept too");
+         }},
+        {"a link stays, and so does what it names", "report.doc",
+         [&] {
+             WriteFile(outside / "target.doc", "outside");
+             fs::create_symlink(outside / "target.doc", Stage() / "report.doc");
+         },
+         {IDOK}, false, {inTheWay("report.doc")}, unchanged,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(Stage() / "report.doc"));
+             EXPECT_EQ(ReadFile(outside / "target.doc"), "outside");
+         }},
+        {"a file without a node stays", "report.doc", [&] { WriteFile(Stage() / "report.doc", "the user's own"); },
+         {IDOK}, false, {inTheWay("report.doc")}, unchanged,
+         [&] { EXPECT_EQ(ReadFile(Stage() / "report.doc"), "the user's own"); }},
+        {"a file without a node beside a work file named in another case", "SITE.PDF",
+         [&] { WriteFile(Stage() / "SITE.PDF", "the user's own"); }, {IDOK}, false, {inTheWay("SITE.PDF")}, unchanged,
+         [&] {
+             EXPECT_EQ(ReadFile(Stage() / "SITE.PDF"), "the user's own");
+             EXPECT_EQ(ReadFile(Stage() / "site.pdf"), "data of Site plan");
+         }},
+        {"a work file whose disk entry is a folder", "site.pdf",
+         [&] {
+             fs::remove(Stage() / "site.pdf");
+             WriteFile(Stage() / "site.pdf" / "inner.txt", "kept");
+         },
+         {IDOK}, false, {inTheWay("site.pdf")}, unchanged,
+         [&] { EXPECT_EQ(ReadFile(Stage() / "site.pdf" / "inner.txt"), "kept"); }},
+        {"a folder node of that name, in any case", "SUB", [] {}, {IDOK}, false,
+         {"Unable to extract the original file.\nA folder named SUB already exists."}, unchanged,
+         [&] { EXPECT_EQ(ReadFile(Stage() / "Sub" / "a.txt"), "data of a.txt"); }},
+        {"a work file named in another case gives way with its disk file", "SITE.PDF", [] {}, {IDOK}, true,
+         {question}, {"Sub", "SITE.PDF"},
+         [&] {
+             EXPECT_EQ(ReadFile(Stage() / "SITE.PDF"), "extracted");
+             EXPECT_FALSE(fs::exists(Stage() / "site.pdf"));
+             EXPECT_EQ(Root().FindNode(6), nullptr);
+         }},
+    };
+    UseScriptedSigner();
+    for (Case& c : cases) {
+        ResetExtraction(std::string("Orig. File Name = ") + c.name + ";", {{c.name, "extracted"}});
+        fs::remove_all(outside);
+        c.prepare();
+        OpenDoc();
+        for (int answer : c.answers)
+            m_prompter.Answer(answer);
+        EXPECT_EQ(File(5)->ExtractOriginalFile(true, false), c.result) << c.what;
+        EXPECT_EQ(m_prompter.Texts(), c.messages) << c.what;
+        EXPECT_EQ(ChildNames(Folder(3)), c.children) << c.what;
+        if (!c.result) {
+            EXPECT_EQ(ReadFile(Stage() / "plan.dwg.ent"), kArchiveHead) << c.what;
+            EXPECT_EQ(RowName(5), "plan.dwg.ent") << c.what;
+            EXPECT_EQ(FileRow(6), "site.pdf") << c.what;
+        }
+        c.check();
+        EXPECT_TRUE(TempIsClean()) << c.what;
         EXPECT_EQ(Sorted(ChildNames(Reload()->FindNode(3))), Sorted(ChildNames(Folder(3)))) << c.what;
     }
 }

@@ -304,6 +304,76 @@ TEST_F(WorkAreaStepTest, ADeleteWhoseCommitFailsLeavesDiskAndRowsInStep)
     EXPECT_EQ(WorkFiles("P1/Stage B"), (std::vector<std::string>{"plan.dwg", "site.pdf"}));
 }
 
+// Stage B (fixed) has checklist 7, its files plan.dwg and site.pdf an item
+// each; Stage A (fixed) has checklist 4. The checklist goes in the folder's
+// own step: whatever fails midway, the folder keeps its rows and its checklist
+// together, also after a restart; an undelete brings it back without one.
+TEST_F(WorkAreaStepTest, AFixedFolderLosesItsChecklistInTheStepOfItsRows)
+{
+    SetSwitch("CHECKLIST_ON", true);
+    Exec("UPDATE ZU_WorkFolder SET CHECKLIST_ID=(CASE NODE_ID WHEN 3 THEN 7 WHEN 2 THEN 4 ELSE 0 END)");
+    Exec("INSERT INTO ZU_ChecklistAssign (NODE_ID, ITEM_ID) VALUES (5, 'PLAN'), (6, 'SITE')");
+    OpenDoc();
+    const auto checklist = [this](int id) {
+        return Count("SELECT CHECKLIST_ID FROM ZU_WorkFolder WHERE NODE_ID=?", {id}, -1);
+    };
+    const auto items = [this] { return Count("SELECT count(*) FROM ZU_ChecklistAssign WHERE NODE_ID IN (5, 6)"); };
+    const auto deleteStageB = [this] {
+        return Node(1)->DeleteChild(Folder(3), true, false, true, true, true, true, false, false);
+    };
+
+    // The commit of the whole delete fails: everything stays, on disk, in the
+    // rows and in the tree; a restart finds the same.
+    FailStatements("COMMIT");
+    EXPECT_FALSE(deleteStageB());
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA"});
+    for (bool bRestarted : {false, true}) {
+        SCOPED_TRACE(bRestarted ? "after a restart" : "at once");
+        if (bRestarted)
+            OpenDoc();
+        ASSERT_NE(Folder(3), nullptr);
+        EXPECT_EQ(ChildNames(Folder(3)), (std::vector<std::string>{"Sub", "plan.dwg", "Site plan"}));
+        EXPECT_EQ(checklist(3), 7);
+        EXPECT_EQ(items(), 2);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE DELETED=1"), 0);
+        EXPECT_EQ(WorkFiles("P1/Stage B"), (std::vector<std::string>{"Sub", "plan.dwg", "site.pdf"}));
+    }
+
+    // The folder's own row fails after its checklist was cleared: the folder
+    // stays with both (the files before it went in their own steps).
+    m_prompter.Clear();
+    FailStatements("UPDATE \"ZU_WORKAREA\"", 5);
+    EXPECT_FALSE(deleteStageB());
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA"});
+    for (bool bRestarted : {false, true}) {
+        SCOPED_TRACE(bRestarted ? "after a restart" : "at once");
+        if (bRestarted)
+            OpenDoc();
+        ASSERT_NE(Folder(3), nullptr);
+        EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=3"), 0);
+        EXPECT_EQ(checklist(3), 7);
+        EXPECT_TRUE(fs::is_directory(WorkFolder() / "P1/Stage B"));
+    }
+    EXPECT_EQ(items(), 0);
+
+    // It goes: its checklist with it. An undelete gives the folder back
+    // without one, and so does a restart after that.
+    m_prompter.Clear();
+    m_pDoc->m_database.SetFaultHook(nullptr);
+    EXPECT_TRUE(deleteStageB());
+    EXPECT_TRUE(m_prompter.Messages().empty());
+    EXPECT_EQ(Folder(3), nullptr);
+    EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=3"), 1);
+    EXPECT_EQ(checklist(3), 0);
+    ASSERT_NE(Root().UndeleteNode("Stage B", 3, 1, "FD"), nullptr);
+    Exec("UPDATE ZU_WORKAREA SET DELETED=0 WHERE NODE_ID=3");
+    OpenDoc();
+    ASSERT_NE(Folder(3), nullptr);
+    EXPECT_EQ(Folder(3)->GetChecklistId(), 0);
+    // Only the folder deleted lost its checklist.
+    EXPECT_EQ(checklist(2), 4);
+}
+
 // Looks at the database from another connection while a message is shown.
 class CPeekingPrompter : public CPrompter {
 public:

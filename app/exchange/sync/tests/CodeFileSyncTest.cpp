@@ -8,7 +8,14 @@
 #include "Registry.h"
 #include "StringUtil.h"
 #include "TestPki.h"
+#include "CodeFileSigning.h"
 #include "sync/CodeFileSync.h"
+#include "IniFile.h"
+#include "Utility.h"
+#include "workarea/ProjectDoc.h"
+
+#include <QUrl>
+#include <QtGlobal>
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
@@ -19,8 +26,15 @@ namespace {
 
 const char kElf[] = "\x7f" "ELF";
 
-// A CMS signature of the data by the identity: detached unless bAttached.
-std::string Sign(const CTestIdentity& signer, const std::string& data, bool bAttached = false)
+// The service's signature of a code file: detached, bound to its place.
+std::string Sign(const CTestIdentity& signer, const std::string& data, const std::string& name,
+                 const std::string& location = "BIN")
+{
+    return SignCodeFile(signer.KeyPem() + signer.CertificatePem(), data, location, name);
+}
+
+// A plain CMS signature of the data, naming no place: detached unless bAttached.
+std::string SignWithoutPlace(const CTestIdentity& signer, const std::string& data, bool bAttached = false)
 {
     BIO* in = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
     CMS_ContentInfo* cms =
@@ -37,6 +51,25 @@ std::string Sign(const CTestIdentity& signer, const std::string& data, bool bAtt
     BIO_free(in);
     return der;
 }
+
+// The lines the program writes to its log (Qt's warnings) while it lives.
+class CLogLines {
+public:
+    CLogLines()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&Keep);
+    }
+    ~CLogLines() { qInstallMessageHandler(m_previous); }
+    CLogLines(const CLogLines&) = delete;
+    CLogLines& operator=(const CLogLines&) = delete;
+    const std::vector<std::string>& Lines() const { return s_lines; }
+
+private:
+    static void Keep(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.push_back(text.toStdString()); }
+    static inline std::vector<std::string> s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
 
 std::string CodeFileRecord(int id, const std::string& action, const std::string& name, const std::string& location,
                            const std::string& lastUpdate = "20/12/2025 09:00:00")
@@ -57,8 +90,18 @@ protected:
     {
         SyncTest::SetUp();
         m_pki = std::make_unique<CTestPki>(m_dir / "pki");
-        m_signer = m_pki->MakeSigner();
+        m_signer = m_pki->MakeSigner(CodeSigner());
+        m_service->SetCodeSigner(m_signer.KeyPem() + m_signer.CertificatePem());
         SetPublisher(m_pki->Anchors().string());
+    }
+    // A certificate made for code signing.
+    static CTestSignerOptions CodeSigner()
+    {
+        CTestSignerOptions options;
+        options.commonName = "Morvik Code Signing";
+        options.serialNumber.clear();
+        options.extendedKeyUsage = "codeSigning";
+        return options;
     }
     static void SetPublisher(const std::string& value)
     {
@@ -82,12 +125,12 @@ protected:
         WriteFile(file, content);
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     }
-    // The file at the double, signed by the identity when one is given.
-    void Offer(long id, const std::string& content, const CTestIdentity* pSigner = nullptr)
+    // The file at the double, unsigned.
+    void Offer(long id, const std::string& content) { m_service->PutCodeFile(id, content); }
+    // The file at the double, signed by its code signer for the place.
+    void OfferSigned(long id, const std::string& content, const std::string& location, const std::string& name)
     {
-        m_service->PutCodeFile(id, content);
-        if (pSigner != nullptr)
-            m_service->PutCodeFileSignature(id, Sign(*pSigner, content));
+        ASSERT_TRUE(m_service->PutSignedCodeFile(id, content, location, name));
     }
     bool RunFile(const std::string& file)
     {
@@ -180,7 +223,7 @@ TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
     Installed(9, "later.html", "BIN", "later v2", "2026-02-01 00:00:00");
     Installed(10, "same.html", "BIN", "same v1", "2025-12-01 00:00:00");
     const std::string library = std::string(kElf) + " helper library";
-    Offer(1, library, &m_signer);
+    OfferSigned(1, library, "bin", "libHelper.so");
     Offer(5, "guide v2");
     Offer(6, "new name");
     Offer(9, "later v3");
@@ -190,7 +233,8 @@ TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
 
     ASSERT_TRUE(Run(ESyncKind::CodeFiles));
     EXPECT_TRUE(MatchesGolden(Outcome({{"ZU_CodeFile", "SELECT * FROM ZU_CodeFile ORDER BY ID"},
-                                       {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date"}}) +
+                                       {"ZU_Last_Syn_Date", "SELECT SYN_TYPE, LAST_SYN_DATE FROM ZU_Last_Syn_Date"},
+                                       {"ZU_VerifiedCodeFile", "SELECT * FROM ZU_VerifiedCodeFile ORDER BY PLACE"}}) +
                                   "== BIN\n" + BinListing(),
                               Golden("codefiles_full.txt")));
     EXPECT_TRUE(m_prompter.Messages().empty());
@@ -207,12 +251,12 @@ TEST_F(CodeFileSyncTest, FullRunMatchesTheGoldenFile)
 TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
 {
     CTestPki otherPki(m_dir / "other-pki");
-    CTestSignerOptions selfSigned;
+    CTestSignerOptions selfSigned = CodeSigner();
     selfSigned.selfSigned = true;
-    CTestSignerOptions expired;
+    CTestSignerOptions expired = CodeSigner();
     expired.validFromDays = -30;
     expired.validToDays = -1;
-    const CTestIdentity stranger = otherPki.MakeSigner();
+    const CTestIdentity stranger = otherPki.MakeSigner(CodeSigner());
     const CTestIdentity own = m_pki->MakeSigner(selfSigned);
     const CTestIdentity lapsed = m_pki->MakeSigner(expired);
     const std::string elf = std::string(kElf) + " library";
@@ -226,19 +270,21 @@ TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
         mode_t mode;
         bool bOpenssl = true;  // the openssl program is asked about the signature
     } cases[] = {
-        {"a library signed by a signer the publisher issued", "libA.so", elf, Sign(m_signer, elf), true, 0700},
-        {"a program signed by the publisher itself", "Tool.exe", "MZ program", Sign(m_pki->Authority(), "MZ program"),
-         true, 0700},
-        {"a script", "run.sh", "#!/bin/sh\necho\n", Sign(m_signer, "#!/bin/sh\necho\n"), true, 0700},
+        {"a library signed by a signer the publisher issued", "libA.so", elf, Sign(m_signer, elf, "libA.so"), true, 0700},
+        // The openssl program takes any purpose here, so it is not asked.
+        {"a program signed by the publisher, an authority and no code signer", "Tool.exe", "MZ program",
+         Sign(m_pki->Authority(), "MZ program", "Tool.exe"), false, 0, false},
+        {"a script", "run.sh", "#!/bin/sh\necho\n", Sign(m_signer, "#!/bin/sh\necho\n", "run.sh"), true, 0700},
         {"a page", "help.htm", "<p>help</p>", "", true, 0600},
         {"a stylesheet needs a signature", "page.xsl", "<xsl/>", "", false, 0},
         {"an unsigned library", "libB.so", elf, "", false, 0},
-        {"a signer of another authority", "libC.so", elf, Sign(stranger, elf), false, 0},
-        {"a signer that signed itself", "libD.so", elf, Sign(own, elf), false, 0},
-        {"tampered", "libE.so", elf, Sign(m_signer, elf + " "), false, 0},
-        {"an expired signer", "libF.so", elf, Sign(lapsed, elf), false, 0},
-        {"the content inside the signature", "libG.so", elf, Sign(m_signer, elf, true), false, 0, false},
-        {"a program under a picture's name", "HelpSubmission1.bmp", elf, Sign(m_signer, elf), false, 0},
+        {"a signer of another authority", "libC.so", elf, Sign(stranger, elf, "libC.so"), false, 0},
+        {"a signer that signed itself", "libD.so", elf, Sign(own, elf, "libD.so"), false, 0},
+        {"tampered", "libE.so", elf, Sign(m_signer, elf + " ", "libE.so"), false, 0},
+        {"an expired signer", "libF.so", elf, Sign(lapsed, elf, "libF.so"), false, 0},
+        {"the content inside the signature", "libG.so", elf, SignWithoutPlace(m_signer, elf, true), false, 0, false},
+        {"a program under a picture's name", "HelpSubmission1.bmp", elf, Sign(m_signer, elf, "HelpSubmission1.bmp"),
+         false, 0},
         {"a Windows program under a page's name", "page.html", "MZ program", "", false, 0},
         {"a script under a text's name", "notes.txt", "#!/bin/sh\n", "", false, 0},
     };
@@ -284,7 +330,7 @@ TEST_F(CodeFileSyncTest, OnlyWhatCarriesTheRightSignatureIsInstalled)
 TEST_F(CodeFileSyncTest, WithoutAPublisherNothingThatNeedsASignatureIsInstalled)
 {
     const std::string elf = std::string(kElf) + " library";
-    Offer(1, elf, &m_signer);
+    OfferSigned(1, elf, "BIN", "libA.so");
     Offer(2, "<p>help</p>");
     const fs::path inside = m_app->Path() / "DASTREL" / "publisher.pem";
     fs::copy_file(m_pki->Anchors(), inside);
@@ -349,7 +395,7 @@ TEST_F(CodeFileSyncTest, ALinkInBinIsReplacedNeverWrittenThrough)
     WriteFile(m_dir.Path() / "outside" / "Project", "the staged program");
     fs::create_symlink(m_dir.Path() / "outside" / "Project", Bin() / "Project");
     const std::string program = std::string(kElf) + " registration program";
-    Offer(3, program, &m_signer);
+    OfferSigned(3, program, "BIN", "Project");
     ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(3, "N", "Project", "BIN"))));
     EXPECT_FALSE(fs::is_symlink(Bin() / "Project"));
     EXPECT_EQ(ReadFile(Bin() / "Project"), program);
@@ -403,7 +449,7 @@ TEST_F(CodeFileSyncTest, KilledWhilePlacingTheOldOrTheNewFileIsWhole)
     const std::string oldLibrary = std::string(kElf) + " library 1";
     const std::string newLibrary = std::string(kElf) + " library 2";
     Installed(1, "libHelper.so", "BIN", oldLibrary);
-    Offer(1, newLibrary, &m_signer);
+    OfferSigned(1, newLibrary, "BIN", "libHelper.so");
     m_pDoc->SetLastSyncDate(CDateTime(2025, 12, 1, 0, 0, 0), "CODEFILES");
     m_service->PutSyncFile("CODEFILES", "01/12/2025 00:00:00", CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN")));
     const struct {
@@ -425,6 +471,193 @@ TEST_F(CodeFileSyncTest, KilledWhilePlacingTheOldOrTheNewFileIsWhole)
     EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF library 2\n");
     EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile"), "2025-12-20 09:00:00\n");
     EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-25 14:03:00");
+}
+
+// A signature counts only from a certificate made for code signing, and only
+// for the name and folder it was made for: the same signed bytes offered under
+// another name (one a search for libraries would load first) or in another
+// folder are refused like unsigned ones, whoever signed them.
+TEST_F(CodeFileSyncTest, ASignatureCountsOnlyFromACodeSignerForItsPlace)
+{
+    CTestSignerOptions documents;  // a professional's certificate: document signing only
+    documents.extendedKeyUsage = "emailProtection";
+    CTestSignerOptions anyUsage = CodeSigner();
+    anyUsage.extendedKeyUsage = "anyExtendedKeyUsage";
+    CTestSignerOptions twoUsages = CodeSigner();
+    twoUsages.extendedKeyUsage = "emailProtection,codeSigning";
+    const CTestIdentity professional = m_pki->MakeSigner(documents);
+    const CTestIdentity plain = m_pki->MakeSigner();
+    const CTestIdentity anyone = m_pki->MakeSigner(anyUsage);
+    const CTestIdentity dual = m_pki->MakeSigner(twoUsages);
+    const std::string elf = std::string(kElf) + " forms engine";
+
+    const struct {
+        const char* name;
+        const char* file;      // the record's FILE_NAME
+        const char* location;  // the record's LOCATION
+        std::string signature;
+        bool bInstalled;
+    } cases[] = {
+        {"a code signer, for this place", "libifs99.so", "BIN", Sign(m_signer, elf, "libifs99.so"), true},
+        {"the same place written otherwise", "libifs98.so", "bin\\Forms",
+         Sign(m_signer, elf, "libifs98.so", "BIN/Forms"), true},
+        {"a signer for mail and code", "libifs97.so", "BIN", Sign(dual, elf, "libifs97.so"), true},
+        {"a document signer", "libifs96.so", "BIN", Sign(professional, elf, "libifs96.so"), false},
+        {"a signer without extended usages", "libifs95.so", "BIN", Sign(plain, elf, "libifs95.so"), false},
+        {"any usage is no code signing", "libifs94.so", "BIN", Sign(anyone, elf, "libifs94.so"), false},
+        {"renamed", "libVetora.so", "BIN", Sign(m_signer, elf, "libifs99.so"), false},
+        {"renamed in case only", "LIBIFS99.so", "BIN", Sign(m_signer, elf, "libifs99.so"), false},
+        {"moved into a folder", "libifs99.so", "BIN\\Forms", Sign(m_signer, elf, "libifs99.so"), false},
+        {"moved out of its folder", "libifs93.so", "BIN", Sign(m_signer, elf, "libifs93.so", "BIN\\Forms"), false},
+        {"signed for no place", "libifs92.so", "BIN", SignWithoutPlace(m_signer, elf), false},
+    };
+    std::string records;
+    int id = 200;
+    for (const auto& c : cases) {
+        Installed(id, c.file, c.location, "old copy");
+        m_service->PutCodeFile(id, elf);
+        m_service->PutCodeFileSignature(id, c.signature);
+        records += CodeFileRecord(id, "M", c.file, c.location);
+        ++id;
+    }
+    ASSERT_TRUE(RunFile(CodeFilesFile(records)));
+    id = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder;
+        fs::path target;
+        ASSERT_TRUE(GetCodeFilePlace(m_app->Path(), c.location, c.file, folder, target));
+        EXPECT_EQ(ReadFile(target), c.bInstalled ? elf : "old copy");
+        EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile WHERE ID=" + std::to_string(id++)),
+                  c.bInstalled ? "2025-12-20 09:00:00\n" : "2025-11-01 00:00:00\n");
+        EXPECT_NE(m_strLog.find(std::string(c.bInstalled ? "    Insert/Update code file :" : "    Failed code file :") +
+                                c.file + "\n"),
+                  std::string::npos);
+        // Every signature is sound as a signature: what is refused is whom it
+        // came from or where it was meant to go.
+        EXPECT_TRUE(OpensslVerifies(c.file));
+        const std::string place = GetCodeFilePlaceText(c.location, c.file);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_VerifiedCodeFile WHERE PLACE=?", {place}), c.bInstalled ? 1 : 0);
+    }
+
+    // A publisher whose own certificate is a code signer signs for itself.
+    const fs::path publisher = m_dir.Path() / "publisher.pem";
+    WriteFile(publisher, m_signer.CertificatePem());
+    SetPublisher(publisher.string());
+    OfferSigned(300, elf, "BIN", "libSelf.so");
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(300, "N", "libSelf.so", "BIN"))));
+    EXPECT_EQ(ReadFile(Bin() / "libSelf.so"), elf);
+}
+
+// A deletion puts its file back when its row's deletion is not committed; the
+// next run deletes both.
+TEST_F(CodeFileSyncTest, ADeletionThatIsNotCommittedKeepsItsFile)
+{
+    const std::string library = std::string(kElf) + " old library";
+    Installed(1, "libOld.so", "BIN", library);
+    const std::string before = BinListing();
+    m_pDoc->SetLastSyncDate(CDateTime(2025, 12, 1, 0, 0, 0), "CODEFILES");
+    m_service->PutSyncFile("CODEFILES", "01/12/2025 00:00:00",
+                           CodeFilesFile("<code_file><id>1</id><action>D</action></code_file>"));
+    Db().SetFaultHook([](const std::string& sql) {
+        if (sql.rfind("COMMIT", 0) == 0)
+            throw CDbException("disk I/O error (fault of the test)", 10);
+    });
+    ASSERT_TRUE(Run(ESyncKind::CodeFiles));
+    Db().SetFaultHook(nullptr);
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Failed code file :libOld.so\n"
+                        "Sychronize code files end -- successful\n");
+    EXPECT_EQ(BinListing(), before);
+    EXPECT_EQ(Rows("SELECT ID, FILE_NAME FROM ZU_CodeFile"), "1|libOld.so\n");
+    EXPECT_EQ(StoredDate("CODEFILES"), "2025-12-01 00:00:00");
+
+    ASSERT_TRUE(Run(ESyncKind::CodeFiles));
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Delete code file :libOld.so\n"
+                        "Sychronize code files end -- successful\n");
+    EXPECT_EQ(BinListing(), "");
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_CodeFile"), 0);
+}
+
+// The viewer table is the service's: a program it names is started only when
+// a verified code file placed it, or the user listed it. Any other opens the
+// file through the desktop, with one line in the log.
+TEST_F(CodeFileSyncTest, ViewersTheServiceNamesStartOnlyWhenTrusted)
+{
+    PrepareTemplates();
+    const std::string form = (TemplateFolder() / "building" / "plan.xfdl").string();
+    const fs::path outside = m_dir.Path() / "outside" / "viewer";
+    WriteFile(outside, "#!/bin/sh\n");
+    fs::permissions(outside, fs::perms::owner_all, fs::perm_options::replace);
+    // A program that merely sits in BIN, and a verified one changed since.
+    fs::copy_file(outside, Bin() / "Sitting");
+    OfferSigned(1, "#!/bin/sh\nexec true\n", "BIN", "Viewer");
+    OfferSigned(2, "#!/bin/sh\nexec true\n", "BIN", "Altered");
+    // The local list is the user's: not even a signed code file writes it.
+    const std::string ini = ReadFile(m_app->IniFile());
+    OfferSigned(3, "[Application]\nTrustedViewers=sh\n", "bin", "Palodin.Ini");
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "N", "Viewer", "BIN") + CodeFileRecord(2, "N", "Altered", "BIN") +
+                                      CodeFileRecord(3, "N", "Palodin.Ini", "bin"))));
+    EXPECT_NE(m_strLog.find("    Failed code file :Palodin.Ini\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_app->IniFile()), ini);
+    WriteFile(Bin() / "Altered", "#!/bin/sh\nexec rm -rf ~\n");
+    const std::string viewer = fs::canonical(Bin() / "Viewer").string();
+
+    const struct {
+        const char* name;
+        std::string entry;    // VIEWER of the xfdl row, as the code-table file writes it
+        std::string listed;   // the local list
+        std::string started;  // the program started; empty: the desktop opens the form
+        std::string logged;   // the viewer as the log line names it
+    } cases[] = {
+        {"a program found in PATH", "sh", "", "", "sh"},
+        {"an absolute path outside BIN", outside.string(), "", "", outside.string()},
+        {"a program that merely sits in BIN", (Bin() / "Sitting").string(), "", "", (Bin() / "Sitting").string()},
+        {"a verified program changed since", "Altered", "", "", "Altered"},
+        {"a text of two lines", "sh&#10;echo", "", "", "sh?echo"},
+        {"a verified code file by its name", "Viewer", "", viewer, ""},
+        {"a verified code file by its path", (Bin() / "Viewer").string(), "", viewer, ""},
+        {"a program the user listed", outside.string(), "/usr/bin/true; " + outside.string(), outside.string(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service->PutSyncFile(
+            "CODETABLES", "",
+            "<?xml version=\"1.0\"?><zuroot><synchronization_date>25/12/2025 14:03:00</synchronization_date>"
+            "<code_table_group><code_table><name>ZU_VIEWER</name><table_record_group><record><action>N</action>"
+            "<column_group><column><name>EXTENSION</name><value>xfdl</value></column><column><name>VIEWER</name>"
+            "<value>" + c.entry + "</value></column><column><name>STATUS</name><value>A</value></column>"
+            "</column_group></record></table_record_group></code_table></code_table_group></zuroot>");
+        ASSERT_TRUE(Run(ESyncKind::CodeTables, false));
+        ASSERT_TRUE(CIniFile(m_app->IniFile()).WriteString("Application", INI_TRUSTED_VIEWERS, c.listed));
+
+        std::vector<std::string> starts;
+        std::vector<std::string> opened;
+        SetViewerStarter([&](const std::string& program, const std::vector<std::string>& args) {
+            starts.push_back(program);
+            EXPECT_EQ(args, std::vector<std::string>{form});
+            return true;
+        });
+        SetDesktopOpener([&](const QUrl& url) {
+            opened.push_back(url.toLocalFile().toStdString());
+            return true;
+        });
+        CLogLines log;
+        Form(11)->Open(false);
+        SetViewerStarter({});
+        SetDesktopOpener({});
+
+        if (c.started.empty()) {
+            EXPECT_TRUE(starts.empty());
+            EXPECT_EQ(opened, std::vector<std::string>{form});
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_NE(log.Lines().front().find(": " + c.logged + " ("), std::string::npos) << log.Lines().front();
+        } else {
+            EXPECT_EQ(starts, std::vector<std::string>{c.started});
+            EXPECT_TRUE(opened.empty());
+            EXPECT_TRUE(log.Lines().empty());
+        }
+        EXPECT_TRUE(m_prompter.Messages().empty());
+    }
 }
 
 } // namespace

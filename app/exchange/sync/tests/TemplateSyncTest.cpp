@@ -143,12 +143,17 @@ TEST_F(SyncTest, TemplateDiskStepsNeverReplaceWhatStandsThere)
         changes = ReplaceAll(changes, "<file_name>cover-v2.xfdl</file_name>",
                              std::string("<file_name>") + c.fileName + "</file_name>");
         m_service->PutSyncFile("TEMPLATELIST", "25/12/2025 14:03:00", changes);
-        if (*c.occupied != '\0') {
+        // What no row names goes before a run; the target is taken between the
+        // commit and the disk steps.
+        SetSyncStepHook([&](ESyncStep step, int) {
+            if (step != ESyncStep::Committed || *c.occupied == '\0')
+                return;
             WriteFile(TemplateFolder() / c.occupied, "mine");
             std::filesystem::permissions(TemplateFolder() / c.occupied, std::filesystem::perms(0644));
-        }
+        });
 
         ASSERT_TRUE(Run(ESyncKind::Templates));
+        SetSyncStepHook(nullptr);
         const std::string end = "Sychronize template data end -- successful\n";
         EXPECT_EQ(m_strLog.substr(m_strLog.size() - end.size() - std::string(c.log).size()), c.log + end);
         EXPECT_EQ(Rows("SELECT FORM_NODEID, FILENAME, URI FROM ZU_LOCAL_FORM ORDER BY FORM_NODEID"), c.localRows);
@@ -186,6 +191,36 @@ TEST_F(SyncTest, WithoutTheUpdateFlagLocalCopiesStayAtTheirRevision)
               (std::vector<std::string>{"wait: Synchronising template list.\nPlease wait...", "wait hidden",
                                         "wait: Updating template information to database.\nPlease wait...",
                                         "wait: Updating Application.\nPlease wait...", "wait hidden"}));
+}
+
+} // namespace
+
+namespace {
+
+// A run ended between its commit and its disk steps: the rows name the new
+// folder and file names while the old folders and copies stay on disk. The
+// next run first removes what no row names, inside the template folder only,
+// and ends as the whole run would have.
+TEST_F(SyncTest, WhatAKilledRunLeftGoesWithTheNextRun)
+{
+    PrepareTemplates();
+    ASSERT_TRUE(RunKilledAt(ESyncKind::Templates, [](ESyncStep step, int) { return step == ESyncStep::Committed; }));
+    ASSERT_EQ(Disk(), "building/\nbuilding/old/\nbuilding/old/legacy.xfdl 400 form 14 revision 2\n"
+                      "building/plan.xfdl 400 form 11 revision 3\ncover.xfdl 400 form 12 revision 1\n");
+    // Links out of the template folder: one no row names, one inside an old folder.
+    fs::create_directories(m_dir.Path() / "outside" / "deeper");
+    WriteFile(m_dir.Path() / "outside" / "deeper" / "precious.txt", "not a template");
+    fs::create_directory_symlink(m_dir.Path() / "outside", TemplateFolder() / "outlink");
+    fs::create_symlink(m_dir.Path() / "outside" / "deeper" / "precious.txt", TemplateFolder() / "building" / "old" / "file");
+    fs::create_directory_symlink(m_dir.Path() / "outside" / "deeper", TemplateFolder() / "building" / "folder");
+
+    ASSERT_TRUE(Run(ESyncKind::Templates));
+    EXPECT_EQ(Disk(), "Building-Works/\nBuilding-Works/plan.xfdl 400 form 11 revision 4\ncover-v2.xfdl 400 form 12 revision 1\n");
+    EXPECT_EQ(Rows("SELECT FORM_NODEID, FILENAME, URI FROM ZU_LOCAL_FORM ORDER BY FORM_NODEID"),
+              "11|plan.xfdl|4\n12|cover-v2.xfdl|1\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(TemplateFolder() / "outlink")));
+    EXPECT_EQ(ReadFile(m_dir.Path() / "outside" / "deeper" / "precious.txt"), "not a template");
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 } // namespace

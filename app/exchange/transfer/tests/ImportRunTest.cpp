@@ -536,32 +536,46 @@ TEST_F(ImportRunTest, MoreEntriesThanTwoFullAreasAreRefusedBeforeUnpacking)
 
 TEST_F(ImportRunTest, AStartAfterACrashFinishesWhatAUnitLeftHeld)
 {
-    // The program ended while a unit replaced the data of a.pdf (node 4): the
-    // old data is held, the file holds the new.
+    // The program ended while a unit replaced the data of a.pdf: the old data
+    // is kept with its place and the key of the unit's proof row, the file
+    // holds the new. Only that row, written in the unit's transaction, says
+    // whether the unit committed.
     const struct {
         const char* pszName;
-        int nNodeId;
         bool bCommitted;
-        std::string strFile;    // a.pdf afterwards
+        bool bKept;         // the old data reached the entry
+        bool bOutside;      // the place named lies outside the data folders
+        std::string strFile;  // a.pdf afterwards
         bool bEntryStays;
     } cases[] = {
-        {"not committed: the old data goes back", 4, false, "old a", false},
-        {"committed: the new data stays", 4, true, "new a", false},
-        {"a node no longer in the tree: the entry stays", 99, false, "new a", true},
+        {"not committed: the old data goes back", false, true, false, "old a", false},
+        {"committed: the new data stays", true, true, false, "new a", false},
+        {"ended before the data was kept: nothing goes back", false, false, false, "new a", false},
+        {"a place outside the data folders: the entry stays", false, true, true, "new a", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         Reset();
         BuildExisting();
-        const fs::path entry = HoldingFolder() / ("import-" + std::to_string(c.nNodeId));
-        fs::create_directories(entry);
-        fs::rename(WorkFolder() / "Plans/a.pdf", entry / "node");
+        CloseDoc();
+        const fs::path entry = HoldingFolder() / "kept-1";
+        const fs::path place = c.bOutside ? m_dir / "outside.pdf" : WorkFolder() / "Plans/a.pdf";
+        const std::string key = "0123456789abcdef0123456789abcdef";
+        WriteFile(entry / "list", "U\n" + key + "\n" + place.string() + "\n");
+        if (c.bKept)
+            fs::rename(WorkFolder() / "Plans/a.pdf", entry / "kept");
         WriteFile(WorkFolder() / "Plans/a.pdf", "new a");
+        Exec("CREATE TABLE IF NOT EXISTS ZU_CommittedUnit (UNIT_KEY TEXT NOT NULL PRIMARY KEY)");
+        // A proof no record names any more (a unit that committed and discarded its entry).
+        Exec("INSERT INTO ZU_CommittedUnit (UNIT_KEY) VALUES ('fedcba9876543210fedcba9876543210')");
         if (c.bCommitted)
-            WriteFile(entry / "committed", "");
+            Exec("INSERT INTO ZU_CommittedUnit (UNIT_KEY) VALUES (?)", {key});
         OpenDoc();
         EXPECT_EQ(ReadFile(WorkFolder() / "Plans/a.pdf"), c.strFile);
+        EXPECT_FALSE(fs::exists(m_dir / "outside.pdf"));
         EXPECT_EQ(fs::exists(entry), c.bEntryStays);
+        // Proofs go once no record names them.
+        EXPECT_EQ(Rows("SELECT UNIT_KEY FROM ZU_CommittedUnit"), "");
     }
 }
 

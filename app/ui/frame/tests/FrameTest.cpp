@@ -13,16 +13,20 @@
 #include "frame/FlatSplitterWnd.h"
 #include "frame/FrameModel.h"
 #include "frame/ShortcutBar.h"
+#include "TempDir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -219,10 +223,9 @@ TEST_F(FrameTest, EachMenuAsTheUserSeesIt)
     SaveWidgetPicture(*m_pFrame, "FrameTemplateGroup");
     ASSERT_TRUE(Commands().Run(ID_VIEW_TEMPLATE_GROUP));
     SaveWidgetPicture(*m_pFrame->GetStatusBar(), "FrameStatusBar");
-    // Commands nobody takes are disabled: Download Template, Ctrl+P, Shift+Insert, Ctrl+Z.
+    // Commands nobody takes are disabled: Download Template, Shift+Insert, Ctrl+Z.
     m_pFrame->Commands().UpdateStates();
-    for (int nId : {ID_DOWNLOAD_TEMPLATE, ID_FILE_PRINT, ID_EDIT_PASTE_ALT, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN,
-                    ID_FILE_SAVE}) {
+    for (int nId : {ID_DOWNLOAD_TEMPLATE, ID_EDIT_PASTE_ALT, ID_EDIT_UNDO, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE}) {
         EXPECT_FALSE(Commands().Action(nId)->isEnabled()) << nId;
         EXPECT_FALSE(Commands().Run(nId)) << nId;
     }
@@ -650,3 +653,111 @@ TEST(FlatSplitterLayout, IdealSizesTheLastTakesTheRestANarrowColumnCollapsesLeft
 }
 
 }  // namespace
+
+// Ctrl+P goes to the active view. An area view runs the print dialog through
+// the dialog runner and prints one page, empty since the views draw nothing on
+// paper; cancelled, nothing is printed; a job that cannot start says so. The
+// properties pane does not print.
+TEST_F(FrameTest, PrintGoesToTheActiveAreaView)
+{
+    {
+        CWorkAreaFixture fixture(Folder());
+        fixture.Switch("TEMPLGROUP_AREA_ON", "1");
+        fixture.Project(1, "P1");
+    }
+    ASSERT_NE(Start(), nullptr);
+    ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
+    CScriptedDialogRunner runner;
+    CTempDir tmp;
+    const auto printTo = [&runner](const std::filesystem::path& path) {
+        runner.Then([path](QDialog& dlg) {
+            auto* pDlg = dynamic_cast<QPrintDialog*>(&dlg);
+            if (pDlg == nullptr)
+                return int(QDialog::Rejected);
+            SaveWidgetPicture(dlg, "FramePrintDialog");
+            pDlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+            pDlg->printer()->setOutputFileName(QString::fromStdString(path.string()));
+            return int(QDialog::Accepted);
+        });
+    };
+    // The number of pages of a PDF file, as pdfinfo reads it where it is
+    // installed, else as the file's page tree says.
+    const auto pages = [](const std::filesystem::path& path) {
+        std::string text;
+        if (!QStandardPaths::findExecutable("pdfinfo").isEmpty()) {
+            if (RunCommand({"pdfinfo", path.string()}, &text) != 0)
+                return -1;
+            const auto at = text.find("Pages:");
+            return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+        }
+        text = ReadFile(path);
+        const auto at = text.find("/Type /Pages");
+        const auto count = text.find("/Count ", at);
+        return at == std::string::npos || count == std::string::npos ? -1 : std::atoi(text.c_str() + count + 7);
+    };
+    // The user clicks into a pane (it becomes the active view) and presses Ctrl+P.
+    const auto focusPane = [this](QWidget* pWidget) {
+        m_pFrame->activateWindow();
+        ASSERT_TRUE(ProcessEventsUntil([this] { return QApplication::activeWindow() == m_pFrame; }, 2000));
+        pWidget->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+    };
+    const auto pressCtrlP = [this] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    };
+
+    const struct {
+        const char* name;
+        int nArea;
+    } views[] = {{"Work Area", AREA_WORK}, {"Submitted Area", AREA_SUBMITTED}, {"Template Group Area", AREA_TEMPLGROUP}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        if (v.nArea == AREA_TEMPLGROUP) {
+            ASSERT_TRUE(Commands().Run(ID_VIEW_TEMPLATE_GROUP));
+        }
+        CPalodinView* pView = m_pFrame->GetView(v.nArea);
+        ASSERT_NE(pView, nullptr);
+        focusPane(pView->GetTree());
+        EXPECT_EQ(Doc().m_nActiveArea, v.nArea);
+        Commands().UpdateStates();
+        EXPECT_TRUE(Commands().Action(ID_FILE_PRINT)->isEnabled());
+        const std::size_t nBefore = runner.Dialogs().size();
+
+        // Cancelled: nothing printed, nothing said.
+        const auto pdf = tmp / (std::string(v.name) + ".pdf");
+        pressCtrlP();
+        ASSERT_EQ(runner.Dialogs().size(), nBefore + 1);
+        EXPECT_EQ(runner.Dialogs().back(), "PrintDlg");
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+
+        // Printed to a file: one page.
+        printTo(pdf);
+        focusPane(pView->GetTree());
+        pressCtrlP();
+        ASSERT_EQ(runner.Dialogs().size(), nBefore + 2);
+        ASSERT_TRUE(std::filesystem::is_regular_file(pdf));
+        EXPECT_EQ(ReadFile(pdf).rfind("%PDF-", 0), 0U);
+        EXPECT_EQ(pages(pdf), 1);
+        EXPECT_TRUE(m_prompter.Messages().empty());
+
+        // A file that cannot be written: the job cannot start.
+        printTo(tmp / "no such folder" / "page.pdf");
+        ASSERT_TRUE(Commands().Run(ID_FILE_PRINT));
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"Could not start print job."});
+        EXPECT_FALSE(std::filesystem::exists(tmp / "no such folder"));
+        m_prompter.Clear();
+    }
+
+    // The properties pane takes no Print: disabled, and no dialog.
+    auto* pBrowser = m_pFrame->GetView(AREA_PROPERTIES)->findChild<QWidget*>("1294");
+    ASSERT_NE(pBrowser, nullptr);
+    focusPane(pBrowser);
+    EXPECT_EQ(Doc().m_nActiveArea, AREA_PROPERTIES);
+    Commands().UpdateStates();
+    EXPECT_FALSE(Commands().Action(ID_FILE_PRINT)->isEnabled());
+    const std::size_t nBefore = runner.Dialogs().size();
+    EXPECT_FALSE(Commands().Run(ID_FILE_PRINT));
+    pressCtrlP();
+    EXPECT_EQ(runner.Dialogs().size(), nBefore);
+}

@@ -5,10 +5,13 @@
 // stays outstanding, and the next Submit offers it and resumes it.
 #include "ServiceFrameTestSupport.h"
 
+#include "BrowserView.h"
 #include "IniFile.h"
 #include "WidgetPicture.h"
 #include "dialogs/SubmissionProgressDlg.h"
 #include "frame/CommandIds.h"
+#include "properties/MyPropertyPage.h"
+#include "properties/PropertyFormView.h"
 #include "submission/SubmissionRun.h"
 #include "submitted/Submission.h"
 #include "submitted/SubmissionManager.h"
@@ -225,6 +228,54 @@ TEST_F(SubmitMainRoadTest, SubmitThenAFailedUploadResumed)
     EXPECT_EQ(SubRoot().FindPendingSubmission(), nullptr);
     ExpectDelivered("SUB000002", {6, 7}, Sent("Reports"));
     EXPECT_EQ(m_service->Submissions().size(), 2U);
+}
+
+// A work file is focused when Submit starts, so the properties pane shows its
+// page; the run takes the file away and the Submitted Area focuses the new
+// submission: the pane follows that node. With the Template Group Area in the
+// lower pane, it shows the new submission all the same.
+TEST_F(SubmitMainRoadTest, AfterARunThePropertiesPaneShowsTheNewSubmission)
+{
+    auto* pPane = dynamic_cast<CPropertyFormView*>(m_pFrame->GetView(AREA_PROPERTIES));
+    ASSERT_NE(pPane, nullptr);
+    const CBrowserView& browser = *pPane->Sheet()->PropertiesPage()->Browser();
+    const auto shown = [&browser] { return fs::path(browser.Page()).filename().string(); };
+    const struct {
+        const char* name;
+        int nFile;
+        bool bTemplateGroups;
+        const char* number;
+    } cases[] = {
+        {"Submitted Area in the lower pane", 3, false, "SUB000001"},
+        {"Template Group Area in the lower pane", 6, true, "SUB000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bTemplateGroups) {
+            m_pFrame->OnViewTemplateGroup();
+            m_pFrame->SetActiveView(WorkView());
+        }
+        ExpandAll();
+        SelectIds({c.nFile});
+        ASSERT_EQ(shown(), "ProjectDoc.html");
+        m_prompter.Clear();
+        ScriptDialogs(2);
+        ASSERT_TRUE(Commands().Run(ID_SUBMIT));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_prompter.Texts().empty());
+        EXPECT_EQ(Doc().m_pWorkArea->FindNode(c.nFile), nullptr);
+        const CNode* pProject = SubRoot().FindChild("P1");
+        ASSERT_NE(pProject, nullptr);
+        const CNode* pSubmission = pProject->FindChild(c.number);
+        ASSERT_NE(pSubmission, nullptr);
+        if (!c.bTemplateGroups) {
+            EXPECT_EQ(m_pFrame->GetView(AREA_SUBMITTED)->GetTree()->FocusedId(), pSubmission->m_nNodeId);
+            SaveWidgetPicture(*m_pFrame, "MainWindowPaneAfterSubmission");
+        }
+        EXPECT_EQ(shown(), "Submission.html");
+        EXPECT_NE(ReadText(Folder().DataRoot() / "XML" / "Submission.xml").find(std::string("number=\"") + c.number),
+                  std::string::npos);
+    }
 }
 
 TEST_F(SubmitMainRoadTest, ANodeThatNeverGotItsPlaceGoes)

@@ -1,5 +1,6 @@
 // The Work Area's context menus and what the mouse does on the tree.
 #include "WorkEditingSupport.h"
+#include "IniFile.h"
 #include "Prompter.h"
 #include "workarea/ProjectDoc.h"
 
@@ -191,6 +192,7 @@ TEST_F(WorkMenuTest, TheMouseOnTheTree)
         return true;
     });
     Exec("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('dwg', '/usr/bin/true', 'A')");
+    ASSERT_TRUE(CIniFile(m_folder.IniFile()).WriteString("Application", INI_TRUSTED_VIEWERS, "/usr/bin/true"));
     for (int id : {3, 4}) {
         const QPoint at = pointOn(id);
         QMouseEvent twice(QEvent::MouseButtonDblClick, at, Tree()->viewport()->mapToGlobal(at), Qt::LeftButton,

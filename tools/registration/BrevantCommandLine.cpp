@@ -1,0 +1,81 @@
+#include "BrevantCommandLine.h"
+
+namespace {
+
+bool HasWhiteSpace(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CBrevantCommandLine::IsVerb(const QString& strVerb, const char* pszVerb)
+{
+    return strVerb.compare(QLatin1String(pszVerb), Qt::CaseInsensitive) == 0;
+}
+
+bool CBrevantCommandLine::Parse(const QStringList& arguments, CBrevantCommand& command, QString* pReason)
+{
+    auto refuse = [pReason](const QString& reason) {
+        if (pReason != nullptr)
+            *pReason = reason;
+        return false;
+    };
+    command = CBrevantCommand();
+    if (arguments.isEmpty())
+        return true;
+
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')))
+            return refuse(QStringLiteral("\"%1\" is not accepted: the program takes no switches.").arg(argument));
+    }
+
+    const QString& verb = arguments.first();
+    int nExpected = 0;
+    if (IsVerb(verb, BREVANT_NEW_PROJ) || IsVerb(verb, BREVANT_EDIT_PROJ) || IsVerb(verb, BREVANT_VIEW_PROJ) ||
+        IsVerb(verb, BREVANT_LOCAL_PROJ))
+        nExpected = 2;
+    else if (IsVerb(verb, BREVANT_NEW_PROJ_REF))
+        nExpected = 3;
+    else
+        return refuse(QStringLiteral("\"%1\" is not a verb of this program.").arg(verb));
+
+    if (arguments.size() < 2 || arguments.at(1).isEmpty())
+        return refuse(QStringLiteral("%1 needs the path of a profile file.").arg(verb));
+    if (nExpected == 3 && (arguments.size() < 3 || arguments.at(2).isEmpty()))
+        return refuse(QStringLiteral("%1 needs the reference number after the profile path.").arg(verb));
+    if (arguments.size() > nExpected)
+        return refuse(QStringLiteral("\"%1\" is one argument too many.").arg(arguments.at(nExpected)));
+
+    command.strVerb = verb;
+    command.strPath = arguments.at(1);
+    if (nExpected == 3)
+        command.strReference = arguments.at(2);
+    return true;
+}
+
+QString CBrevantCommandLine::Describe(const QStringList& arguments)
+{
+    QStringList parts;
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty() || HasWhiteSpace(argument))
+            parts << QLatin1Char('"') + argument + QLatin1Char('"');
+        else
+            parts << argument;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString CBrevantCommandLine::Usage(const QString& strProgram)
+{
+    return QStringLiteral("Accepted command lines:\n"
+                          "    %1\n"
+                          "    %1 NEW_PROJ | EDIT_PROJ | VIEW_PROJ | LOCAL_PROJ <profile file>\n"
+                          "    %1 NEW_PROJ_REF <profile file> <reference number>\n"
+                          "A verb may be written in any case; a path with blanks is one argument.")
+        .arg(strProgram);
+}

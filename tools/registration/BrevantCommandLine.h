@@ -1,0 +1,43 @@
+#pragma once
+// CBrevantCommandLine: the registration program's command line, taken strictly.
+//
+// Accepted: no argument (a local project, no file yet); a verb and a profile
+// path (NEW_PROJ, EDIT_PROJ, VIEW_PROJ, LOCAL_PROJ); NEW_PROJ_REF, a profile
+// path and the reference number the main program obtained from the service.
+// Verbs are recognised in any case and kept as typed. Anything else (an
+// unknown verb, a switch, a missing or empty path, a missing or extra
+// argument) is refused before anything loads: a mistyped verb would otherwise
+// be taken for a local project and save without its database step.
+
+#include <QString>
+#include <QStringList>
+
+// The verbs of the command line.
+inline constexpr char BREVANT_NEW_PROJ[] = "NEW_PROJ";
+inline constexpr char BREVANT_NEW_PROJ_REF[] = "NEW_PROJ_REF";
+inline constexpr char BREVANT_EDIT_PROJ[] = "EDIT_PROJ";
+inline constexpr char BREVANT_VIEW_PROJ[] = "VIEW_PROJ";
+inline constexpr char BREVANT_LOCAL_PROJ[] = "LOCAL_PROJ";
+
+struct CBrevantCommand {
+    QString strVerb;       // as typed; "" without arguments
+    QString strPath;       // the profile file; "" without arguments
+    QString strReference;  // NEW_PROJ_REF only: logged, not used
+};
+
+class CBrevantCommandLine {
+public:
+    // The arguments after the program name. False, with the reason in
+    // *pReason, when the command line is refused.
+    static bool Parse(const QStringList& arguments, CBrevantCommand& command, QString* pReason = nullptr);
+
+    // The arguments as one line of text (the log's "Command Line: "): joined by
+    // blanks, an argument that is empty or holds white space in double quotes.
+    static QString Describe(const QStringList& arguments);
+
+    // The accepted forms, for the program started under the name given.
+    static QString Usage(const QString& strProgram);
+
+    // True when the verb (any case) is one of the accepted ones.
+    static bool IsVerb(const QString& strVerb, const char* pszVerb);
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Pieces the project pages share: the elements of the profile file they read
+// and write, and the data exchange of their combos, dates and multi-line fields.
+
+#include "DialogBase.h"
+#include "XmlDocument.h"
+
+#include <QString>
+
+#include <ctime>
+#include <string>
+
+class QComboBox;
+
+namespace projectpage {
+
+// Registers the pictures of the pages' buttons (once per process).
+void EnsureProjectIcons();
+
+// The text of the child element of that name, found or created empty (a load
+// creates the elements a page reads).
+std::string ReadChild(CXmlDocument* pDoc, CXmlNode parent, const char* name);
+// The text of the child element of that name; "" when there is none (nothing
+// is created).
+std::string ChildText(CXmlNode parent, const char* name);
+// Finds or creates the child element and sets its text.
+CXmlNode WriteChild(CXmlDocument* pDoc, CXmlNode parent, const char* name, const std::string& text);
+// Removes every child element of that name (with the line it stood on), so
+// that a save into an element that was saved before writes each row once.
+void RemoveChildren(CXmlNode parent, const char* name);
+
+// Selects the item whose text equals the value without regard to case; no
+// selection for an empty value or one the combo lacks.
+void SelectComboText(QComboBox* pCombo, const QString& value);
+// A combo's selected text (loading: SelectComboText).
+void DDX_ComboText(CDataExchange* pDX, int nID, QString& value);
+// A date picker's date and time. The picker shows the date only and keeps the
+// time of day it was given.
+void DDX_DateTime(CDataExchange* pDX, int nID, std::time_t& value);
+// A multi-line field limited to nLimit characters: loading shows a longer text
+// whole; saving refuses it with the framework's message.
+void DDX_PlainText(CDataExchange* pDX, int nID, QString& value, int nLimit);
+
+}  // namespace projectpage
