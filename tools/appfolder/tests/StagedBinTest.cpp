@@ -97,25 +97,27 @@ private:
 TEST(StagedBin, ProgramsAndLibrariesAreThereAndRun)
 {
     const fs::path bin = StageBin();
+    // The registration program logs a refused command line in the user's
+    // state folder: here the test's own.
+    CTempDir state;
+    CEnv stateHome("XDG_STATE_HOME", state.Path().string());
     struct Program {
         const char* name;
         std::vector<std::string> args;
-        int nExit;  // -1: only that it is there and may be run
+        int nExit;
         const char* output;
     } programs[] = {
         {"varnel-mkappfolder", {"--help"}, 2, "usage: varnel-mkappfolder"},
         {"varnel-service-double", {"--bogus"}, 2, "usage: varnel-service-double"},
-        {"brevant", {}, -1, ""},
-        {"Project", {}, -1, ""},
-        {"Sidemoor", {}, -1, ""},
+        {"brevant", {"--bogus"}, 2, "is not accepted"},
+        {"Project", {"--bogus"}, 2, "is not accepted"},
+        {"Sidemoor", {"--bogus"}, 2, "is not accepted"},
     };
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
         const fs::path program = bin / p.name;
         ASSERT_TRUE(fs::is_regular_file(program));
         EXPECT_EQ(::access(program.c_str(), X_OK), 0);
-        if (p.nExit < 0)
-            continue;
         std::vector<std::string> argv{program.string()};
         argv.insert(argv.end(), p.args.begin(), p.args.end());
         std::string output;
