@@ -105,6 +105,39 @@ bool HeaderFits(const QByteArray& bytes)
     return nRow * nHeight <= nFile - nBitsAt;
 }
 
+// The common case read straight into the image: an uncompressed bitmap of 24
+// or 32 bits a pixel under the plain 40-byte information header, whose size
+// HeaderFits has checked. The general reader takes a row at a time through a device and
+// a pixel at a time into the image, which costs the splash window at every
+// start. A null image for any other kind of file.
+QImage ReadTrueColour(const QByteArray& bytes)
+{
+    const qint64 nInfo = ReadU32(bytes, kFileHeaderBytes);
+    if (nInfo != 40 || ReadU16(bytes, 26) != 1 || ReadU32(bytes, 30) != 0)
+        return QImage();
+    const int nBitCount = ReadU16(bytes, 28);
+    if (nBitCount != 24 && nBitCount != 32)
+        return QImage();
+    const qint32 nWidth = static_cast<qint32>(ReadU32(bytes, 18));
+    const qint32 nRawHeight = static_cast<qint32>(ReadU32(bytes, 22));
+    const bool bTopDown = nRawHeight < 0;
+    const qint32 nHeight = bTopDown ? -nRawHeight : nRawHeight;
+    const qint64 nBitsAt = ReadU32(bytes, 10);
+    const qint64 nRow = (qint64(nWidth) * nBitCount + 31) / 32 * 4;
+    QImage image(nWidth, nHeight, QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    const int nStep = nBitCount / 8;
+    const auto* pBits = reinterpret_cast<const unsigned char*>(bytes.constData()) + nBitsAt;
+    for (qint32 y = 0; y < nHeight; ++y) {
+        const unsigned char* pIn = pBits + nRow * (bTopDown ? y : nHeight - 1 - y);
+        auto* pOut = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (qint32 x = 0; x < nWidth; ++x, pIn += nStep)
+            pOut[x] = qRgb(pIn[2], pIn[1], pIn[0]);
+    }
+    return image;
+}
+
 } // namespace
 
 bool CDibImage::LoadFile(const std::string& path)
@@ -119,8 +152,8 @@ bool CDibImage::LoadFile(const std::string& path)
     const QByteArray bytes = file.read(nSize);
     if (bytes.size() != nSize || bytes[0] != 'B' || bytes[1] != 'M' || !HeaderFits(bytes))
         return false;
-    QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
+    QImage image = ReadTrueColour(bytes);
+    if (image.isNull() && !image.loadFromData(bytes, "BMP"))
         return false;
     // The bits are copied as they stand: an alpha mask of a bit-field file
     // does not make the picture see-through.
