@@ -134,7 +134,7 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     if (QClipboard* pClipboard = QGuiApplication::clipboard())
         connect(pClipboard, &QClipboard::dataChanged, m_pCommands, &CCommandTable::UpdateStatesLater);
     SetChildProgramObserver([this](bool bRunning) { OnChildProgram(bRunning); });
-    m_pCommands->UpdateStates();
+    RefreshCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -171,6 +171,17 @@ void CMainFrame::SetUpFrameCommands()
                        [this] { return m_bTemplGroupView; });
     m_frameCommands.On(ID_NEXT_PANE, [this] { OnNextPane(1); });
     m_frameCommands.On(ID_PREV_PANE, [this] { OnNextPane(-1); });
+}
+
+void CMainFrame::RefreshCommands()
+{
+    // Before the window is shown nobody sees a command's state: the start asks
+    // for a refresh at several steps, and the one before the window shows does
+    // them all.
+    if (isVisible())
+        m_pCommands->UpdateStates();
+    else
+        m_pCommands->UpdateStatesLater();
 }
 
 std::vector<CCommandHandler*> CMainFrame::RoutingChain()
@@ -370,7 +381,7 @@ void CMainFrame::PruneMenus()
             if (nId != 0)
                 m_pCommands->SetPruned(nId, IsMenuItemPruned(nId, switches));
     }
-    m_pCommands->UpdateStates();
+    RefreshCommands();
 }
 
 void CMainFrame::CreateToolBars()
@@ -411,7 +422,7 @@ void CMainFrame::CreateToolBars()
         pButton->setFixedSize(size);
     m_pProjectToolBar->setProperty("shown", switches.bProject);
     m_pProjectToolBar->setVisible(switches.bProject);
-    m_pCommands->UpdateStates();
+    RefreshCommands();
 }
 
 void CMainFrame::FillShortcutBar()

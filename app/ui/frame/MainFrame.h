@@ -132,6 +132,8 @@ private:
     void OnNextPane(int nStep);
     void OnFocusChanged(QWidget* pNow);
     std::vector<CCommandHandler*> RoutingChain();
+    // The command states now while the window is shown, else once before it shows.
+    void RefreshCommands();
     std::vector<CNode*> ActiveSelection();
     void OnChildProgram(bool bRunning);
 
