@@ -184,6 +184,17 @@ void CMainFrame::RefreshCommands()
         m_pCommands->UpdateStatesLater();
 }
 
+CFrameSwitches CMainFrame::Switches()
+{
+    // The shortcut bar, the toolbars and the menus are made one after the
+    // other from the same switches, each a query: read once for the three.
+    if (!m_switches) {
+        m_switches = CFrameSwitches::Read(*m_app.m_pConfig);
+        QTimer::singleShot(0, this, [this] { m_switches.reset(); });
+    }
+    return *m_switches;
+}
+
 std::vector<CCommandHandler*> CMainFrame::RoutingChain()
 {
     CCommandHandler* pView = m_pActiveView.isNull() ? nullptr : m_pActiveView->GetController();
@@ -217,10 +228,12 @@ void CMainFrame::OnCreateClient()
     m_pOuter = new CFlatSplitterWnd(Qt::Horizontal, this);
     m_pOuter->setObjectName(QString::number(AFX_IDW_PANE_FIRST));
     m_pShortcutBar = new CShortcutBar(m_pOuter);
-    std::vector<QPixmap> images;
+    // Drawn when an item first shows its image: the switches leave some unused.
+    std::vector<QIcon> images;
     for (int i = 0; i < kShortcutImages; ++i)
-        images.push_back(RenderPicture("shortcuts/" + std::to_string(i),
-                                       QSize(CShortcutBar::kIconSize, CShortcutBar::kIconSize)));
+        images.push_back(DeferredIcon([name = "shortcuts/" + std::to_string(i)] {
+            return QIcon(RenderPicture(name, QSize(CShortcutBar::kIconSize, CShortcutBar::kIconSize)));
+        }));
     m_pShortcutBar->SetImageList(std::move(images));
     connect(m_pShortcutBar, &CShortcutBar::Notify, this, &CMainFrame::OnOutBarNotify);
     m_pOuter->addWidget(m_pShortcutBar);
@@ -363,7 +376,7 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::PruneMenus()
 {
-    const CFrameSwitches switches = CFrameSwitches::Read(*m_app.m_pConfig);
+    const CFrameSwitches switches = Switches();
     const QList<QAction*> menus = menuBar()->actions();
     const std::vector<CMenuModel>& models = MainMenuModel();
     for (std::size_t i = 0; i < models.size() && static_cast<int>(i) < menus.size(); ++i) {
@@ -381,12 +394,14 @@ void CMainFrame::PruneMenus()
             if (nId != 0)
                 m_pCommands->SetPruned(nId, IsMenuItemPruned(nId, switches));
     }
+    // The last of the three steps.
+    m_switches.reset();
     RefreshCommands();
 }
 
 void CMainFrame::CreateToolBars()
 {
-    const CFrameSwitches switches = CFrameSwitches::Read(*m_app.m_pConfig);
+    const CFrameSwitches switches = Switches();
     delete m_pProjectToolBar;
     delete m_pMainToolBar;
     auto make = [this](const char* pszName, const std::vector<int>& buttons) {
@@ -427,7 +442,7 @@ void CMainFrame::CreateToolBars()
 
 void CMainFrame::FillShortcutBar()
 {
-    const CFrameSwitches switches = CFrameSwitches::Read(*m_app.m_pConfig);
+    const CFrameSwitches switches = Switches();
     m_pShortcutBar->RemoveAllItems();
     m_pShortcutBar->AddFolder("Shortcuts", 0);
     int nIndex = 0;
