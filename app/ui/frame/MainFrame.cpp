@@ -68,11 +68,13 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     SetUpFrameCommands();
     m_pCommands->SetChain([this] { return RoutingChain(); });
 
-    OnCreateClient();
-    CreateMenus();
-
+    // The splash first: shown at once while the panes are made, and before any
+    // of their work is pending, which its showing would run early.
     CSplashWindow::EnableSplash(true);
     CSplashWindow::ShowSplash(this);
+
+    OnCreateClient();
+    CreateMenus();
 
     m_pStatusBar = new CBitmapStatusBar(this);
     setStatusBar(m_pStatusBar);
