@@ -4,7 +4,10 @@
 // synchronisation switches on what the road needs, Add Existing Project takes a
 // registered project of the account DEMO, Add Files puts a file into it, Sign
 // signs it with the demonstration profile, Submit sends it, and Print Receipt
-// prints the receipt to a PDF.
+// prints the receipt to a PDF. The main road walks the same way from a project
+// of the user's own: New Project through the staged registration program,
+// Register Project, and on from Add Files.
+#include "RegistrationProgramSupport.h"
 #include "UiTestSupport.h"
 
 #include "Database.h"
@@ -33,6 +36,9 @@
 #include "submitted/SubmitTreeView.h"
 #include "workarea/ProjectDoc.h"
 #include "workarea/ProjectFolder.h"
+#include "workarea/RegistrationStarter.h"
+#include "workarea/ServiceCommands.h"
+#include "workarea/WorkContextMenu.h"
 #include "workarea/WorkEditing.h"
 #include "workarea/WorkTree.h"
 #include "workarea/WorkTreeView.h"
@@ -200,6 +206,16 @@ protected:
         QCoreApplication::processEvents();
         return m_pFrame;
     }
+    // The program closed and started again on the same folder.
+    CMainFrame* Restart()
+    {
+        m_pFrame->close();
+        m_pFrame = nullptr;
+        m_pApp->ExitInstance();
+        m_pApp.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Start();
+    }
 
     // The user's answer to each dialog of the road.
     int Answer(QDialog& dlg)
@@ -351,6 +367,101 @@ protected:
         return names;
     }
 
+    // From a project's Documents folder to the printed receipt: Add Files, the
+    // file's check box, Sign, Submit, Print Receipt to a PDF file. The road's
+    // pictures are named after `road`.
+    void AddSignSubmitAndPrint(CProjectFolder* pDocuments, const std::string& projectRef, const std::string& road)
+    {
+        CPalodinDoc& doc = *m_pApp->GetDocument();
+        // Add Files on the Documents folder, then its check box.
+        m_added = m_dir.Path() / "mine" / "FloorPlan.pdf";
+        fs::create_directories(m_added.parent_path());
+        WritePdf(m_added, "Floor plan, level 1 (demonstration)");
+        const std::string original = ReadFile(m_added);
+        ASSERT_TRUE(Choose(WorkMenuOf(pDocuments), ID_ADD_FILES, road + "-FolderMenu"));
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+        CProjectDoc* pFile = pDocuments->FindFile("FloorPlan.pdf");
+        ASSERT_NE(pFile, nullptr);
+        const int nFileId = pFile->m_nNodeId;
+        ClickCheckBox(pFile);
+        EXPECT_TRUE(pFile->m_bSelected);
+
+        // Sign with the demonstration profile: the file becomes its signed archive.
+        ASSERT_TRUE(Choose(WorkMenuOf(pFile), ID_SIGN, road + "-FileMenu"));
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"I10023 - The files have been signed."});
+        pFile = static_cast<CProjectDoc*>(doc.m_pWorkArea->FindNode(nFileId));
+        ASSERT_NE(pFile, nullptr);
+        EXPECT_EQ(pFile->m_strName, "FloorPlan.pdf.ent");
+        EXPECT_TRUE(pFile->m_bSelected);
+        SaveWidgetPicture(*m_pFrame, road + "-3-Signed");
+
+        // Submit the folder: the service joins what arrived, the Submitted Area keeps it.
+        ASSERT_TRUE(Choose(WorkMenuOf(pDocuments), ID_SUBMIT));
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+        const CSubmissionOutcome outcome = m_service->ReadOutcome("SUB000001");
+        ASSERT_TRUE(outcome.found);
+        EXPECT_EQ(outcome.user, kAccount);
+        EXPECT_EQ(outcome.projectRef, projectRef);
+        ASSERT_EQ(outcome.status, "ASSEMBLED") << outcome.message;
+        ASSERT_EQ(outcome.entries.size(), 1U);
+        // What arrived verifies against the demonstration authority and holds the file.
+        const fs::path arrived = outcome.unzipFolder / "Documents" / "FloorPlan.pdf.ent";
+        ASSERT_TRUE(fs::is_regular_file(arrived)) << outcome.entries.front().name;
+        std::string said;
+        ASSERT_EQ(RunCommand({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", arrived.string(), "-CAfile",
+                              (m_app / "Demo" / "DemoAuthority.pem").string(), "-out",
+                              (m_dir.Path() / "content.zip").string()},
+                             &said),
+                  0)
+            << said;
+        ASSERT_EQ(RunCommand({"unzip", "-o", "-q", (m_dir.Path() / "content.zip").string(), "-d",
+                              (m_dir.Path() / "content").string()}),
+                  0);
+        EXPECT_EQ(ReadFile(m_dir.Path() / "content" / "FloorPlan.pdf"), original);
+        EXPECT_EQ(doc.m_pWorkArea->FindNode(nFileId), nullptr);
+        // The preparation's synchronisation, with checklists now on, brought the
+        // checklist of Plans.
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_Checklist WHERE CHECKLIST_ID=1 AND SYNC_STATUS=0"), 1);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_Checklist_Item WHERE CHECKLIST_ID=1 AND SYNC_STATUS=0"), 3);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_Folder_ChecklistAssign f JOIN ZU_Folder d "
+                        "ON d.FOLDER_NODEID=f.FOLDER_NODEID WHERE d.NAME='Plans' AND f.CHECKLIST_ID=1 AND f.TYPE=0 "
+                        "AND f.SYNC_STATUS=0"),
+                  1);
+        SaveWidgetPicture(*m_pFrame, road + "-4-Submitted");
+
+        // Print Receipt on the submission, and Print in its preview to a PDF file.
+        auto* pSubmitView = dynamic_cast<CSubmitTreeView*>(m_pFrame->GetView(AREA_SUBMITTED));
+        ASSERT_NE(pSubmitView, nullptr);
+        CSubmitTree* pSubmitTree = pSubmitView->GetSubmitTree();
+        const CNode* pSubmitted = doc.m_pSubmittedArea->FindChild(projectRef);
+        ASSERT_NE(pSubmitted, nullptr);
+        const CNode* pSubmission = pSubmitted->FindChild("SUB000001");
+        ASSERT_NE(pSubmission, nullptr);
+        ASSERT_TRUE(pSubmitTree->EnsureNodeVisible(pSubmission));
+        QTreeWidgetItem* pItem = pSubmitTree->FindItem(pSubmission->m_nNodeId);
+        ASSERT_NE(pItem, nullptr);
+        pSubmitTree->scrollToItem(pItem);
+        const QRect rect = pSubmitTree->visualItemRect(pItem);
+        // The click makes the pane the active one (offscreen, focus alone does not).
+        m_pFrame->SetActiveView(pSubmitView);
+        pSubmitTree->OnRightClick(QPoint(rect.left() + 40, rect.center().y()));
+        m_receipt = m_dir.Path() / "receipt.pdf";
+        ASSERT_TRUE(Choose(pSubmitTree->LastMenu(), ID_PRINT_RECEIPT, road + "-SubmissionMenu"));
+        CPrintFrame* pPrint = m_pFrame->GetPrintFrame();
+        ASSERT_NE(pPrint, nullptr);
+        ASSERT_TRUE(ProcessEventsUntil([pPrint] { return pPrint->isVisible(); }));
+        SaveWidgetPicture(*pPrint, road + "-5-Receipt");
+        pPrint->Action(CPrintFrame::ID_PREVIEW_PRINT)->trigger();
+        pPrint->Action(CPrintFrame::ID_PREVIEW_CLOSE)->trigger();
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+        ASSERT_TRUE(fs::is_regular_file(m_receipt));
+        const fs::path text = m_dir.Path() / "receipt.txt";
+        ASSERT_EQ(RunCommand({"pdftotext", "-layout", m_receipt.string(), text.string()}), 0);
+        const std::string receipt = ReadFile(text);
+        for (const char* expected : {"SUBMISSION RECEIPT", projectRef.c_str(), "SUB000001", "Submission By", kAccount})
+            EXPECT_NE(receipt.find(expected), std::string::npos) << expected << " in\n" << receipt;
+    }
+
     CTempDir m_dir;
     fs::path m_app;
     std::optional<std::string> m_oldRegistry;
@@ -390,93 +501,60 @@ TEST_F(DemoRoadTest, SynchroniseAddProjectAddFileSignSubmitAndPrintTheReceipt)
     ASSERT_NE(pDocuments, nullptr);
     SaveWidgetPicture(*m_pFrame, "DemoRoad-2-ProjectAdded");
 
-    // Add Files on the Documents folder, then its check box.
-    m_added = m_dir.Path() / "mine" / "FloorPlan.pdf";
-    fs::create_directories(m_added.parent_path());
-    WritePdf(m_added, "Floor plan, level 1 (demonstration)");
-    const std::string original = ReadFile(m_added);
-    ASSERT_TRUE(Choose(WorkMenuOf(pDocuments), ID_ADD_FILES, "DemoRoad-FolderMenu"));
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
-    CProjectDoc* pFile = pDocuments->FindFile("FloorPlan.pdf");
-    ASSERT_NE(pFile, nullptr);
-    const int nFileId = pFile->m_nNodeId;
-    ClickCheckBox(pFile);
-    EXPECT_TRUE(pFile->m_bSelected);
+    AddSignSubmitAndPrint(pDocuments, kProject, "DemoRoad");
+}
 
-    // Sign with the demonstration profile: the file becomes its signed archive.
-    ASSERT_TRUE(Choose(WorkMenuOf(pFile), ID_SIGN, "DemoRoad-FileMenu"));
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"I10023 - The files have been signed."});
-    pFile = static_cast<CProjectDoc*>(doc.m_pWorkArea->FindNode(nFileId));
-    ASSERT_NE(pFile, nullptr);
-    EXPECT_EQ(pFile->m_strName, "FloorPlan.pdf.ent");
-    EXPECT_TRUE(pFile->m_bSelected);
-    SaveWidgetPicture(*m_pFrame, "DemoRoad-3-Signed");
+// The main road from a project of the user's own: New Project through the
+// staged registration program (headless: the demonstration's profile loaded
+// into its pages, then Ok), Register Project, which brings the fixed folders;
+// after a restart the project stands with them, and the road goes on.
+TEST_F(DemoRoadTest, NewProjectRegisterAddFileSignSubmitAndPrintTheReceipt)
+{
+    using registration_program::CRegistrationProgram;
+    CRegistrationStarter::SetPollInterval(10);
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_TRUE(Choose(MainMenu("Tool"), ID_SYNCHRONIZE));
+    ASSERT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+    ASSERT_TRUE(NewProjectOffered());
 
-    // Submit the folder: the service joins what arrived, the Submitted Area keeps it.
-    ASSERT_TRUE(Choose(WorkMenuOf(pDocuments), ID_SUBMIT));
+    // File > New Project.
+    const std::string ref = registration_program::DemoReference("00005");
+    {
+        CRegistrationProgram program(CRegistrationProgram::HEADLESS, "5");
+        ASSERT_TRUE(Choose(MainMenu("File"), ID_NEW_PROJECT));
+        const std::string log = program.Log("Project");
+        EXPECT_NE(log.find(": LVSdkDef::CreateProject call: " + ref + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(program.Ends("Project"), 1) << log;
+    }
+    CRegistrationStarter::SetPollInterval(CRegistrationStarter::kDefaultPollMs);
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
-    const CSubmissionOutcome outcome = m_service->ReadOutcome("SUB000001");
-    ASSERT_TRUE(outcome.found);
-    EXPECT_EQ(outcome.user, kAccount);
-    EXPECT_EQ(outcome.projectRef, kProject);
-    ASSERT_EQ(outcome.status, "ASSEMBLED") << outcome.message;
-    ASSERT_EQ(outcome.entries.size(), 1U);
-    // What arrived verifies against the demonstration authority and holds the file.
-    const fs::path arrived = outcome.unzipFolder / "Documents" / "FloorPlan.pdf.ent";
-    ASSERT_TRUE(fs::is_regular_file(arrived)) << outcome.entries.front().name;
-    std::string said;
-    ASSERT_EQ(RunCommand({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", arrived.string(), "-CAfile",
-                          (m_app / "Demo" / "DemoAuthority.pem").string(), "-out",
-                          (m_dir.Path() / "content.zip").string()},
-                         &said),
-              0)
-        << said;
-    ASSERT_EQ(RunCommand({"unzip", "-o", "-q", (m_dir.Path() / "content.zip").string(), "-d",
-                          (m_dir.Path() / "content").string()}),
-              0);
-    EXPECT_EQ(ReadFile(m_dir.Path() / "content" / "FloorPlan.pdf"), original);
-    EXPECT_EQ(doc.m_pWorkArea->FindNode(nFileId), nullptr);
-    // The preparation's synchronisation, with checklists now on, brought the
-    // checklist of Plans.
-    EXPECT_EQ(Count("SELECT count(*) FROM ZU_Checklist WHERE CHECKLIST_ID=1 AND SYNC_STATUS=0"), 1);
-    EXPECT_EQ(Count("SELECT count(*) FROM ZU_Checklist_Item WHERE CHECKLIST_ID=1 AND SYNC_STATUS=0"), 3);
-    EXPECT_EQ(Count("SELECT count(*) FROM ZU_Folder_ChecklistAssign f JOIN ZU_Folder d "
-                    "ON d.FOLDER_NODEID=f.FOLDER_NODEID WHERE d.NAME='Plans' AND f.CHECKLIST_ID=1 AND f.TYPE=0 "
-                    "AND f.SYNC_STATUS=0"),
-              1);
-    SaveWidgetPicture(*m_pFrame, "DemoRoad-4-Submitted");
+    CPalodinDoc* pDoc = m_pApp->GetDocument();
+    auto* pProject = static_cast<CProjectFolder*>(pDoc->m_pWorkArea->FindChild(ref));
+    ASSERT_NE(pProject, nullptr);
+    const fs::path profile = m_app / "DASTREL" / "ProjectProfile" / ref / "MasterProfile.XML";
+    ASSERT_TRUE(fs::is_regular_file(profile));
+    EXPECT_EQ(Names(pProject), std::vector<std::string>{});
+    SaveWidgetPicture(*m_pFrame, "MainRoad-1-NewProject");
 
-    // Print Receipt on the submission, and Print in its preview to a PDF file.
-    auto* pSubmitView = dynamic_cast<CSubmitTreeView*>(m_pFrame->GetView(AREA_SUBMITTED));
-    ASSERT_NE(pSubmitView, nullptr);
-    CSubmitTree* pSubmitTree = pSubmitView->GetSubmitTree();
-    const CNode* pSubmitted = doc.m_pSubmittedArea->FindChild(kProject);
-    ASSERT_NE(pSubmitted, nullptr);
-    const CNode* pSubmission = pSubmitted->FindChild("SUB000001");
-    ASSERT_NE(pSubmission, nullptr);
-    ASSERT_TRUE(pSubmitTree->EnsureNodeVisible(pSubmission));
-    QTreeWidgetItem* pItem = pSubmitTree->FindItem(pSubmission->m_nNodeId);
-    ASSERT_NE(pItem, nullptr);
-    pSubmitTree->scrollToItem(pItem);
-    const QRect rect = pSubmitTree->visualItemRect(pItem);
-    // The click makes the pane the active one (offscreen, focus alone does not).
-    m_pFrame->SetActiveView(pSubmitView);
-    pSubmitTree->OnRightClick(QPoint(rect.left() + 40, rect.center().y()));
-    m_receipt = m_dir.Path() / "receipt.pdf";
-    ASSERT_TRUE(Choose(pSubmitTree->LastMenu(), ID_PRINT_RECEIPT, "DemoRoad-SubmissionMenu"));
-    CPrintFrame* pPrint = m_pFrame->GetPrintFrame();
-    ASSERT_NE(pPrint, nullptr);
-    ASSERT_TRUE(ProcessEventsUntil([pPrint] { return pPrint->isVisible(); }));
-    SaveWidgetPicture(*pPrint, "DemoRoad-5-Receipt");
-    pPrint->Action(CPrintFrame::ID_PREVIEW_PRINT)->trigger();
-    pPrint->Action(CPrintFrame::ID_PREVIEW_CLOSE)->trigger();
-    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
-    ASSERT_TRUE(fs::is_regular_file(m_receipt));
-    const fs::path text = m_dir.Path() / "receipt.txt";
-    ASSERT_EQ(RunCommand({"pdftotext", "-layout", m_receipt.string(), text.string()}), 0);
-    const std::string receipt = ReadFile(text);
-    for (const char* expected : {"SUBMISSION RECEIPT", kProject, "SUB000001", "Submission By", kAccount})
-        EXPECT_NE(receipt.find(expected), std::string::npos) << expected << " in\n" << receipt;
+    // Register Project: the service keeps the profile; the fixed folders come.
+    ASSERT_TRUE(Choose(WorkMenuOf(pProject), ID_REGISTER_PROJECT));
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{SERVICE_REGISTERED_TEXT});
+    EXPECT_EQ(Names(pProject), (std::vector<std::string>{"Forms", "Plans", "Documents"}));
+    EXPECT_EQ(ReadFile(m_app / "ServiceDouble" / "projects" / ref / "MasterProfile.XML"), ReadFile(profile));
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='" + ref + "' AND REGISTERED=1"), 1);
+
+    // A new start finds the project with its folders.
+    ASSERT_NE(Restart(), nullptr);
+    pDoc = m_pApp->GetDocument();
+    pProject = static_cast<CProjectFolder*>(pDoc->m_pWorkArea->FindChild(ref));
+    ASSERT_NE(pProject, nullptr);
+    EXPECT_EQ(Names(pProject), (std::vector<std::string>{"Forms", "Plans", "Documents"}));
+    auto* pDocuments = static_cast<CProjectFolder*>(pProject->FindChild("Documents"));
+    ASSERT_NE(pDocuments, nullptr);
+    ASSERT_NE(WorkItem(pDocuments), nullptr);
+    SaveWidgetPicture(*m_pFrame, "MainRoad-2-Registered");
+
+    AddSignSubmitAndPrint(pDocuments, ref, "MainRoad");
 }
 
 // The template forms the synchronisation lists are the service's to send, and

@@ -565,7 +565,17 @@ void CWorkTreeCommands::CreateProjectWithProgram(const std::string& strCodeFile,
             step.OnUndo([strWork] { DeleteDirectoryTree(strWork); });
             pRoot->InsertChild(pProject, pRoot->GetLastChild(false));
             step.OnUndo([pRoot, pProject] { pRoot->DetachChild(pProject); });
-            return pProject->SaveRecord(true) && pProject->SetProjectRefWorkNode();
+            if (!pProject->SaveRecord(true) || !pProject->SetProjectRefWorkNode())
+                return false;
+            // The program makes the row without a type; a project made by the
+            // ancillary program is an ancillary project (its picture, its
+            // program for Properties, its type in an export).
+            if (strCodeFile != CODEFILE_SIDEMOOR)
+                return true;
+            return AccessTable("ZU_ProjectRef", [&] {
+                DocDatabase().Execute("UPDATE ZU_ProjectRef SET TYPE=1 WHERE PROJECT_REF=? AND WORK_NODE_ID=?",
+                                      {strRef, nNodeId});
+            });
         }();
         if (bPlaced)
             bPlaced = step.Commit();

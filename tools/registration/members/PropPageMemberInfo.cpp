@@ -228,6 +228,10 @@ bool CPropPageMemberInfo::OnInitDialog()
     m_bInitialised = true;
     UpdateData(false);
     m_pContacts->SetExpandOnSelection(false);
+    // The address book's button is a button like the others to the user; the
+    // tooltip walk's lock leaves a control of its own class as it is.
+    if (IsViewOnlyMode())
+        m_pContacts->setEnabled(false);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include "Golden.h"
 #include "MemberFields.h"
 #include "ToolTipPropertySheet.h"
+#include "VarnelContactsCtrl.h"
 #include "WidgetPicture.h"
 
 #include <QAbstractButton>
@@ -213,6 +214,23 @@ TEST_F(EndToEndRegistration, NewEditAndViewAProject)
                      EXPECT_FALSE(dlg.m_memberInfo.m_general.GetDlgItem(1060)->isEnabled());
                      EXPECT_EQ(dlg.m_memberInfo.GetMemberCount(), 1);
                      SaveWidgetPicture(dlg, "brevant-view-only-members");
+                     // Every page made, then every button the user could press,
+                     // the address book's among them: only Cancel is enabled.
+                     for (int i = memberSheet->GetPageCount() - 1; i >= 0; --i)
+                         EXPECT_TRUE(memberSheet->SetActivePage(i));
+                     EXPECT_TRUE(dlg.GetSheet()->SetActivePage(0));
+                     for (int i = info.GetNestedSheet()->GetPageCount() - 1; i >= 0; --i)
+                         EXPECT_TRUE(info.GetNestedSheet()->SetActivePage(i));
+                     std::vector<int> pressable;
+                     for (QWidget* control : dlg.findChildren<QWidget*>()) {
+                         bool bId = false;
+                         const int id = control->objectName().toInt(&bId);
+                         if (bId && id > 0 && control->isEnabled() &&
+                             (qobject_cast<QAbstractButton*>(control) != nullptr ||
+                              qobject_cast<CVarnelContactsCtrl*>(control) != nullptr))
+                             pressable.push_back(id);
+                     }
+                     EXPECT_EQ(pressable, std::vector<int>{1056});
                      EXPECT_TRUE(dlg.OnOK());
                      return dlg.result();
                  }});

@@ -54,11 +54,15 @@ protected:
         }
         return nullptr;
     }
-    // Opens the address book from its button and chooses the first contact.
-    void ChooseContact()
+    // Opens the address book from its button (or, as a host may, by the
+    // control's method) and chooses the first contact.
+    void ChooseContact(bool bByButton = true)
     {
         ASSERT_NE(Control(), nullptr);
-        QTest::mouseClick(Control(), Qt::LeftButton);
+        if (bByButton)
+            QTest::mouseClick(Control(), Qt::LeftButton);
+        else
+            Control()->OpenContacts();
         QCoreApplication::processEvents();
         QDialog* book = Book();
         ASSERT_NE(book, nullptr);
@@ -158,7 +162,14 @@ TEST_F(MemberContacts, InViewOnlyModeAChosenContactOnlyClosesTheBook)
               "<ic_passport_no>S1234567D</ic_passport_no></member>");
     Show();
     ClickRow(0);
-    ChooseContact();
+    // Its button is locked like every other button: a click opens nothing.
+    ASSERT_NE(Control(), nullptr);
+    EXPECT_FALSE(Control()->isEnabled());
+    QTest::mouseClick(Control(), Qt::LeftButton);
+    QTest::keyClick(Control(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Book() == nullptr || !Book()->isVisible());
+    ChooseContact(false);
     EXPECT_TRUE(m_prompter.Messages().empty());
     EXPECT_FALSE(Book()->isVisible());
     EXPECT_EQ(Page().m_general.m_strName.toStdString(), "TAN AH KOW");

@@ -39,6 +39,9 @@ TEST_F(MemberViewOnly, MembersCanBeLookedAtAndNotChanged)
     Show();
     for (const int id : {1010, 1011, 1012, 1067})
         EXPECT_FALSE(Button(id)->isEnabled()) << id;
+    // The address book's button (the contacts control) too.
+    ASSERT_NE(Page().GetDlgItem(1066), nullptr);
+    EXPECT_FALSE(Page().GetDlgItem(1066)->isEnabled());
     EXPECT_TRUE(List()->isEnabled());
     EXPECT_FALSE(logged.empty()) << "the locked controls are logged";
 

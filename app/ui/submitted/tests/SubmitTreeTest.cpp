@@ -1,6 +1,7 @@
 // The Submitted Area's view: its items, hints and selection, its menus and
 // command states, Delete, Copy and drags, Open, the sheets, project
 // Properties, Print Receipt and Checklist, on the real main window.
+#include "RegistrationProgramSupport.h"
 #include "SubmitTreeSupport.h"
 
 #include "Prompter.h"
@@ -506,6 +507,42 @@ TEST_F(SubmitTreeTest, ProjectPropertiesStartTheRegistrationProgramToView)
     EXPECT_TRUE(Run(ID_SUBMITTED_PROJECT_PROPERTIES));
     EXPECT_EQ(m_prompter.Texts(),
               (std::vector<std::string>{SUBMIT_E8536_TEXT, "E8801 - Failed to launch Project.exe!"}));
+}
+
+// The staged program itself comes up to view each kind of project and ends;
+// the profile and the rows stay as they were.
+TEST_F(SubmitTreeTest, ProjectPropertiesShowTheStagedProgramToView)
+{
+    using registration_program::CRegistrationProgram;
+    SubmittedLayout();
+    registration_program::AddDemoCodes(m_folder.Database());
+    for (const char* ref : {"P1", "A2"})
+        WriteFile(Profiles() / ref / "MasterProfile.XML", ReadFile(registration_program::DemoProfile()));
+    StartSubmit();
+    const long long nRows = Count("SELECT count(*) FROM ZU_ProjectRef");
+    struct Case {
+        int nId;
+        const char* program;
+        const char* ref;
+    };
+    for (const Case& c : {Case{101, "Project", "P1"}, Case{111, "Sidemoor", "A2"}}) {
+        SCOPED_TRACE(c.program);
+        const fs::path profile = Profiles() / c.ref / "MasterProfile.XML";
+        const std::string before = ReadFile(profile);
+        CRegistrationProgram program(CRegistrationProgram::QUIT_WHEN_SHOWN);
+        SSelect({c.nId});
+        EXPECT_TRUE(Run(ID_SUBMITTED_PROJECT_PROPERTIES));
+        const std::string log = program.Log(c.program);
+        EXPECT_EQ(program.Starts(c.program), 1) << log;
+        EXPECT_EQ(program.Ends(c.program), 1) << log;
+        EXPECT_NE(log.find(": Command Line: VIEW_PROJ " + profile.string() + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(": Closed as Cancel once shown (VARNEL_QUIT_WHEN_SHOWN).\r\n"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(profile), before);
+        EXPECT_TRUE(m_prompter.Texts().empty());
+        EXPECT_TRUE(Frame()->isEnabled());
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef"), nRows);
+    EXPECT_EQ(Count("SELECT SUBMIT_NODE_ID FROM ZU_ProjectRef WHERE PROJECT_REF='A2'"), 111);
 }
 
 // ---- Print Receipt and Checklist -------------------------------------------------------
