@@ -12,7 +12,10 @@ build: deps
 	cmake --preset dev
 	cmake --build --preset dev
 
-run: build
+# Builds only what it runs (the target varnel_run), not the tests and benchmarks.
+run: deps
+	cmake --preset dev
+	cmake --build --preset dev --target varnel_run
 	scripts/run-suite build/dev
 
 run-brevant: deps

@@ -8,11 +8,12 @@ if(TARGET varnel_exchange AND TARGET varnel_appfolder)
     find_package(Threads REQUIRED)
     set(VARNEL_DOUBLE_DIR ${PROJECT_SOURCE_DIR}/testing/service-double)
     add_library(varnel_bench_service_double STATIC ${VARNEL_DOUBLE_DIR}/ServiceDouble.cpp
-                ${VARNEL_DOUBLE_DIR}/FaultPlan.cpp ${VARNEL_DOUBLE_DIR}/KpzAssembler.cpp)
+                ${VARNEL_DOUBLE_DIR}/FaultPlan.cpp ${VARNEL_DOUBLE_DIR}/KpzAssembler.cpp
+                ${VARNEL_DOUBLE_DIR}/CodeFileSigning.cpp)
     target_include_directories(varnel_bench_service_double PUBLIC ${VARNEL_DOUBLE_DIR})
     varnel_warnings(varnel_bench_service_double)
     target_link_libraries(varnel_bench_service_double PUBLIC PkgConfig::CPPHTTPLIB Threads::Threads
-                          PRIVATE varnel_base PkgConfig::LIBZIP)
+                          PRIVATE varnel_base PkgConfig::LIBZIP OpenSSL::Crypto)
     add_executable(varnel-bench-service-double ${VARNEL_DOUBLE_DIR}/main.cpp)
     target_link_libraries(varnel-bench-service-double PRIVATE varnel_bench_service_double)
     varnel_warnings(varnel-bench-service-double)

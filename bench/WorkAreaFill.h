@@ -1,7 +1,7 @@
 #pragma once
-// A Work Area of 50,000 nodes written straight into the tables, as a user's
-// long-lived installation holds it: 50 projects of 10 folders, each folder
-// holding 99 files (50 + 500 + 49,450 nodes), every file with its file row and
+// A Work Area of 51,051 nodes written straight into the tables, as a user's
+// long-lived installation holds it: 51 projects of 10 folders, each folder
+// holding 99 files (51 + 510 + 50,490 nodes), every file with its file row and
 // every folder with its folder row. No disk objects are made.
 
 #include "Database.h"
@@ -10,13 +10,13 @@
 
 namespace workarea_fill {
 
-constexpr int kProjects = 50;
+constexpr int kProjects = 51;
 constexpr int kFoldersPerProject = 10;
 constexpr int kFilesPerFolder = 99;
 constexpr int kNodes = kProjects + kProjects * kFoldersPerProject * (1 + kFilesPerFolder);
 
-// Projects get ids 1..50; folder f of project p id 100 + (p*10+f)*100, its
-// files the 99 ids after it.
+// Projects get ids 1..51; folder f of project p id 100 + ((p-1)*10+f)*100, its
+// files the 99 ids after it (the largest id is 51,099).
 inline void FillWorkArea(CDatabase& db)
 {
     CTransaction transaction(db);

@@ -1,5 +1,5 @@
-// Loads a Work Area of 50,000 nodes as the document does at start: 50 projects
-// of 10 folders, each folder holding 99 files (50 + 500 + 49,450 nodes), every
+// Loads a Work Area of 51,051 nodes as the document does at start: 51 projects
+// of 10 folders, each folder holding 99 files (51 + 510 + 50,490 nodes), every
 // file with its file row and every folder with its folder row.
 
 #include "AppDatabase.h"

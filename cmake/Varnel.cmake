@@ -20,6 +20,25 @@ if(VARNEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The hardening of Debian 12's dpkg-buildflags for everything built here: a
+# strong stack protector, format checks, read-only relocations, and the checked
+# string and memory functions where the code is optimised (glibc refuses them
+# without optimisation). Immediate binding (-z now) is left out: resolving every
+# symbol of every library up front would lengthen the start. The sanitizers
+# check memory themselves and replace the functions the checked forms call.
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security -Wdate-time)
+if(NOT VARNEL_SANITIZE)
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+add_link_options(-Wl,-z,relro)
+
+# What the staged folder needs to run (the programs, the libraries and their
+# files, and the service double that the run command starts); the target
+# varnel_run builds exactly these.
+function(varnel_run_needs)
+  set_property(GLOBAL APPEND PROPERTY VARNEL_RUN_TARGETS ${ARGN})
+endfunction()
+
 function(varnel_warnings target)
   target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
 endfunction()
@@ -50,23 +69,33 @@ function(varnel_shared_library name)
   # -Bsymbolic-functions binds the library's own calls to itself (two libraries may
   # export one name); exported data stays interposable so that a program linking
   # it sees the same status members as the library.
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--exclude-libs,ALL)
+  # --as-needed: a library records only the libraries it calls, so loading it
+  # maps nothing it does not use.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--exclude-libs,ALL -Wl,--as-needed)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   varnel_warnings(${name})
   install(TARGETS ${name} LIBRARY DESTINATION BIN)
+  varnel_run_needs(${name})
 endfunction()
 
-# A deliverable program: staged into BIN with its run path $ORIGIN.
+# A deliverable program: staged into BIN with its run path $ORIGIN, and
+# installed. NOT_INSTALLED stages a program the build's own runs need (the
+# service double) but that is no part of the product.
 function(varnel_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NOT_INSTALLED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${VARNEL_BIN_DIR}"
     ${VARNEL_STAGED_RPATH})
+  # Only the libraries the program calls are loaded when it starts.
+  target_link_options(${name} PRIVATE -Wl,--as-needed)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   varnel_warnings(${name})
-  install(TARGETS ${name} RUNTIME DESTINATION BIN)
+  if(NOT A_NOT_INSTALLED)
+    install(TARGETS ${name} RUNTIME DESTINATION BIN)
+  endif()
+  varnel_run_needs(${name})
 endfunction()
 
 # One GoogleTest program per module; each case becomes a CTest test.

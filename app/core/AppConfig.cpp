@@ -99,31 +99,33 @@ CAppConfig::~CAppConfig() = default;
 bool CAppConfig::GetSystemValue(const std::string& strKey, CSystemValue* pValue)
 {
     return AccessTable("ZU_SYSTEM", false, [&] {
-        CSystemConfigDaoRecordset rs(&DocDatabase());
-        rs.SetFilter("STATUS=?", "A");
-        rs.Open();
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            if (!EqualsNoCase(rs.m_ITEM, strKey))
-                continue;
-            if (const CKeyKind* pKind = FindKeyKind(strKey); pKind != nullptr && pValue != nullptr) {
-                switch (pKind->kind) {
-                case EKind::Switch:
-                    // Only a value of exactly "0" is off.
-                    *pValue = static_cast<short>(rs.m_ITEM_VALUE == "0" ? 0 : 1);
-                    break;
-                case EKind::Number:
-                    // The table's numbers are held in 16 bits: 70000 reads as 4464.
-                    *pValue = static_cast<short>(static_cast<std::uint16_t>(AtoI(rs.m_ITEM_VALUE)));
-                    break;
-                case EKind::Text:
-                    *pValue = Trim(rs.m_ITEM_VALUE);
-                    break;
-                }
+        // The first active row of the key (without regard to case), found by
+        // the database: the program asks for switches many times at its start,
+        // and walking the table row by row each time would cost a statement
+        // per row.
+        const std::vector<CDbRow> rows =
+            DocDatabase().Query("SELECT ITEM_VALUE FROM ZU_SYSTEM WHERE STATUS=? AND ITEM=? COLLATE NOCASE "
+                                "ORDER BY rowid LIMIT 1",
+                                {"A", strKey});
+        if (rows.empty())
+            return false;
+        const std::string strValue = rows.front()[0].AsText();
+        if (const CKeyKind* pKind = FindKeyKind(strKey); pKind != nullptr && pValue != nullptr) {
+            switch (pKind->kind) {
+            case EKind::Switch:
+                // Only a value of exactly "0" is off.
+                *pValue = static_cast<short>(strValue == "0" ? 0 : 1);
+                break;
+            case EKind::Number:
+                // The table's numbers are held in 16 bits: 70000 reads as 4464.
+                *pValue = static_cast<short>(static_cast<std::uint16_t>(AtoI(strValue)));
+                break;
+            case EKind::Text:
+                *pValue = Trim(strValue);
+                break;
             }
-            rs.Close();
-            return true;
         }
-        return false;
+        return true;
     });
 }
 

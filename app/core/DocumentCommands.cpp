@@ -5,6 +5,7 @@
 #include "PalodinDoc.h"
 
 #include "AppConfig.h"
+#include "BinLibrary.h"
 #include "CodeFile.h"
 #include "DbAccess.h"
 #include "FrameInterface.h"
@@ -56,7 +57,8 @@ void SaveAppSettings()
 std::string LoginLibraryUserId()
 {
     char buffer[LVSDK_USERID_SIZE] = {};
-    GetLoginUserID(buffer);
+    if (auto pfn = VARNEL_BIN_EXPORT(LVSDK_LIBRARY_FILE, GetLoginUserID))
+        pfn(buffer);
     buffer[sizeof buffer - 1] = '\0';
     return buffer;
 }
@@ -90,19 +92,30 @@ bool CPalodinDoc::EnsureServerLogin(bool bForce, const std::string& strUserId)
         return false;
     }
 
+    // The login library is opened at the first login.
+    const auto pfnSetUserId = VARNEL_BIN_EXPORT(LVSDK_LIBRARY_FILE, SetLoginUserID);
+    const auto pfnSetPassword = VARNEL_BIN_EXPORT(LVSDK_LIBRARY_FILE, SetLoginPassword);
+    const auto pfnLogin = VARNEL_BIN_EXPORT(LVSDK_LIBRARY_FILE, ZU_LoginToServer);
+    const auto pfnGetUserId = VARNEL_BIN_EXPORT(LVSDK_LIBRARY_FILE, GetLoginUserID);
+    if (pfnSetUserId == nullptr || pfnSetPassword == nullptr || pfnLogin == nullptr || pfnGetUserId == nullptr) {
+        m_bLoggedIn = false;
+        ReportMissingBinLibrary();
+        return false;
+    }
+
     int nFlags = 1;  // the user id may be edited
     if (!strUserId.empty()) {
         // A resumed submission goes on under its own user: the dialog offers
         // that id alone, and not another user's password.
         if (!EqualsNoCase(strUserId, LoginLibraryUserId())) {
-            SetLoginUserID(strUserId.c_str());
-            SetLoginPassword("");
+            pfnSetUserId(strUserId.c_str());
+            pfnSetPassword("");
         }
         nFlags = 0;
     }
 
     m_bLoggedIn = false;
-    if (ZU_LoginToServer(nFlags) != 0)
+    if (pfnLogin(nFlags) != 0)
         return false;
     // Logged in only as somebody, and for a resumed submission as its user.
     const std::string strLoggedIn = LoginLibraryUserId();

@@ -229,25 +229,27 @@ bool CPalodinApp::LoadSettings()
 void CPalodinApp::SaveSettings()
 {
     const CAppConfig& c = *m_pConfig;
-    CIniFile ini(GetIniPath());
     auto number = [](int n) { return std::to_string(n); };
-    if (!ini.WriteString("Option", "ShowLocalFormOnly", c.m_bShowLocalFormOnly ? "1" : "0"))
-        ShowMessage(kE8072);
-    ini.WriteString("Application", "ShowStatus", number(c.m_nShowStatus));
+    // One save of the file for all the values (each save is a write, a flush
+    // to the disk and a rename).
+    std::vector<CIniValue> values{{"Option", "ShowLocalFormOnly", c.m_bShowLocalFormOnly ? "1" : "0"},
+                                  {"Application", "ShowStatus", number(c.m_nShowStatus)}};
     if (c.m_nShowStatus == 0) {
-        ini.WriteString("Application", "MainFrm_Left", number(c.m_rcMainFrame.left));
-        ini.WriteString("Application", "MainFrm_Right", number(c.m_rcMainFrame.right));
-        ini.WriteString("Application", "MainFrm_Top", number(c.m_rcMainFrame.top));
-        ini.WriteString("Application", "MainFrm_Bottom", number(c.m_rcMainFrame.bottom));
+        values.push_back({"Application", "MainFrm_Left", number(c.m_rcMainFrame.left)});
+        values.push_back({"Application", "MainFrm_Right", number(c.m_rcMainFrame.right)});
+        values.push_back({"Application", "MainFrm_Top", number(c.m_rcMainFrame.top)});
+        values.push_back({"Application", "MainFrm_Bottom", number(c.m_rcMainFrame.bottom)});
     }
-    ini.WriteString("Application", "Workarea_x", number(c.m_nWorkareaX));
-    ini.WriteString("Application", "Workarea_y", number(c.m_nWorkareaY));
-    ini.WriteString("Application", "Submitarea_x", number(c.m_nSubmitareaX));
-    ini.WriteString("Application", "Submitarea_y", number(c.m_nSubmitareaY));
-    ini.WriteString("Application", "Templatearea_x", number(c.m_nTemplateareaX));
-    ini.WriteString("Application", "Templatearea_y", number(c.m_nTemplateareaY));
-    ini.WriteString("Application", "ImpFileNames_Length", number(c.m_nImpFileNamesLength));
-    ini.WriteString("Application", "NextSyncRemind_DateTime", c.m_dtNextSyncRemind.Format(kNextSyncFormat));
+    values.push_back({"Application", "Workarea_x", number(c.m_nWorkareaX)});
+    values.push_back({"Application", "Workarea_y", number(c.m_nWorkareaY)});
+    values.push_back({"Application", "Submitarea_x", number(c.m_nSubmitareaX)});
+    values.push_back({"Application", "Submitarea_y", number(c.m_nSubmitareaY)});
+    values.push_back({"Application", "Templatearea_x", number(c.m_nTemplateareaX)});
+    values.push_back({"Application", "Templatearea_y", number(c.m_nTemplateareaY)});
+    values.push_back({"Application", "ImpFileNames_Length", number(c.m_nImpFileNamesLength)});
+    values.push_back({"Application", "NextSyncRemind_DateTime", c.m_dtNextSyncRemind.Format(kNextSyncFormat)});
+    if (!CIniFile(GetIniPath()).WriteStrings(values))
+        ShowMessage(kE8072);
 }
 
 void CPalodinApp::OnAppAbout()

@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppDatabase.h"
+#include "BinLibrary.h"
 #include "DbAccess.h"
 #include "Formaris.h"
 #include "FrameInterface.h"
@@ -464,5 +465,11 @@ std::string CPalodinDoc::GetOsUserName()
 
 bool CPalodinDoc::ValidateForms(std::vector<std::string>* paths)
 {
-    return PEFormValidate(paths) == 0;
+    // The forms component is opened at the first validation.
+    const auto pfnValidate = VARNEL_BIN_EXPORT(FORMARIS_LIBRARY_FILE, PEFormValidate);
+    if (pfnValidate == nullptr) {
+        ReportMissingBinLibrary();
+        return false;
+    }
+    return pfnValidate(paths) == 0;
 }

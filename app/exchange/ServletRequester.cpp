@@ -1,5 +1,6 @@
 #include "ServletRequester.h"
 
+#include "BinLibrary.h"
 #include "ClientConnect.h"
 #include "DateTime.h"
 #include "Prompter.h"
@@ -7,6 +8,17 @@
 
 #include <QApplication>
 #include <QCursor>
+
+namespace {
+
+// The server connection, opened at the first exchange; nullptr when it is missing.
+const CClientConnectCalls* Connection()
+{
+    const auto pfnCalls = FindBinExport<decltype(&LinkaraClientConnectCalls)>(LINKARA_LIBRARY_FILE, LINKARA_CALLS_EXPORT);
+    return pfnCalls != nullptr ? pfnCalls() : nullptr;
+}
+
+}  // namespace
 
 CRequestContext::~CRequestContext() = default;
 
@@ -31,21 +43,30 @@ std::string BuildServletUrl(const std::string& strPrefix, const std::string& str
                             const CQueryItems& items, const std::string& strVersion,
                             const std::string& strUserId, const std::string& strTime)
 {
+    // Without the connection no request can go out: the caller's exchange
+    // fails and says so.
+    const CClientConnectCalls* pConnection = Connection();
+    if (pConnection == nullptr)
+        return std::string();
+    const auto encode = pConnection->EncodeFormValue;
     std::string url;
     if (!strPrefix.empty())
         url += "/" + strPrefix;
     url += "/" + strServlet + "?";
     for (const auto& [key, value] : items)
-        url += key + "=" + CClientConnect::EncodeFormValue(value) + "&";
-    url += "VERSION=" + CClientConnect::EncodeFormValue(strVersion);
+        url += key + "=" + encode(value) + "&";
+    url += "VERSION=" + encode(strVersion);
     // The user tag is a bare item: user id and time joined by "_".
-    url += "&" + CClientConnect::EncodeFormValue(strUserId) + "_" + CClientConnect::EncodeFormValue(strTime);
+    url += "&" + encode(strUserId) + "_" + encode(strTime);
     return url;
 }
 
 CExchangeStatus CExchangeStatus::FromLastCall()
 {
-    return {CClientConnect::m_bStatus, CClientConnect::m_bZUError, CClientConnect::m_strErrorMessage};
+    const CClientConnectCalls* pConnection = Connection();
+    if (pConnection == nullptr)
+        return {};
+    return {*pConnection->pStatus, *pConnection->pZUError, *pConnection->pErrorMessage};
 }
 
 bool CheckExchangeOutcome(const CExchangeStatus& status, const std::string& strReply)
@@ -72,6 +93,11 @@ std::string CServletRequester::BuildUrl(const std::string& strServlet, const CQu
 bool CServletRequester::Run(ECall call, const std::filesystem::path& localFile, const std::string& strUrl,
                             std::string& strReply, const std::string& strWaitMessage, long long nMaxBytes)
 {
+    const CClientConnectCalls* pConnection = Connection();
+    if (pConnection == nullptr) {
+        ReportMissingBinLibrary();
+        return false;
+    }
     const std::string server = m_context.GetServerAddress();
     std::string reply;
     CExchangeStatus status;
@@ -80,13 +106,13 @@ bool CServletRequester::Run(ECall call, const std::filesystem::path& localFile, 
     m_context.BeginWaitCursor();
     switch (call) {
     case ECall::Query:
-        reply = CClientConnect::RunServletEx(server, strUrl, 0);
+        reply = pConnection->RunServletEx(server, strUrl, 0);
         break;
     case ECall::Upload:
-        reply = CClientConnect::UploadFileEx(localFile.string(), server, strUrl);
+        reply = pConnection->UploadFileEx(localFile.string(), server, strUrl);
         break;
     case ECall::Download:
-        reply = CClientConnect::DownloadFileEx(localFile.string(), server, strUrl, nMaxBytes);
+        reply = pConnection->DownloadFileEx(localFile.string(), server, strUrl, nMaxBytes);
         break;
     }
     // The status members describe only the last call: taken before anything

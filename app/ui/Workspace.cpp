@@ -13,14 +13,26 @@
 #include "workarea/WorkTreeView.h"
 
 #ifdef VARNEL_HAVE_LVSDK
+#include "BinLibrary.h"
 #include "LVSDK.h"
+
+namespace {
+
+// The service's address as the login library reads it; the library is opened
+// only when the address is wanted.
+int ReadServerInfo(char* buffer)
+{
+    const auto pfnRead = VARNEL_BIN_EXPORT(LVSDK_LIBRARY_FILE, GetUD_Server_Info_WithProtocol);
+    return pfnRead != nullptr ? pfnRead(buffer) : -1;
+}
+
+}  // namespace
 #endif
 
 void InstallWorkspace(CPalodinApp& app)
 {
 #ifdef VARNEL_HAVE_LVSDK
-    // The service's address as the login library reads it.
-    SetServerInfoReader(&GetUD_Server_Info_WithProtocol);
+    SetServerInfoReader(&ReadServerInfo);
 #endif
     static CQtWorkspaceDialogs dialogs;
     SetWorkspaceDialogs(&dialogs);

@@ -89,14 +89,19 @@ CIniText Load(const fs::path& path)
     return text;
 }
 
-bool Save(const fs::path& path, const CIniText& text)
+std::string Serialise(const CIniText& text)
 {
     std::string out = text.bom;
     for (const CIniLine& line : text.lines) {
         out += line.text;
         out += line.eol;
     }
-    return WriteFileAtomically(path, out);
+    return out;
+}
+
+bool Save(const fs::path& path, const CIniText& text)
+{
+    return WriteFileAtomically(path, Serialise(text));
 }
 
 // The section name of a header line, or nullopt when the line is no header.
@@ -216,29 +221,52 @@ bool CIniFile::HasSection(std::string_view section) const
     return FindSection(Load(m_path), section).has_value();
 }
 
-bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+namespace {
+
+// WriteString's change to the loaded text; false when a name or the value
+// would break the file's lines.
+bool SetValue(CIniText& text, std::string_view section, std::string_view key, std::string_view value)
 {
     if (!IsWritableSectionName(section) || !IsWritableKeyName(key) || HasLineBreak(value))
         return false;
     const std::string sectionName = TrimBlanks(section);
     const std::string keyName = TrimBlanks(key);
-    CIniText text = Load(m_path);
     const auto range = FindSection(text, sectionName);
     if (!range) {
         text.Append("[" + sectionName + "]");
         text.Append(keyName + "=" + std::string(value));
-        return Save(m_path, text);
+        return true;
     }
     if (const auto line = FindKey(text, *range, keyName)) {
         // Keep the stored spelling of the key.
         text.lines[*line].text = *KeyOf(text[*line]) + "=" + std::string(value);
-        return Save(m_path, text);
+        return true;
     }
     std::size_t at = range->end;
     while (at > range->header + 1 && TrimBlanks(text[at - 1]).empty())
         --at;
     text.Insert(at, keyName + "=" + std::string(value));
-    return Save(m_path, text);
+    return true;
+}
+
+}  // namespace
+
+bool CIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    return WriteStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+bool CIniFile::WriteStrings(const std::vector<CIniValue>& values)
+{
+    CIniText text = Load(m_path);
+    const std::string before = Serialise(text);
+    for (const CIniValue& v : values)
+        if (!SetValue(text, v.section, v.key, v.value))
+            return false;
+    // A file that already says so is not written again (each save is a
+    // write, a flush to the disk and a rename).
+    const std::string after = Serialise(text);
+    return (after == before && fs::exists(m_path)) || WriteFileAtomically(m_path, after);
 }
 
 bool CIniFile::DeleteKey(std::string_view section, std::string_view key)

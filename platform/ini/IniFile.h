@@ -12,6 +12,7 @@
 //   non-blank line of its section, a new section at the end of the file;
 // - every call reads the file afresh and every change is saved at once,
 //   atomically (temporary file + rename): a failed write leaves the old file.
+//   A write that changes nothing leaves the file untouched.
 //   A new file gets mode 0600; an existing file keeps its mode.
 // A missing or unreadable file reads as empty, so every Get gives its default.
 
@@ -19,6 +20,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// One value for CIniFile::WriteStrings.
+struct CIniValue {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 class CIniFile {
 public:
@@ -45,6 +54,11 @@ public:
     // the file's lines (a line break anywhere, ']' in a section name, '=' in a
     // key, a key starting with '[' or ';', an empty name).
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Several WriteString calls in one save: each value as WriteString sets it,
+    // in order, and the file written once. False, and nothing written, when
+    // one of them would be refused or the file cannot be written.
+    bool WriteStrings(const std::vector<CIniValue>& values);
 
     // WritePrivateProfileString with a null value: removes the key's line.
     // True when the key is gone afterwards (also when it was never there).

@@ -714,3 +714,18 @@ void CClientConnect::SetLimits(long long nReplyBytes, long long nDownloadBytes, 
     g_limits.queryMs = nQueryMs > 0 ? nQueryMs : defaults.queryMs;
     g_limits.transferMs = nTransferMs > 0 ? nTransferMs : defaults.transferMs;
 }
+
+const CClientConnectCalls* LinkaraClientConnectCalls()
+{
+    static const CClientConnectCalls calls = {
+        &CClientConnect::RunServletEx,
+        &CClientConnect::UploadFileEx,
+        static_cast<std::string (*)(const std::string&, const std::string&, const std::string&, long long)>(
+            &CClientConnect::DownloadFileEx),
+        &CClientConnect::EncodeFormValue,
+        &CClientConnect::m_bStatus,
+        &CClientConnect::m_bZUError,
+        &CClientConnect::m_strErrorMessage,
+    };
+    return &calls;
+}

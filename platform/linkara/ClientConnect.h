@@ -76,3 +76,20 @@ public:
     static int m_bZUError;
     static std::string m_strErrorMessage;
 };
+
+// The calls and status members above for a program that opens the library
+// when it first needs it (dlopen): one plain name to look up, and the types
+// checked by the compiler on both sides.
+struct CClientConnectCalls {
+    std::string (*RunServletEx)(const std::string& strServer, const std::string& strURL, long nOption);
+    std::string (*UploadFileEx)(const std::string& strLocalFile, const std::string& strServer,
+                                const std::string& strURL);
+    std::string (*DownloadFileEx)(const std::string& strLocalFile, const std::string& strServer,
+                                  const std::string& strURL, long long nMaxBytes);
+    std::string (*EncodeFormValue)(const std::string& strValue);
+    int* pStatus;
+    int* pZUError;
+    std::string* pErrorMessage;
+};
+inline constexpr char LINKARA_CALLS_EXPORT[] = "LinkaraClientConnectCalls";
+extern "C" __attribute__((visibility("default"))) const CClientConnectCalls* LinkaraClientConnectCalls();

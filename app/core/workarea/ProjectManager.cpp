@@ -1,6 +1,7 @@
 #include "ProjectManager.h"
 
 #include "AppConfig.h"
+#include "BinLibrary.h"
 #include "CodeFile.h"
 #include "Database.h"
 #include "DbAccess.h"
@@ -318,6 +319,13 @@ bool CProjectManager::SignFiles(const CWorkFileList& files)
         }
     }
 
+    // What tells a signed archive is in the packaging library, opened at the
+    // first signing; without it nothing is signed.
+    const auto pfnIsEntFile = VARNEL_BIN_EXPORT(ZEFSIG32_LIBRARY_FILE, zefAfxIsEntFile);
+    if (pfnIsEntFile == nullptr) {
+        ReportMissingBinLibrary();
+        return false;
+    }
     std::unique_ptr<CDigitalSigner> pSigner = CreateDigitalSigner(GetSignerBinFolder());
     if (!pSigner) {
         ShowMessage(SIGNER_NOT_INSTALLED_TEXT, MB_OK);
@@ -340,7 +348,7 @@ bool CProjectManager::SignFiles(const CWorkFileList& files)
         SetFileReadOnly(paths[i], false);
         // Only a signed archive takes the file's place: otherwise the file
         // keeps its name and rows.
-        if (zefAfxIsEntFile(signedPaths[i].c_str()) == 0) {
+        if (pfnIsEntFile(signedPaths[i].c_str()) == 0) {
             bAll = false;
             continue;
         }

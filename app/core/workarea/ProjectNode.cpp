@@ -19,10 +19,14 @@
 #include "Utility.h"
 #include "WorkStep.h"
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,13 +50,6 @@ bool CachedSwitch(std::optional<bool>& cached, bool (CAppConfig::*switchOf)())
         cached = (GetWorkConfig().*switchOf)();
     return *cached;
 }
-
-struct CChildRow {
-    int nNodeId = 0;
-    std::string strName;
-    std::string strType;
-    bool bSelected = false;
-};
 
 }  // namespace
 
@@ -245,90 +242,254 @@ std::string CProjectNode::GetDiskPath() const
 
 namespace {
 
-// What the loader reads of the tables, each read once for the whole load: the
-// live rows of ZU_WORKAREA grouped by parent (in name order), the first
-// ZU_WORKFILE row and the first Work Area ZU_FileDepend row of each file, and
-// the reference naming each project node. Reading them per node would cost
-// three statements for every node of a large Work Area.
-struct CWorkAreaSnapshot {
-    std::unordered_map<int, std::vector<CChildRow>> children;
-    std::unordered_map<int, std::pair<std::string, std::string>> fileRecords;
-    std::unordered_map<int, int> dependIds;
-    std::unordered_map<int, std::string> projectRefs;
-};
+// The loader reads each table once, straight from its statement, in the
+// table's own order (a scan; an index or an ORDER BY over tens of thousands of
+// rows costs a lookup or a sort on disk per row) and puts the rows in order in
+// memory. Nothing is read per node.
 
-bool ReadSnapshot(CWorkAreaSnapshot& snap)
+// The node a row's NODE_TYPE makes (compared without regard to case; a fixed
+// folder only by the exact code).
+enum class ERowKind : unsigned char { None, Project, FixedFolder, Subfolder, File };
+
+ERowKind KindOf(const std::string& strType)
 {
-    const bool bNodes = AccessTable(kTable, false, [&] {
-        for (const CDbRow& row :
-             DocDatabase().Query("SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SELECTED FROM ZU_WORKAREA "
-                                 "WHERE DELETED=0 ORDER BY NAME, rowid"))
-            snap.children[static_cast<int>(row[1].AsInteger())].push_back(
-                {static_cast<int>(row[0].AsInteger()), Trim(row[2].AsText()), row[3].AsText(), row[4].AsInteger() != 0});
-        return true;
-    });
-    if (!bNodes)
-        return false;
-    AccessTable("ZU_WORKFILE", [&] {
-        for (const CDbRow& row : DocDatabase().Query("SELECT NODE_ID, FILENAME, REMARKS FROM ZU_WORKFILE ORDER BY rowid"))
-            snap.fileRecords.try_emplace(static_cast<int>(row[0].AsInteger()), row[1].AsText(), row[2].AsText());
-    });
-    AccessTable("ZU_FileDepend", [&] {
-        for (const CDbRow& row :
-             DocDatabase().Query("SELECT NODE_ID, DEPEND_ID FROM ZU_FileDepend WHERE AREA=0 ORDER BY rowid"))
-            snap.dependIds.try_emplace(static_cast<int>(row[0].AsInteger()), static_cast<int>(row[1].AsInteger()));
-    });
-    AccessTable("ZU_ProjectRef", [&] {
-        for (const CDbRow& row :
-             DocDatabase().Query("SELECT WORK_NODE_ID, PROJECT_REF FROM ZU_ProjectRef ORDER BY rowid"))
-            snap.projectRefs.try_emplace(static_cast<int>(row[0].AsInteger()), row[1].AsText());
-    });
-    return true;
+    if (EqualsNoCase(strType, WORK_TYPE_PROJECT))
+        return ERowKind::Project;
+    if (EqualsNoCase(strType, WORK_TYPE_FIXED_FOLDER) || EqualsNoCase(strType, WORK_TYPE_SUBFOLDER))
+        return strType == WORK_TYPE_FIXED_FOLDER ? ERowKind::FixedFolder : ERowKind::Subfolder;
+    if (EqualsNoCase(strType, WORK_TYPE_FILE))
+        return ERowKind::File;
+    return ERowKind::None;
 }
 
-// Builds the children of pParent and, depth first, theirs.
-void BuildChildren(CProjectNode* pParent, CWorkAreaSnapshot& snap)
+// One live row of ZU_WORKAREA.
+struct CAreaRow {
+    int nNodeId = 0;
+    int nParentId = 0;
+    long long nRowId = 0;
+    std::string strName;
+    ERowKind kind = ERowKind::None;
+    // The storage class of NAME, as SQLite orders them: NULL, text, blob.
+    unsigned char nNameClass = 1;
+    bool bSelected = false;
+};
+
+// One statement of the loader, stepped with SQLite's own calls: the rows are
+// many, and reading each column through a wrapper object costs more than the
+// read itself. Failures throw as the database layer does.
+class CLoaderQuery {
+public:
+    explicit CLoaderQuery(const char* pszSql) : m_pDb(DocDatabase().GetConnection().getHandle())
+    {
+        if (sqlite3_prepare_v2(m_pDb, pszSql, -1, &m_pStatement, nullptr) != SQLITE_OK)
+            Fail();
+    }
+    ~CLoaderQuery() { sqlite3_finalize(m_pStatement); }
+    CLoaderQuery(const CLoaderQuery&) = delete;
+    CLoaderQuery& operator=(const CLoaderQuery&) = delete;
+
+    bool Step()
+    {
+        const int nResult = sqlite3_step(m_pStatement);
+        if (nResult == SQLITE_ROW)
+            return true;
+        if (nResult != SQLITE_DONE)
+            Fail();
+        return false;
+    }
+    long long Integer(int nColumn) const { return sqlite3_column_int64(m_pStatement, nColumn); }
+    int Type(int nColumn) const { return sqlite3_column_type(m_pStatement, nColumn); }
+    // NULL reads as "".
+    std::string Text(int nColumn) const
+    {
+        const unsigned char* pText = sqlite3_column_text(m_pStatement, nColumn);
+        if (pText == nullptr)
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(pText),
+                           static_cast<std::size_t>(sqlite3_column_bytes(m_pStatement, nColumn)));
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw CDbException(sqlite3_errmsg(m_pDb), sqlite3_extended_errcode(m_pDb)); }
+
+    sqlite3* m_pDb;
+    sqlite3_stmt* m_pStatement = nullptr;
+};
+
+// NAME's order in SQLite: NULL first, then text by its NOCASE collation
+// (ASCII letters folded, bytes compared), then blobs by their bytes.
+int CompareNames(const CAreaRow& a, const CAreaRow& b)
 {
-    auto it = snap.children.find(pParent->m_nNodeId);
-    if (it == snap.children.end())
-        return;
-    // Taken out of the map: each row is built once, whatever the links say.
-    std::vector<CChildRow> rows = std::move(it->second);
-    snap.children.erase(it);
-    // Below a project in node-id order, elsewhere in name order.
-    if (pParent->m_nNodeType == WORK_NODE_PROJECT)
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const CChildRow& a, const CChildRow& b) { return a.nNodeId < b.nNodeId; });
-    for (const CChildRow& row : rows) {
-        // A row with id 0 would stand for the root itself.
-        if (row.nNodeId == 0)
-            continue;
-        CProjectNode* pNode = nullptr;
-        if (EqualsNoCase(row.strType, WORK_TYPE_PROJECT)) {
-            auto* pProject = new CProject(row.nNodeId, row.strName);
-            if (auto ref = snap.projectRefs.find(row.nNodeId); ref != snap.projectRefs.end())
-                pProject->m_strProjectRef = ref->second;
-            pNode = pProject;
-        } else if (EqualsNoCase(row.strType, WORK_TYPE_FIXED_FOLDER) || EqualsNoCase(row.strType, WORK_TYPE_SUBFOLDER)) {
-            auto* pFolder = new CProjectFolder(row.nNodeId, row.strName, WORK_NODE_FOLDER);
-            pFolder->m_bFixed = row.strType == WORK_TYPE_FIXED_FOLDER;
-            pNode = pFolder;
-        } else if (EqualsNoCase(row.strType, WORK_TYPE_FILE)) {
-            auto* pFile = new CProjectDoc(row.nNodeId, row.strName);
-            if (auto rec = snap.fileRecords.find(row.nNodeId); rec != snap.fileRecords.end()) {
-                pFile->m_strFileName = rec->second.first;
-                pFile->m_strRemarks = rec->second.second;
-            }
-            if (auto dep = snap.dependIds.find(row.nNodeId); dep != snap.dependIds.end())
-                pFile->m_nDependId = dep->second;
-            pNode = pFile;
-        } else {
-            continue;
+    if (a.nNameClass != b.nNameClass)
+        return a.nNameClass < b.nNameClass ? -1 : 1;
+    if (a.nNameClass == 1)
+        return CompareNoCase(a.strName, b.strName);
+    return a.strName.compare(b.strName);
+}
+
+bool ReadAreaRows(std::vector<CAreaRow>& rows)
+{
+    return AccessTable(kTable, false, [&] {
+        // "+DELETED" keeps the planner from walking the DELETED index, which
+        // costs a row lookup for every live row.
+        {
+            CLoaderQuery count("SELECT count(*) FROM ZU_WORKAREA");
+            if (count.Step())
+                rows.reserve(static_cast<std::size_t>(std::max(0LL, count.Integer(0))));
         }
-        pNode->m_bSelected = row.bSelected;
-        pParent->InsertByRule(pNode);
-        if (!pNode->IsFile())
-            BuildChildren(pNode, snap);
+        CLoaderQuery query("SELECT NODE_ID, PARENT_NODEID, NAME, NODE_TYPE, SELECTED, rowid "
+                           "FROM ZU_WORKAREA WHERE +DELETED=0");
+        while (query.Step()) {
+            CAreaRow& row = rows.emplace_back();
+            row.nNodeId = static_cast<int>(query.Integer(0));
+            row.nParentId = static_cast<int>(query.Integer(1));
+            // The storage class before the text is taken (taking it may convert).
+            const int nNameType = query.Type(2);
+            row.nNameClass = static_cast<unsigned char>(nNameType == SQLITE_NULL ? 0 : nNameType == SQLITE_BLOB ? 2 : 1);
+            row.strName = query.Text(2);
+            row.kind = KindOf(query.Text(3));
+            row.bSelected = query.Integer(4) != 0;
+            row.nRowId = query.Integer(5);
+        }
+        return true;
+    });
+}
+
+// Streams a query's rows (NODE_ID first) to onRow, in the table's order.
+template <class OnRow>
+void ForEachRow(const char* pszTable, const char* pszSql, OnRow&& onRow)
+{
+    AccessTable(pszTable, [&] {
+        CLoaderQuery query(pszSql);
+        while (query.Step())
+            onRow(static_cast<int>(query.Integer(0)), query);
+    });
+}
+
+// Puts nodes under one parent by the insertion rule (folder-like nodes after
+// the last folder-like child, file-like nodes last), keeping both places so
+// that each insertion costs the same however many children the parent has.
+class CRuleAppender {
+public:
+    explicit CRuleAppender(CNode* pParent)
+        : m_pParent(pParent), m_pLastFolder(pParent->GetLastChild(false)), m_pLast(pParent->GetLastChild(true))
+    {
+    }
+    void Add(CNode* pNode)
+    {
+        if (pNode->m_bDocument) {
+            m_pParent->InsertChild(pNode, m_pLast);
+            m_pLast = pNode;
+            return;
+        }
+        m_pParent->InsertChild(pNode, m_pLastFolder);
+        if (m_pLast == m_pLastFolder)
+            m_pLast = pNode;
+        m_pLastFolder = pNode;
+    }
+
+private:
+    CNode* m_pParent;
+    CNode* m_pLastFolder;
+    CNode* m_pLast;
+};
+
+// A node built by the load, with what it has taken of the other tables yet.
+template <class TNode>
+struct CLoaded {
+    TNode* pNode = nullptr;
+    bool bRecord = false;
+    bool bDepend = false;
+};
+using CLoadedFiles = std::unordered_map<int, CLoaded<CProjectDoc>>;
+using CLoadedProjects = std::unordered_map<int, CLoaded<CProject>>;
+
+// Makes the node of one row; nullptr for a row of no known type.
+CProjectNode* MakeNode(const CAreaRow& row)
+{
+    CProjectNode* pNode = nullptr;
+    switch (row.kind) {
+    case ERowKind::Project:
+        pNode = new CProject(row.nNodeId, Trim(row.strName));
+        break;
+    case ERowKind::FixedFolder:
+    case ERowKind::Subfolder: {
+        auto* pFolder = new CProjectFolder(row.nNodeId, Trim(row.strName), WORK_NODE_FOLDER);
+        pFolder->m_bFixed = row.kind == ERowKind::FixedFolder;
+        pNode = pFolder;
+        break;
+    }
+    case ERowKind::File:
+        pNode = new CProjectDoc(row.nNodeId, Trim(row.strName));
+        break;
+    case ERowKind::None:
+        return nullptr;
+    }
+    pNode->m_bSelected = row.bSelected;
+    return pNode;
+}
+
+// Builds the subtree below pTop from the rows: below a project in node-id
+// order, elsewhere in name order (then row order). Each parent's rows are
+// taken once, whatever the links say, so rows that loop back are never built
+// twice; no recursion, however deep the folders go.
+void BuildTree(CProjectNode* pTop, std::vector<CAreaRow>& rows, CLoadedFiles& files, CLoadedProjects& projects)
+{
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const CAreaRow& ra = rows[a];
+        const CAreaRow& rb = rows[b];
+        if (ra.nParentId != rb.nParentId)
+            return ra.nParentId < rb.nParentId;
+        if (const int n = CompareNames(ra, rb); n != 0)
+            return n < 0;
+        return ra.nRowId < rb.nRowId;
+    });
+    // Each parent's rows are one run of the order.
+    std::unordered_map<int, std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && rows[order[j]].nParentId == rows[order[i]].nParentId)
+            ++j;
+        runs.emplace(rows[order[i]].nParentId, std::make_pair(i, j));
+        i = j;
+    }
+    files.reserve(rows.size());
+
+    std::vector<CProjectNode*> pending{pTop};
+    std::vector<std::uint32_t> children;
+    while (!pending.empty()) {
+        CProjectNode* pParent = pending.back();
+        pending.pop_back();
+        auto run = runs.find(pParent->m_nNodeId);
+        if (run == runs.end())
+            continue;
+        children.assign(order.begin() + static_cast<std::ptrdiff_t>(run->second.first),
+                        order.begin() + static_cast<std::ptrdiff_t>(run->second.second));
+        runs.erase(run);
+        if (pParent->m_nNodeType == WORK_NODE_PROJECT)
+            std::stable_sort(children.begin(), children.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return rows[a].nNodeId < rows[b].nNodeId; });
+        CRuleAppender appender(pParent);
+        for (std::uint32_t index : children) {
+            const CAreaRow& row = rows[index];
+            // A row with id 0 would stand for the root itself.
+            if (row.nNodeId == 0)
+                continue;
+            CProjectNode* pNode = MakeNode(row);
+            if (pNode == nullptr)
+                continue;
+            appender.Add(pNode);
+            if (pNode->IsFile()) {
+                files.emplace(pNode->m_nNodeId, CLoaded<CProjectDoc>{static_cast<CProjectDoc*>(pNode)});
+            } else {
+                if (pNode->m_nNodeType == WORK_NODE_PROJECT)
+                    projects.emplace(pNode->m_nNodeId, CLoaded<CProject>{static_cast<CProject*>(pNode)});
+                pending.push_back(pNode);
+            }
+        }
     }
 }
 
@@ -339,9 +500,41 @@ void CProjectNode::LoadChildren()
     // A work file has no children; its row is never a parent.
     if (IsFile())
         return;
-    CWorkAreaSnapshot snap;
-    if (ReadSnapshot(snap))
-        BuildChildren(this, snap);
+    std::vector<CAreaRow> rows;
+    if (!ReadAreaRows(rows))
+        return;
+    CLoadedFiles files;
+    CLoadedProjects projects;
+    BuildTree(this, rows, files, projects);
+    rows = std::vector<CAreaRow>();
+
+    // A file takes the first ZU_WORKFILE row and the first Work Area
+    // ZU_FileDepend row of its node id, a project the first reference naming it.
+    ForEachRow("ZU_WORKFILE", "SELECT NODE_ID, FILENAME, REMARKS FROM ZU_WORKFILE ORDER BY rowid",
+               [&](int nNodeId, const CLoaderQuery& row) {
+                   auto it = files.find(nNodeId);
+                   if (it == files.end() || it->second.bRecord)
+                       return;
+                   it->second.bRecord = true;
+                   it->second.pNode->m_strFileName = row.Text(1);
+                   it->second.pNode->m_strRemarks = row.Text(2);
+               });
+    ForEachRow("ZU_FileDepend", "SELECT NODE_ID, DEPEND_ID FROM ZU_FileDepend WHERE AREA=0 ORDER BY rowid",
+               [&](int nNodeId, const CLoaderQuery& row) {
+                   auto it = files.find(nNodeId);
+                   if (it == files.end() || it->second.bDepend)
+                       return;
+                   it->second.bDepend = true;
+                   it->second.pNode->m_nDependId = static_cast<int>(row.Integer(1));
+               });
+    ForEachRow("ZU_ProjectRef", "SELECT WORK_NODE_ID, PROJECT_REF FROM ZU_ProjectRef ORDER BY rowid",
+               [&](int nNodeId, const CLoaderQuery& row) {
+                   auto it = projects.find(nNodeId);
+                   if (it == projects.end() || it->second.bRecord)
+                       return;
+                   it->second.bRecord = true;
+                   it->second.pNode->m_strProjectRef = row.Text(1);
+               });
 }
 
 // ---- rows ----------------------------------------------------------------------

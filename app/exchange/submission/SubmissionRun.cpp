@@ -3,6 +3,7 @@
 #include "SubmissionRequests.h"
 
 #include "AppConfig.h"
+#include "BinLibrary.h"
 #include "CodeFile.h"
 #include "DbAccess.h"
 #include "IniFile.h"
@@ -760,8 +761,14 @@ bool CSubmissionRun::SplitZip(int nStep, int& nSegments)
     output.push_back('\0');
     int nCount = 0;
     char errorText[1000] = {};
+    const auto pfnSplit = VARNEL_BIN_EXPORT(ZEFSIG32_LIBRARY_FILE, SplitFileKpz);
+    if (pfnSplit == nullptr) {
+        ReportMissingBinLibrary();
+        ShowMessage(kE8116, MB_OK);
+        return false;
+    }
     // The split's own text is not shown.
-    if (SplitFileKpz(source.data(), output.data(), m_layout.nSplitSizeKb, &nCount, 1, errorText) != 0) {
+    if (pfnSplit(source.data(), output.data(), m_layout.nSplitSizeKb, &nCount, 1, errorText) != 0) {
         ShowMessage(kE8116, MB_OK);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "ImportPackage.h"
 
 #include "AtomicFile.h"
+#include "BinLibrary.h"
 #include "Prompter.h"
 #include "StringUtil.h"
 #include "TransferFormat.h"
@@ -137,7 +138,12 @@ bool UnpackImportFile(const std::string& strZip, const std::string& strFolder, c
     char errorText[kErrorTextSize] = {};
     int nCount = 0;
     std::string zip = strZip;
-    const int nResult = DoUnZipEx(zip.data(), strFolder.c_str(), &nCount, names.data(),
+    const auto pfnUnzip = VARNEL_BIN_EXPORT(ZEFSIG32_LIBRARY_FILE, DoUnZipEx);
+    if (pfnUnzip == nullptr) {
+        ReportMissingBinLibrary();
+        return false;
+    }
+    const int nResult = pfnUnzip(zip.data(), strFolder.c_str(), &nCount, names.data(),
                                   static_cast<int>(std::min<std::size_t>(names.size(), INT32_MAX)), 1, errorText);
     if (nResult != 0) {
         ShowUnzipFailure(errorText);

@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -40,6 +41,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,9 +78,20 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     setStatusBar(m_pStatusBar);
 
     const std::string iconPath = app.m_pConfig->m_strAppPath + "/" + APP_BIN_FOLDER + "/Palodin.ico";
+    // Read as what it is: a reader left to find the format itself would load
+    // every image plugin to ask each.
     QIcon icon;
-    if (QFileInfo(QString::fromStdString(iconPath)).isFile())
-        icon = QIcon(QString::fromStdString(iconPath));
+    if (QFileInfo(QString::fromStdString(iconPath)).isFile()) {
+        QImageReader reader(QString::fromStdString(iconPath), "ico");
+        const int nImages = std::max(reader.imageCount(), 1);
+        for (int i = 0; i < nImages; ++i) {
+            if (i > 0 && !reader.jumpToImage(i))
+                break;
+            const QImage image = reader.read();
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
     app.m_pConfig->m_hMainIcon = icon;
     if (!icon.availableSizes().isEmpty())
         setWindowIcon(icon);
@@ -125,6 +139,9 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
 
 CMainFrame::~CMainFrame()
 {
+    // The children's destruction moves the focus once this object is only a
+    // QWidget: the focus handler must not run then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     SetChildProgramObserver({});
     CloseHelpWindows();
 }

@@ -1,8 +1,11 @@
 #include "Pictures.h"
 
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <optional>
 
 namespace {
 
@@ -10,6 +13,53 @@ QString PicturePath(const std::string& name)
 {
     return QStringLiteral(":/pictures/%1.svg").arg(QString::fromStdString(name));
 }
+
+// An icon whose drawing is read when it is first drawn: the program makes
+// icons for every command at its start, and most stand in menus not yet open.
+class CDeferredIconEngine final : public QIconEngine {
+public:
+    explicit CDeferredIconEngine(QString path) : m_path(std::move(path)) {}
+
+    void paint(QPainter* pPainter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(pPainter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override
+    {
+        auto* pCopy = new CDeferredIconEngine(m_path);
+        pCopy->m_icon = m_icon;
+        return pCopy;
+    }
+    QString key() const override { return QStringLiteral("CDeferredIconEngine"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!m_icon)
+            m_icon = QIcon(m_path);
+        return *m_icon;
+    }
+
+    QString m_path;
+    std::optional<QIcon> m_icon;
+};
 
 }  // namespace
 
@@ -29,7 +79,7 @@ QIcon LoadPicture(const std::string& name)
 {
     InitPictures();
     const QString path = PicturePath(name);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return QFile::exists(path) ? QIcon(new CDeferredIconEngine(path)) : QIcon();
 }
 
 QPixmap RenderPicture(const std::string& name, const QSize& size)

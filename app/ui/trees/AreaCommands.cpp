@@ -35,7 +35,9 @@ std::vector<CNode*> CAreaCommands::ResolveIds(const std::vector<int>& ids) const
         return nodes;
     std::unordered_map<int, std::vector<std::size_t>> wanted;
     for (std::size_t i = 0; i < ids.size(); ++i)
-        wanted[ids[i]].push_back(i);
+        // No node has a negative id ("none"): it would walk the whole tree for nothing.
+        if (ids[i] >= 0)
+            wanted[ids[i]].push_back(i);
     std::size_t nLeft = wanted.size();
     // Depth first without recursion; stops once every id is found.
     std::vector<CNode*> stack{pRoot};

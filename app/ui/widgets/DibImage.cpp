@@ -115,11 +115,9 @@ bool CDibImage::LoadFile(const std::string& path)
     const qint64 nSize = file.size();
     if (nSize < kFileHeaderBytes || nSize > kMaxFileBytes)
         return false;
-    const QByteArray header = file.read(kFileHeaderBytes);
-    if (header.size() != kFileHeaderBytes || header[0] != 'B' || header[1] != 'M')
-        return false;
-    const QByteArray bytes = header + file.read(nSize - kFileHeaderBytes);
-    if (bytes.size() != nSize || !HeaderFits(bytes))
+    // Read whole in one go (the size is bounded above), then checked.
+    const QByteArray bytes = file.read(nSize);
+    if (bytes.size() != nSize || bytes[0] != 'B' || bytes[1] != 'M' || !HeaderFits(bytes))
         return false;
     QImage image;
     if (!image.loadFromData(bytes, "BMP"))

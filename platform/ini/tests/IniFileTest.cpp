@@ -202,3 +202,52 @@ TEST(IniFile, BlanksAroundNamesDuplicatesAndMixedLineEnds)
     EXPECT_FALSE(ini.HasSection("Paths"));
     EXPECT_EQ(ReadFile(file), "[Other]\nx=1\r\ny=2\r\n[New]\r\nk=v\r\n");
 }
+
+// Several values in one save, each placed as WriteString places it; one value
+// that would be refused writes none of them.
+TEST(IniFile, WritesSeveralValuesInOneSave)
+{
+    CTempDir dir;
+    WriteFile(dir / "Palodin.Ini", kSample);
+    CIniFile ini(dir / "Palodin.Ini");
+    ASSERT_TRUE(ini.WriteStrings({{"application", "SHOWSTATUS", "0"},
+                                  {"Application", "Workarea_x", "120"},
+                                  {"DEBUG", "KeepSubmissionXMLFile", "1"},
+                                  {"Application", "Workarea_x", "130"}}));
+    EXPECT_EQ(ReadFile(dir / "Palodin.Ini"),
+              "; Varnel settings\n"
+              "[Database]\n"
+              "Type = Access_2000 \n"
+              "\n"
+              "[Application]\n"
+              "; window placement\n"
+              "ShowStatus=0\n"
+              "Unknown_Key=keep me\n"
+              "Quoted=\"  padded  \"\n"
+              "Empty=\n"
+              "Workarea_x=130\n"
+              "\n"
+              "[Option]\n"
+              "ShowLocalFormOnly=1\n"
+              "[DEBUG]\n"
+              "KeepSubmissionXMLFile=1\n");
+
+    const std::string before = ReadFile(dir / "Palodin.Ini");
+    EXPECT_FALSE(ini.WriteStrings({{"Application", "ShowStatus", "1"}, {"Application", "Evil", "1\n[X]"}}));
+    EXPECT_EQ(ReadFile(dir / "Palodin.Ini"), before);
+
+    // Values the file already holds: the file is left as it is (a save
+    // would put a new file in its place).
+    const auto Inode = [&] {
+        struct stat st {};
+        ::stat((dir / "Palodin.Ini").c_str(), &st);
+        return st.st_ino;
+    };
+    const auto inode = Inode();
+    EXPECT_TRUE(ini.WriteStrings({{"Application", "ShowStatus", "0"}, {"DEBUG", "KeepSubmissionXMLFile", "1"}}));
+    EXPECT_TRUE(ini.WriteString("Option", "ShowLocalFormOnly", "1"));
+    EXPECT_EQ(Inode(), inode);
+    EXPECT_TRUE(ini.WriteString("Option", "ShowLocalFormOnly", "0"));
+    EXPECT_NE(Inode(), inode);
+    EXPECT_EQ(ini.GetInt("Option", "ShowLocalFormOnly", 1), 0);
+}

@@ -53,6 +53,48 @@ TEST_F(WorkAreaTest, DocumentLoadsProjectsFoldersAndFilesInTheirOrder)
     EXPECT_TRUE(m_prompter.Messages().empty()) << m_prompter.Texts().front();
 }
 
+// Below a folder the loader puts its children in the order the table gives
+// "ORDER BY NAME, rowid": NULL first, ASCII letters without regard to case,
+// every other byte as it is, a name before the longer names it begins, equal
+// names in the rows' order; folders before files. A file takes its first
+// ZU_WORKFILE row.
+TEST_F(WorkAreaTest, FolderChildrenFollowTheTablesNameOrder)
+{
+    AddProject(1, "P1", "P1");
+    AddFolder(2, 1, "F", true, "P1/F");
+    struct Row {
+        int id;
+        const char* name;
+        const char* type;
+    } rows[] = {
+        {100, "b", "FL"},   {101, "B", "FL"},     {102, "a", "SF"},  {103, "A", "FL"},   {104, "ab", "FL"},
+        {105, "_x", "FL"},  {106, "[x", "SF"},    {107, "Zeta", "FL"}, {108, "zed", "SF"}, {109, "\xc3\xa9", "FL"},
+        {110, "E", "FL"},   {111, " lead", "FL"}, {112, "", "FL"},   {150, "dup", "FL"}, {140, "dup", "FL"},
+        {113, "a b", "SF"}, {114, "aB", "FL"},    {115, "~", "FL"},
+    };
+    for (const Row& row : rows)
+        AddRow(row.id, 2, row.name, row.type);
+    Exec("INSERT INTO ZU_WORKAREA (NODE_ID, PARENT_NODEID, NAME, NODE_TYPE) VALUES (120, 2, NULL, 'FL')");
+    AddRow(121, 2, "aa", "FL", false, true);  // marked deleted
+    Exec("INSERT INTO ZU_WORKFILE (NODE_ID, FILENAME) VALUES (100, 'first.pdf'), (100, 'second.pdf')");
+    OpenDoc();
+
+    std::vector<long long> expected;
+    for (const char* kind : {"NODE_TYPE IN ('FD','SF')", "NODE_TYPE='FL'"})
+        for (const CDbRow& row : m_pDoc->m_database.Query(
+                 std::string("SELECT NODE_ID FROM ZU_WORKAREA WHERE PARENT_NODEID=2 AND DELETED=0 AND ") + kind +
+                 " ORDER BY NAME, rowid"))
+            expected.push_back(row[0].AsInteger());
+    std::vector<long long> loaded;
+    for (const CNode* p = Folder(2)->m_pFirstChild; p != nullptr; p = p->m_pNextSibling)
+        loaded.push_back(p->m_nNodeId);
+    EXPECT_EQ(loaded, expected);
+    ASSERT_EQ(loaded.size(), std::size(rows) + 1);
+    EXPECT_EQ(File(100)->m_strFileName, "first.pdf");
+    EXPECT_EQ(File(101)->m_strFileName, "B");  // no file row: the node's name
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
 TEST_F(WorkAreaTest, ProgramStartLoadsTheWorkAreaForItsDocument)
 {
     AddSmallTree();
