@@ -23,15 +23,21 @@ CScopedEnv::~CScopedEnv()
         unsetenv(m_name.c_str());
 }
 
-CLvsdkSegment::CLvsdkSegment(const std::string& tag)
-    : m_name("/VARNEL.LVSDK_SH." + tag + "-" + std::to_string(::getpid())), m_pid(::getpid())
+CLvsdkSegment::CLvsdkSegment(const std::string& tag, EKeyFile keyFile) : m_pid(::getpid())
 {
-    setenv("VARNEL_LVSDK_SHM", m_name.c_str(), 0);
+    if (std::getenv("VARNEL_LVSDK_SHM") == nullptr) {
+        m_name = "/VARNEL.LVSDK_SH." + tag + "-" + std::to_string(m_pid);
+        setenv("VARNEL_LVSDK_SHM", m_name.c_str(), 1);
+    }
+    if (keyFile == EKeyFile::OwnFolder && std::getenv("VARNEL_LVSDK_KEYFILE") == nullptr) {
+        m_keys = std::make_unique<CTempDir>();
+        setenv("VARNEL_LVSDK_KEYFILE", (m_keys->Path() / "LVSDK.key").c_str(), 1);
+    }
 }
 
 CLvsdkSegment::~CLvsdkSegment()
 {
     // A child that runs the destructors of its copy leaves the parent's segment.
-    if (::getpid() == m_pid)
+    if (!m_name.empty() && ::getpid() == m_pid)
         ::shm_unlink(m_name.c_str());
 }

@@ -1,6 +1,7 @@
 #include "AppDBTestSupport.h"
 
 #include "Database.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 
@@ -11,19 +12,7 @@
 
 namespace {
 
-// LVSDK keeps its login state in a shared memory segment; these tests use one
-// of their own and remove it at the end.
-struct CLvsdkSegment {
-    std::string name = "/VARNEL.LVSDK_SH.xlvtest-" + std::to_string(::getpid());
-    pid_t pid = ::getpid();
-    CLvsdkSegment() { setenv("VARNEL_LVSDK_SHM", name.c_str(), 0); }
-    ~CLvsdkSegment()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(name.c_str());
-    }
-};
-const CLvsdkSegment g_segment;
+const CLvsdkSegment g_segment("xlvtest");
 
 }  // namespace
 
