@@ -133,17 +133,6 @@ void SetSubmitDeleteHook(SubmitDeleteHook hook)
     g_deleteHook = std::move(hook);
 }
 
-std::string JsonIdArray(const std::vector<int>& ids)
-{
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i != 0)
-            text += ',';
-        text += std::to_string(ids[i]);
-    }
-    return text + "]";
-}
-
 void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable, bool bSubmissionRefs)
 {
     const CDbParams subtree{JsonIdArray(ids)};

@@ -73,8 +73,6 @@ bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile);
 // bSubmissionRefs); pszTable names the table of a statement that throws.
 void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable,
                          bool bSubmissionRefs = true);
-// The ids as a JSON array, bound as one parameter of json_each.
-std::string JsonIdArray(const std::vector<int>& ids);
 // The node id and the ids of every row below it in ZU_SUBMITAREA, by the rows
 // as they stand (a node the tree does not show is found too). Throws on a
 // table error.

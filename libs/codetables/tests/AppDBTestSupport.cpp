@@ -1,5 +1,6 @@
 #include "AppDBTestSupport.h"
 
+#include "CodeRows.h"
 #include "Database.h"
 #include "TestEnvironment.h"
 
@@ -29,14 +30,7 @@ void EnsureQtApplication()
 void ExecuteOn(const std::filesystem::path& database, const std::string& sql,
                const std::vector<std::vector<std::string>>& rows)
 {
-    CDatabase db;
-    db.Open(database);
-    for (const std::vector<std::string>& row : rows) {
-        CDbParams params;
-        for (const std::string& value : row)
-            params.emplace_back(value);
-        db.Execute(sql, params);
-    }
+    InsertRows(database, sql, rows);
 }
 
 void CAppDBTest::SetUp()
