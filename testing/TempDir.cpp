@@ -4,7 +4,12 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -87,4 +92,44 @@ CFileSizeLimit::~CFileSizeLimit()
     limit.rlim_cur = m_oldSoft;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, m_oldHandler);
+}
+
+namespace {
+
+bool SetImmutable(const fs::path& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+CImmutable::CImmutable(const fs::path& path) : m_path(path)
+{
+    if (::geteuid() == 0) {
+        m_bActive = SetImmutable(path, true);
+        return;
+    }
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        m_bActive = ::chmod(path.c_str(), 0500) == 0 && ::access(path.c_str(), W_OK) != 0;
+        m_bChmod = true;
+    }
+}
+
+CImmutable::~CImmutable()
+{
+    if (m_bChmod)
+        ::chmod(m_path.c_str(), 0700);
+    else if (m_bActive)
+        SetImmutable(m_path, false);
 }

@@ -40,3 +40,21 @@ private:
     unsigned long long m_oldSoft = 0;
     void (*m_oldHandler)(int) = nullptr;
 };
+
+// Makes a file or folder refuse every change for a scope (also to the
+// superuser: the immutable attribute where the process may set it, else a
+// folder without write permission); Active() is false where that cannot be
+// done.
+class CImmutable {
+public:
+    explicit CImmutable(const std::filesystem::path& path);
+    ~CImmutable();
+    CImmutable(const CImmutable&) = delete;
+    CImmutable& operator=(const CImmutable&) = delete;
+    bool Active() const { return m_bActive; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_bActive = false;
+    bool m_bChmod = false;
+};

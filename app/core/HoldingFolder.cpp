@@ -257,6 +257,17 @@ int HasProofRow(const std::string& strCode, const std::string& strKey)
     return nRows < 0 ? -1 : (nRows > 0 ? 1 : 0);
 }
 
+// Whether the unit that wrote a held record (its proof in the first two lines)
+// never committed. The entry of a committed unit goes; one the table cannot
+// tell about waits for the next start.
+bool NeverCommitted(const CHeldEntry& entry, const std::vector<std::string>& lines)
+{
+    const int nCommitted = HasProofRow(lines[0], lines[1]);
+    if (nCommitted > 0)
+        entry.Discard();
+    return nCommitted == 0;
+}
+
 // A new entry <holding folder>/<area>-<n> with the first free n; "" when none
 // can be made.
 std::string MakeNumberedEntry(const char* pszArea)
@@ -418,14 +429,9 @@ void RecoverMadeRecords()
         }
         if (lines.size() < 2)
             continue;  // not a record of this program: left alone
-        const int nCommitted = HasProofRow(lines[0], lines[1]);
-        if (nCommitted < 0)
-            continue;  // the table cannot tell: the record waits for the next start
-        if (nCommitted > 0) {
-            entry.Discard();
+        if (!NeverCommitted(entry, lines))
             continue;
-        }
-        // The unit never committed: what it made has no node. The last made first.
+        // What the unit made has no node. The last made first.
         bool bAllGone = true;
         for (std::size_t i = lines.size(); i-- > 2;) {
             const std::string& strPath = lines[i];
@@ -551,14 +557,9 @@ void RecoverKeptFiles()
         }
         if (lines.size() < 3)
             continue;  // not a record of this program: left alone
-        const int nCommitted = HasProofRow(lines[0], lines[1]);
-        if (nCommitted < 0)
-            continue;  // the table cannot tell: the data waits for the next start
-        if (nCommitted > 0) {
-            entry.Discard();
+        if (!NeverCommitted(entry, lines))
             continue;
-        }
-        // The unit never committed: its rows are the old ones, so is the data.
+        // Its rows are the old ones, so is the data.
         const std::string& strPath = lines[2];
         if (!IsInsideDataFolder(pDoc, strPath))
             continue;

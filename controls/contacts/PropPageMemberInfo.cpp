@@ -7,6 +7,7 @@
 #include "InfoTipWnd.h"
 #include "ListFunctions.h"
 #include "MemberChecks.h"
+#include "MemberSheet.h"
 #include "Prompter.h"
 #include "SortListCtrl.h"
 #include "StringUtil.h"
@@ -94,58 +95,12 @@ std::string FormatOne(std::string format, const std::string& value)
     return format;
 }
 
-// The name cell without the marks a list may put before it.
-std::string PlainName(const std::string& cell)
-{
-    std::size_t start = 0;
-    while (start < cell.size() && (cell[start] == '*' || cell[start] == ' '))
-        ++start;
-    return cell.substr(start);
-}
-
-std::array<std::string, kColumns> CellsOf(const CMemberFields& f)
-{
-    return {f.name,     f.identityType, f.IdentityText(), f.country,  f.firm,     f.designation,
-            f.formatted ? "Y" : "N",   f.building,       f.block,    f.level,    f.unit,     f.road,
-            f.postal,   f.lines[0],     f.lines[1],       f.lines[2], f.lines[3], f.tel,      f.ext,
-            f.mobile,   f.pager,        f.fax,            f.email,    f.email2};
-}
-
-CMemberFields FieldsOf(const std::array<std::string, kColumns>& cells)
-{
-    CMemberFields f;
-    f.name = cells[COL_NAME];
-    f.identityType = cells[COL_FLAG];
-    f.prefix.clear();
-    f.SetIdentityText(cells[COL_IDENTITY]);
-    f.country = cells[3];
-    f.firm = cells[4];
-    f.designation = cells[5];
-    f.formatted = cells[COL_FORMATTED] == "Y";
-    f.building = cells[7];
-    f.block = cells[8];
-    f.level = cells[9];
-    f.unit = cells[10];
-    f.road = cells[COL_ROAD];
-    f.postal = cells[12];
-    for (int i = 0; i < 4; ++i)
-        f.lines[i] = cells[static_cast<std::size_t>(13 + i)];
-    f.tel = cells[17];
-    f.ext = cells[18];
-    f.mobile = cells[19];
-    f.pager = cells[20];
-    f.fax = cells[21];
-    f.email = cells[22];
-    f.email2 = cells[23];
-    return f;
-}
-
 // The leaves of a member element as cells: each column from the first child
 // element of its name; a missing one is empty. The road stays a code and the
 // address type as the file has it.
-std::array<std::string, kColumns> ReadLeaves(CXmlNode member)
+std::vector<std::string> ReadLeaves(CXmlNode member)
 {
-    std::array<std::string, kColumns> cells;
+    std::vector<std::string> cells(kColumns);
     std::array<bool, kColumns> seen{};
     for (CXmlNode child = member.FirstChildElement(); child; child = child.NextSiblingElement()) {
         const std::string name = child.GetName();
@@ -161,7 +116,7 @@ std::array<std::string, kColumns> ReadLeaves(CXmlNode member)
 }
 
 // The address type of a file ("F" formatted) as the list keeps it.
-void ListFlagFromFile(std::array<std::string, kColumns>& cells)
+void ListFlagFromFile(std::vector<std::string>& cells)
 {
     const bool formatted = cells[COL_FORMATTED] == "F";
     cells[COL_FORMATTED].assign(1, formatted ? 'Y' : 'N');
@@ -308,11 +263,7 @@ bool CPropPageMemberInfo::OnInitDialog()
     m_pSheet->AddPage(&m_preview);
     m_pSheet->SetActivePage(&m_preview);
     m_preview.SetOwner(this);
-    QWidget* placeholder = GetDlgItem(IDC_PLACEHOLDER);
-    const QRect area = placeholder->geometry();
-    m_pSheet->setGeometry(area.x() - 7, area.y() - 7, area.width() + 7, area.height() + 7);
-    m_pSheet->setFocusPolicy(Qt::TabFocus);
-    delete placeholder;
+    PlaceMemberSheet(*m_pSheet, GetDlgItem(IDC_PLACEHOLDER));
     m_pSheet->show();
 
     for (std::size_t c = 0; c < kColumns; ++c)
@@ -355,76 +306,15 @@ void CPropPageMemberInfo::keyPressEvent(QKeyEvent* event)
 
 // ---- the record and the pages
 
-void CPropPageMemberInfo::SetUpdateButton(const QString& caption, bool bEnabled)
-{
-    m_pUpdate->setText(caption);
-    for (int index : {1, 3, 5})
-        m_pUpdate->SetColor(index, 0xFF0000);
-    m_pUpdate->setEnabled(bEnabled);
-}
-
-bool CPropPageMemberInfo::SavePages()
-{
-    for (CToolTipPropertyPage* page : {static_cast<CToolTipPropertyPage*>(&m_general),
-                                       static_cast<CToolTipPropertyPage*>(&m_address),
-                                       static_cast<CToolTipPropertyPage*>(&m_contact)}) {
-        // A field its page refuses (too long) keeps the focus and stops here.
-        if (page->IsWindowCreated() && !page->UpdateData(true))
-            return false;
-    }
-    return true;
-}
-
-void CPropPageMemberInfo::LoadPages()
-{
-    for (CToolTipPropertyPage* page : {static_cast<CToolTipPropertyPage*>(&m_general),
-                                       static_cast<CToolTipPropertyPage*>(&m_address),
-                                       static_cast<CToolTipPropertyPage*>(&m_contact)}) {
-        if (page->IsWindowCreated())
-            page->UpdateData(false);
-    }
-}
-
-CMemberFields CPropPageMemberInfo::RowFields(int nRow) const
-{
-    std::array<std::string, kColumns> cells;
-    for (std::size_t c = 0; c < kColumns; ++c)
-        cells[c] = m_pList->GetItemText(nRow, static_cast<int>(c)).toStdString();
-    return FieldsOf(cells);
-}
-
-void CPropPageMemberInfo::WriteRow(int nRow, const CMemberFields& fields)
-{
-    const std::array<std::string, kColumns> cells = CellsOf(fields);
-    for (std::size_t c = 0; c < kColumns; ++c)
-        m_pList->SetItemText(nRow, static_cast<int>(c), Q(cells[c]));
-}
-
 bool CPropPageMemberInfo::PagesChanged(int nCurrent) const
 {
     const CMemberFields pages = GetMemberFields(m_general, m_address, m_contact);
     if (nCurrent >= 0) {
-        std::array<std::string, kColumns> row;
-        for (std::size_t c = 0; c < kColumns; ++c)
-            row[c] = m_pList->GetItemText(nCurrent, static_cast<int>(c)).toStdString();
-        std::array<std::string, kColumns> now = CellsOf(pages);
-        row[COL_NAME] = PlainName(row[COL_NAME]);
-        return row != now;
+        std::vector<std::string> row = GetMemberListRow(*m_pList, EMemberVariant::Contacts, nCurrent);
+        row[COL_NAME] = PlainMemberName(row[COL_NAME]);
+        return row != MemberRowCells(EMemberVariant::Contacts, pages);
     }
-    auto blank = [](const std::string& s) { return s.empty(); };
-    if (!pages.country.empty() && !EqualsNoCase(pages.country, "Singapore"))
-        return true;
-    if (pages.prefix != "S")
-        return true;
-    for (const std::string* text :
-         {&pages.name, &pages.nric, &pages.passport, &pages.otherId, &pages.firm, &pages.designation, &pages.road,
-          &pages.building, &pages.block, &pages.level, &pages.unit, &pages.postal, &pages.lines[0], &pages.lines[1],
-          &pages.lines[2], &pages.lines[3], &pages.tel, &pages.ext, &pages.mobile, &pages.pager, &pages.fax,
-          &pages.email, &pages.email2}) {
-        if (!blank(*text))
-            return true;
-    }
-    return false;
+    return !IsBlankMember(pages);
 }
 
 bool CPropPageMemberInfo::LeaveRecord(bool bCheck, bool bReset)
@@ -433,7 +323,7 @@ bool CPropPageMemberInfo::LeaveRecord(bool bCheck, bool bReset)
     const int current = m_pList->GetCurrentRow();
     bool changed = false;
     if (bCheck)
-        changed = !SavePages() || PagesChanged(current);
+        changed = !SaveMemberPages(m_general, m_address, m_contact) || PagesChanged(current);
     if (!bReset)
         return !changed;
     if (changed &&
@@ -444,15 +334,13 @@ bool CPropPageMemberInfo::LeaveRecord(bool bCheck, bool bReset)
         m_pList->RedrawItems();
         return false;
     }
-    m_address.ClearFields();
-    m_contact.ClearFields();
-    m_general.ClearFields();
+    ClearMemberPages(m_general, m_address, m_contact);
     m_strPreview = Q(GetRCString(104));
     m_preview.Refresh();
     if (current >= 0)
         m_pList->SetItemSelected(current, false);
     m_pList->SetCurrentRow(-1);
-    SetUpdateButton(QString::fromLatin1(kUpdate), false);
+    SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), false);
     m_pList->setFocus(Qt::OtherFocusReason);
     m_pList->RedrawItems();
     return true;
@@ -491,36 +379,34 @@ void CPropPageMemberInfo::OnUpdate()
     const int selected = ListGetSelectedRow(this, IDC_LIST);
     if (selected >= 0 && caption == QLatin1String(kModify)) {
         if (!LeaveRecord(true, true)) {
-            SetUpdateButton(QString::fromLatin1(kUpdate), m_pUpdate->isEnabled());
+            SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), m_pUpdate->isEnabled());
             return;
         }
-        SetMemberFields(m_general, m_address, m_contact, RowFields(selected));
-        LoadPages();
+        SetMemberFields(m_general, m_address, m_contact,
+                        MemberRowFields(EMemberVariant::Contacts,
+                                        GetMemberListRow(*m_pList, EMemberVariant::Contacts, selected)));
+        LoadMemberPages(m_general, m_address, m_contact);
         m_pList->SetCurrentRow(selected);
-        SetUpdateButton(QString::fromLatin1(kUpdate), true);
+        SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), true);
         m_pList->SetItemSelected(selected, true);
         m_pList->RedrawItems();
         return;
     }
 
-    if (!SavePages())
+    if (!SaveMemberPages(m_general, m_address, m_contact))
         return;
     CMemberFields fields = GetMemberFields(m_general, m_address, m_contact);
     const CMemberCheckResult result = CMemberChecks(EMemberVariant::Contacts).Check(fields);
     if (!result.Passed()) {
-        if (m_pSheet->SetActivePage(result.nPage)) {
-            if (CToolTipPropertyPage* page = m_pSheet->GetPage(result.nPage)) {
-                if (QWidget* control = page->GetDlgItem(result.nControl))
-                    control->setFocus(Qt::OtherFocusReason);
-            }
-        }
+        if (QWidget* control = ShowMemberControl(*m_pSheet, result.nPage, result.nControl))
+            control->setFocus(Qt::OtherFocusReason);
         ShowMessage(result.Message(), MB_OK | MB_ICONERROR, GetRCString(122));
         return;
     }
     int target = m_pList->GetCurrentRow();
     if (target < 0)
         target = m_pList->InsertItem(m_pList->GetItemCount(), QString());
-    WriteRow(target, fields);
+    SetMemberListRow(*m_pList, EMemberVariant::Contacts, target, fields);
     LeaveRecord(false, true);
     UpdateData(true);
     m_bDirty = true;
@@ -531,7 +417,7 @@ void CPropPageMemberInfo::OnSaveAsNew()
     const CContactsScope scope;
     m_pList->SetCurrentRow(-1);
     m_pList->clearSelection();
-    SetUpdateButton(QString::fromLatin1(kUpdate), false);
+    SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), false);
     m_pList->RedrawItems();
     OnUpdate();
 }
@@ -542,7 +428,7 @@ void CPropPageMemberInfo::OnItemClicked(QTreeWidgetItem* item, int)
     const int row = m_pList->indexOfTopLevelItem(item);
     if (row < 0 || row == m_pList->GetCurrentRow())
         return;
-    SetUpdateButton(QString::fromLatin1(kModify), m_pUpdate->isEnabled());
+    SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kModify), m_pUpdate->isEnabled());
     OnUpdate();
     m_pList->RedrawItems();
     if (m_stylesheet)
@@ -681,26 +567,6 @@ void CPropPageMemberInfo::ToggleCollapse()
 
 // ---- the contacts document
 
-std::string CPropPageMemberInfo::RoadCode(const std::string& name)
-{
-    if (name.empty())
-        return std::string();
-    auto found = m_roadCodes.find(name);
-    if (found == m_roadCodes.end())
-        found = m_roadCodes.emplace(name, CAppDB::GetAppDB().GetRoadCode(name)).first;
-    return found->second;
-}
-
-std::string CPropPageMemberInfo::RoadName(const std::string& code)
-{
-    if (code.empty())
-        return std::string();
-    auto found = m_roadNames.find(code);
-    if (found == m_roadNames.end())
-        found = m_roadNames.emplace(code, CAppDB::GetAppDB().GetRoadDescription(code)).first;
-    return found->second;
-}
-
 void CPropPageMemberInfo::WriteMember(CXmlDocument* pDoc, CXmlNode parent, int nRow, bool bRoadName)
 {
     const CXmlNode member = AddXMLLeafNode(pDoc, parent, "member", "");
@@ -709,7 +575,7 @@ void CPropPageMemberInfo::WriteMember(CXmlDocument* pDoc, CXmlNode parent, int n
         if (c == COL_FORMATTED)
             text.assign(1, text == "Y" ? 'F' : 'N');
         else if (c == COL_ROAD)
-            text = RoadCode(text);
+            text = m_lookups.RoadCode(text);
         AddXMLLeafNode(pDoc, member, kColumnTable[c].element, text.c_str());
         if (c == COL_ROAD && bRoadName)
             AddXMLLeafNode(pDoc, member, "road_name", m_table.GetAt(nRow, COL_ROAD).c_str());
@@ -718,10 +584,10 @@ void CPropPageMemberInfo::WriteMember(CXmlDocument* pDoc, CXmlNode parent, int n
 
 std::string CPropPageMemberInfo::SaveToXml(CXmlDocument* pDoc, CXmlNode parent)
 {
-    m_roadCodes.clear();
+    m_lookups.Clear();
     for (int row = 0; row < m_table.GetRowCount(); ++row)
         WriteMember(pDoc, parent, row, false);
-    m_roadCodes.clear();
+    m_lookups.Clear();
     return std::string();
 }
 
@@ -732,16 +598,16 @@ std::string CPropPageMemberInfo::LoadFromXml(CXmlDocument* pDoc, CXmlNode node)
     if (!node)
         return std::string();
     m_table.RemoveAll();
-    m_roadNames.clear();
+    m_lookups.Clear();
     for (CXmlNode member = node.FirstChildElement("member"); member; member = member.NextSiblingElement("member")) {
-        std::array<std::string, kColumns> cells = ReadLeaves(member);
+        std::vector<std::string> cells = ReadLeaves(member);
         ListFlagFromFile(cells);
-        cells[COL_ROAD] = RoadName(cells[COL_ROAD]);
+        cells[COL_ROAD] = m_lookups.RoadName(cells[COL_ROAD]);
         const int row = m_table.AddRow();
         for (std::size_t c = 0; c < kColumns; ++c)
             m_table.SetAt(row, static_cast<int>(c), cells[c]);
     }
-    m_roadNames.clear();
+    m_lookups.Clear();
     return std::string();
 }
 
@@ -836,7 +702,7 @@ CXmlDocument* CPropPageMemberInfo::GetSelectedContactDoc()
     const CXmlNode root = GetNode(doc, doc->DocumentNode(), "zuroot", 1, "");
     const CXmlNode members = GetNode(doc, root, "members", 1, "");
     WriteMember(doc, members, current, true);
-    m_roadCodes.clear();
+    m_lookups.Clear();
     return doc;
 }
 
@@ -884,10 +750,10 @@ void CPropPageMemberInfo::OnImport()
     const CMemberChecks checks(EMemberVariant::Contacts);
     std::string skipped;
     int number = 0;
-    m_roadNames.clear();
+    m_lookups.Clear();
     for (const CXmlNode& member : members) {
         ++number;
-        std::array<std::string, kColumns> cells = ReadLeaves(member);
+        std::vector<std::string> cells = ReadLeaves(member);
         // The leaves that no edit shows are looked at here; the member checks
         // take the fields.
         std::vector<std::string> reasons;
@@ -897,8 +763,8 @@ void CPropPageMemberInfo::OnImport()
                 reasons.push_back(std::string(kColumnTable[c].element) + ": Invalid Input");
         }
         ListFlagFromFile(cells);
-        cells[COL_ROAD] = RoadName(cells[COL_ROAD]);
-        CMemberFields fields = FieldsOf(cells);
+        cells[COL_ROAD] = m_lookups.RoadName(cells[COL_ROAD]);
+        CMemberFields fields = MemberRowFields(EMemberVariant::Contacts, cells);
         const CMemberCheckResult result = checks.Check(fields);
         reasons.insert(reasons.begin(), result.lines.begin(), result.lines.end());
         if (!reasons.empty()) {
@@ -912,12 +778,12 @@ void CPropPageMemberInfo::OnImport()
             continue;
         }
         const int row = m_table.AddRow();
-        const std::array<std::string, kColumns> clean = CellsOf(fields);
+        const std::vector<std::string> clean = MemberRowCells(EMemberVariant::Contacts, fields);
         for (std::size_t c = 0; c < kColumns; ++c)
             m_table.SetAt(row, static_cast<int>(c), clean[c]);
         WriteMember(m_pDoc, m_members, row, false);
     }
-    m_roadNames.clear();
+    m_lookups.Clear();
     LoadFromXml(m_pDoc, m_members);
     UpdateData(false);
     m_bDirty = true;

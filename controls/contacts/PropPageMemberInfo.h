@@ -10,6 +10,7 @@
 // first save moves the file aside first.
 
 #include "MemberFields.h"
+#include "MemberSheet.h"
 #include "PropPageMemberAddress.h"
 #include "PropPageMemberContact.h"
 #include "PropPageMemberGeneral.h"
@@ -20,7 +21,6 @@
 #include <QString>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -33,7 +33,7 @@ class QTreeWidgetItem;
 
 namespace contacts {
 
-inline constexpr int kColumns = 24;
+inline constexpr int kColumns = MemberColumnCount(EMemberVariant::Contacts);
 
 class CPropPageMemberInfo : public CToolTipDialog, public CXmlExchange, public CPreviewOwner {
     Q_OBJECT
@@ -77,19 +77,12 @@ private:
     void OnHeaderClicked(int column);
 
     void ToggleCollapse();
-    void SetUpdateButton(const QString& caption, bool bEnabled);
-    bool SavePages();
-    void LoadPages();
     bool PagesChanged(int nCurrent) const;
-    CMemberFields RowFields(int nRow) const;
-    void WriteRow(int nRow, const CMemberFields& fields);
     void WriteMember(CXmlDocument* pDoc, CXmlNode parent, int nRow, bool bRoadName);
     void RebuildMembers();
     void ShowPreviewOfCurrent();
     void ReleaseDocument();
     bool MoveBadFileAside();
-    std::string RoadCode(const std::string& name);
-    std::string RoadName(const std::string& code);
 
     CRecordTable m_table{kColumns};
     CToolTipPropertySheet* m_pSheet = nullptr;
@@ -122,8 +115,7 @@ private:
     // Rows stored or deleted since the book was last read or saved.
     bool m_bDirty = false;
     // Lookups of one load or save.
-    std::map<std::string, std::string> m_roadNames;
-    std::map<std::string, std::string> m_roadCodes;
+    CMemberLookups m_lookups;
 };
 
 }  // namespace contacts

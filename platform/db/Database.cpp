@@ -89,6 +89,17 @@ std::string QuoteIdentifier(const std::string& name)
     return quoted;
 }
 
+std::string JsonIdArray(const std::vector<int>& ids)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i != 0)
+            text += ',';
+        text += std::to_string(ids[i]);
+    }
+    return text + "]";
+}
+
 CDatabase::CDatabase() = default;
 
 CDatabase::~CDatabase()

@@ -108,6 +108,10 @@ private:
 // An identifier quoted for SQL text ("NAME", with inner quotes doubled).
 std::string QuoteIdentifier(const std::string& name);
 
+// Ids as a JSON array, bound as the one parameter of
+// "... IN (SELECT value FROM json_each(?))".
+std::string JsonIdArray(const std::vector<int>& ids);
+
 // One transaction over the database: begun by the constructor, rolled back by the
 // destructor unless committed. Inside another transaction it is a savepoint of it.
 class CTransaction {

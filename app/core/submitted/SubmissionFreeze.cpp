@@ -68,17 +68,6 @@ std::string WorkFolderPart(int nNodeId)
     return "d" + std::to_string(nNodeId);
 }
 
-std::string JsonIds(const std::vector<int>& ids)
-{
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i != 0)
-            text += ',';
-        text += std::to_string(ids[i]);
-    }
-    return text + "]";
-}
-
 void CollectSubtreeIds(const CNode* pTop, std::vector<int>& ids)
 {
     std::vector<const CNode*> stack{pTop};
@@ -220,23 +209,9 @@ void CFreeze::TakeLeftovers(CDatabase& db)
     }
     if (ids.empty())
         return;
-    const CDbParams subtree{JsonIds(ids)};
-    const struct {
-        const char* pszTable;
-        const char* pszSql;
-    } deletes[] = {
-        {"ZU_SUBMITFOLDER", "DELETE FROM ZU_SUBMITFOLDER WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-        {"ZU_SUBMITFILE", "DELETE FROM ZU_SUBMITFILE WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-        {"ZU_RecipientAssign",
-         "DELETE FROM ZU_RecipientAssign WHERE TYPE=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
-        {"ZU_BILL", "DELETE FROM ZU_BILL WHERE TYPE=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
-        {"ZU_FileDepend", "DELETE FROM ZU_FileDepend WHERE AREA=1 AND NODE_ID IN (SELECT value FROM json_each(?))"},
-        {SUBMIT_AREA_TABLE, "DELETE FROM ZU_SUBMITAREA WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
-    };
-    for (const auto& step : deletes) {
-        m_pszTable = step.pszTable;
-        db.Execute(step.pszSql, subtree);
-    }
+    // The rows of the nodes below the submission; reference rows belong to
+    // submissions and stay.
+    DeleteSubmittedRows(db, ids, m_pszTable, false);
 }
 
 // (2) The submitted folders of the work folder's ancestors below its project
@@ -347,7 +322,7 @@ void CFreeze::WriteWorkRows(CDatabase& db)
             m_loners.push_back(survivors.front());
     }
 
-    const CDbParams removed{JsonIds(ids)};
+    const CDbParams removed{JsonIdArray(ids)};
     // Every row keyed by a removed id goes, whatever the switches say: ids are
     // reused, and a later node must not inherit them.
     const struct {

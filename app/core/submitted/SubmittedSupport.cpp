@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -118,18 +119,6 @@ void RunHook(ESubmitDeleteStep step)
         g_deleteHook(step);
 }
 
-// The ids as a JSON array, bound as one parameter of json_each.
-std::string JsonIds(const std::vector<int>& ids)
-{
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i != 0)
-            text += ',';
-        text += std::to_string(ids[i]);
-    }
-    return text + "]";
-}
-
 struct CProjectRefChange {
     int nNodeId = 0;
     std::string strProjectRef;
@@ -144,9 +133,9 @@ void SetSubmitDeleteHook(SubmitDeleteHook hook)
     g_deleteHook = std::move(hook);
 }
 
-void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable)
+void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable, bool bSubmissionRefs)
 {
-    const CDbParams subtree{JsonIds(ids)};
+    const CDbParams subtree{JsonIdArray(ids)};
     // Rows keyed by the node id go whatever the switches say: ids are
     // reused, and a later node must not inherit them.
     const struct {
@@ -163,6 +152,8 @@ void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*
         {SUBMIT_AREA_TABLE, "DELETE FROM ZU_SUBMITAREA WHERE NODE_ID IN (SELECT value FROM json_each(?))"},
     };
     for (const auto& step : deletes) {
+        if (!bSubmissionRefs && step.pszTable == std::string_view("ZU_SubmissionRef"))
+            continue;
         pszTable = step.pszTable;
         db.Execute(step.pszSql, subtree);
     }
@@ -209,7 +200,7 @@ bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile)
         AccessTable("ZU_WORKAREA", [&] {
             for (const CDbRow& row : DocDatabase().Query(
                      "SELECT NODE_ID FROM ZU_WORKAREA WHERE CURRENT_SUB IN (SELECT value FROM json_each(?))",
-                     {JsonIds(outstanding)}))
+                     {JsonIdArray(outstanding)}))
                 markedFiles.insert(static_cast<int>(row[0].AsInteger()));
         });
         for (CSubmissionNode* pNode : nodes)

@@ -69,8 +69,10 @@ bool RunSubmitDeletion(CSubmissionNode* pTop, bool bRemoveUnusedProfile);
 
 // Deletes, inside the caller's transaction, every row keyed by one of the
 // Submitted Area node ids (area, folder, reference, file, recipient, bill and
-// dependency rows); pszTable names the table of a statement that throws.
-void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable);
+// dependency rows; the submissions' reference rows only with
+// bSubmissionRefs); pszTable names the table of a statement that throws.
+void DeleteSubmittedRows(CDatabase& db, const std::vector<int>& ids, const char*& pszTable,
+                         bool bSubmissionRefs = true);
 // The node id and the ids of every row below it in ZU_SUBMITAREA, by the rows
 // as they stand (a node the tree does not show is found too). Throws on a
 // table error.

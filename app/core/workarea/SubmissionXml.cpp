@@ -21,18 +21,6 @@ CManifestData* g_pCurrent = nullptr;
 const std::string kEmpty;
 const std::vector<std::string> kNoRecipients;
 
-// The ids as a JSON array, bound as one parameter of json_each.
-std::string JsonIds(const std::vector<int>& ids)
-{
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i != 0)
-            text += ',';
-        text += std::to_string(ids[i]);
-    }
-    return text + "]";
-}
-
 void CollectIds(const CNode* pNode, std::vector<int>& ids)
 {
     // Without recursion: a deep folder tree must not exhaust the stack.
@@ -106,7 +94,7 @@ CManifestData::CManifestData(const std::vector<CProjectNode*>& tops)
     for (const CProjectNode* pTop : tops)
         if (pTop != nullptr)
             CollectIds(pTop, ids);
-    const CDbParams nodes{JsonIds(ids)};
+    const CDbParams nodes{JsonIdArray(ids)};
     CDatabase& db = DocDatabase();
     AccessTableOrThrow("ZU_WORKAREA", [&] {
         for (const CDbRow& row :

@@ -102,15 +102,6 @@ bool MakeFolder(const std::string& strPath, bool& bMade)
     return true;
 }
 
-// The JSON array of the ids, bound as one value for json_each.
-std::string JsonIds(const std::vector<int>& ids)
-{
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        text += (i == 0 ? "" : ",") + std::to_string(ids[i]);
-    return text + "]";
-}
-
 // The nodes a new submission marks below a listed folder, as SetCurrentSub
 // marks them: the selected files (every file with the check boxes off), and
 // the folders that hold one of them. False when the folder holds none.
@@ -480,7 +471,7 @@ bool CSubmissionRun::CreateNewSubmission()
         for (CProjectFolder* pFolder : m_folders)
             CollectMarks(pFolder, bCheckboxOn, ids, markedFiles);
         db.Execute("UPDATE ZU_WORKAREA SET CURRENT_SUB=? WHERE NODE_ID IN (SELECT value FROM json_each(?))",
-                   {submission.m_nNodeId, JsonIds(ids)});
+                   {submission.m_nNodeId, JsonIdArray(ids)});
         if (!FileStep(1, "commit"))
             throw CStepFailure();
         transaction.Commit();

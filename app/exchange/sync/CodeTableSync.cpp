@@ -15,7 +15,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <climits>
 #include <utility>
 
 namespace {
@@ -36,28 +35,6 @@ ECodeColumnKind KindOfDeclaredType(const std::string& strType)
     return ECodeColumnKind::Other;
 }
 
-// The decimal reading of the synchronisation files (blanks, a sign, the
-// leading digits; 0 when there are none); false outside 32 bits.
-bool ReadDecimal32(const std::string& text, long long& nValue)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool bNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        bNegative = text[i] == '-';
-        ++i;
-    }
-    long long n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1)
-            return false;
-    }
-    nValue = bNegative ? -n : n;
-    return nValue >= INT_MIN && nValue <= INT_MAX;
-}
-
 // The text cut after its 255th character, never inside one.
 std::string CutText(const std::string& text)
 {
@@ -75,8 +52,8 @@ CDbValue ConvertValue(const CCodeTableInfo& table, const CCodeTableColumn& colum
 {
     switch (column.eKind) {
     case ECodeColumnKind::Integer: {
-        long long nValue = 0;
-        if (!ReadDecimal32(text, nValue))
+        int nValue = 0;
+        if (!ReadSyncDecimal(text, nValue))
             throw CCodeTableError("number out of range in " + table.strName + "." + column.strName);
         return CDbValue(nValue);
     }

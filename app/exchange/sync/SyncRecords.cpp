@@ -47,12 +47,8 @@ std::string ReadSyncText(const CXmlNode& record, const char* pszName, const std:
     return FindSyncField(record, pszName, field) ? field.GetText() : strDefault;
 }
 
-int ReadSyncNumber(const CXmlNode& record, const char* pszName, int nDefault)
+bool ReadSyncDecimal(const std::string& text, int& nValue)
 {
-    CXmlNode field;
-    if (!FindSyncField(record, pszName, field))
-        return nDefault;
-    const std::string text = field.GetText();
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -66,12 +62,24 @@ int ReadSyncNumber(const CXmlNode& record, const char* pszName, int nDefault)
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         n = n * 10 + (text[i] - '0');
         if (n > static_cast<long long>(INT_MAX) + 1)
-            break;
+            return false;
     }
-    const long long nValue = bNegative ? -n : n;
-    if (nValue < INT_MIN || nValue > INT_MAX)
+    const long long nSigned = bNegative ? -n : n;
+    if (nSigned < INT_MIN || nSigned > INT_MAX)
+        return false;
+    nValue = static_cast<int>(nSigned);
+    return true;
+}
+
+int ReadSyncNumber(const CXmlNode& record, const char* pszName, int nDefault)
+{
+    CXmlNode field;
+    if (!FindSyncField(record, pszName, field))
+        return nDefault;
+    int nValue = 0;
+    if (!ReadSyncDecimal(field.GetText(), nValue))
         throw CSyncNumberError(std::string("number out of range in ") + pszName);
-    return static_cast<int>(nValue);
+    return nValue;
 }
 
 bool ReadSyncFlag(const CXmlNode& record, const char* pszName, bool bDefault)

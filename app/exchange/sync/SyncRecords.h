@@ -36,8 +36,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Leading blanks and a sign, then the leading digits; 0 when there are none,
-// the default when the field is missing. Every number column of the synchronised
+// The decimal reading of the synchronisation files: leading blanks and a sign,
+// then the leading digits; 0 when there are none. False when the number does
+// not fit in 32 bits.
+bool ReadSyncDecimal(const std::string& text, int& nValue);
+// A field read so; the default when the field is missing. Every number column of the synchronised
 // tables holds 32 bits: a number outside them would wrap onto another record's
 // id, so it throws CSyncNumberError and the kind fails as a whole, as a
 // code-table number out of range does.

@@ -11,6 +11,7 @@
 #include "ScriptedPrompter.h"
 #include "ServiceDouble.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 #include "Utility.h"
 #include "workarea/ProjectNode.h"
 
@@ -37,24 +38,7 @@ constexpr char kBobPassword[] = "b0b&pw";
 constexpr char kE8650[] = "E8650 - Unable to continue with the current process. A newer version of Varnel is available "
                           "on the server.\nYou  are required to install the latest version of Varnel.";
 
-// The login library's shared state of this test process, apart from every
-// other process (set before the library is first used).
-struct CLoginStateOfThisProcess {
-    pid_t pid = ::getpid();
-    CTempDir keys;
-    std::string segment = "/VARNEL.LVSDK_SH.exchange-test-" + std::to_string(::getpid());
-    CLoginStateOfThisProcess()
-    {
-        setenv("VARNEL_LVSDK_SHM", segment.c_str(), 1);
-        setenv("VARNEL_LVSDK_KEYFILE", (keys.Path() / "LVSDK.key").c_str(), 1);
-    }
-    ~CLoginStateOfThisProcess()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(segment.c_str());
-    }
-};
-const CLoginStateOfThisProcess g_loginState;
+const CLvsdkSegment g_segment("exchange-test", CLvsdkSegment::EKeyFile::OwnFolder);
 
 void EnsureApplication()
 {

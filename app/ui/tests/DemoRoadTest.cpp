@@ -20,6 +20,7 @@
 #include "ServiceDouble.h"
 #include "SplashWindow.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 #include "WidgetPicture.h"
 #include "Workspace.h"
 #include "dialogs/SubmissionProgressDlg.h"
@@ -76,27 +77,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The login library's shared state of this test process, apart from every
-// other process, unless another test of the program has set it apart already.
-struct CLoginStateOfThisProcess {
-    pid_t pid = ::getpid();
-    CTempDir keys;
-    std::string segment;
-    CLoginStateOfThisProcess()
-    {
-        if (std::getenv("VARNEL_LVSDK_SHM") != nullptr)
-            return;
-        segment = "/VARNEL.LVSDK_SH.demo-road-" + std::to_string(::getpid());
-        setenv("VARNEL_LVSDK_SHM", segment.c_str(), 1);
-        setenv("VARNEL_LVSDK_KEYFILE", (keys.Path() / "LVSDK.key").c_str(), 1);
-    }
-    ~CLoginStateOfThisProcess()
-    {
-        if (!segment.empty() && ::getpid() == pid)
-            ::shm_unlink(segment.c_str());
-    }
-};
-const CLoginStateOfThisProcess g_loginState;
+const CLvsdkSegment g_segment("demo-road", CLvsdkSegment::EKeyFile::OwnFolder);
 
 // What the README tells a new user.
 constexpr char kAccount[] = "DEMO";

@@ -1,21 +1,13 @@
 #include "ContactsTestSupport.h"
 
 #include "AppDB.h"
-#include "Database.h"
+#include "CodeRows.h"
 #include "XmlDoc.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTest>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -23,68 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CLvsdkSegment {
-    std::string name = "/VARNEL.LVSDK_SH.contest-" + std::to_string(::getpid());
-    pid_t pid = ::getpid();
-    CLvsdkSegment() { setenv("VARNEL_LVSDK_SHM", name.c_str(), 0); }
-    ~CLvsdkSegment()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(name.c_str());
-    }
-};
-const CLvsdkSegment g_segment;
-
-void Execute(const fs::path& database, const std::string& sql, const std::vector<std::vector<std::string>>& rows)
-{
-    CDatabase db;
-    db.Open(database);
-    for (const std::vector<std::string>& row : rows) {
-        CDbParams params;
-        for (const std::string& value : row)
-            params.emplace_back(value);
-        db.Execute(sql, params);
-    }
-}
-
-bool SetImmutable(const fs::path& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
+const CLvsdkSegment g_segment("contest");
 
 }  // namespace
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    static int argc = 1;
-    static char name[] = "test_contacts";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 std::string MemberXml(const std::string& name, const std::string& identity, const std::string& extraLeaves)
 {
@@ -106,16 +39,12 @@ std::string ContactsXml(const std::string& members)
 
 void ContactsTest::SetUp()
 {
-    EnsureApplication();
+    EnsureTestApplication();
     m_app = std::make_unique<CFreshAppFolder>(true);
     const fs::path db = m_app->Database();
-    Execute(db, "INSERT INTO UD_ROAD (ROAD_CODE, ROAD_NAME, STATUS_CODE) VALUES (?, ?, 'A')",
-            {{"R01", "ORCHARD ROAD"}, {"R02", "BEACH ROAD"}, {"R03", "ANG MO KIO AVENUE 3"}});
-    Execute(db, "INSERT INTO ZU_COUNTRY (DESCRIPTION, STATUS) VALUES (?, 'A')",
-            {{"Singapore"}, {"Malaysia"}, {"Brunei"}});
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"))
-        m_oldXdg = xdg;
-    setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
+    AddRoads(db, {{"R01", "ORCHARD ROAD"}, {"R02", "BEACH ROAD"}, {"R03", "ANG MO KIO AVENUE 3"}});
+    AddCountries(db, {"Singapore", "Malaysia", "Brunei"});
+    m_dataEnv.emplace("XDG_DATA_HOME", m_data.Path().string());
     m_oldCurrent = fs::current_path();
     fs::current_path(m_current.Path());
 }
@@ -125,10 +54,7 @@ void ContactsTest::TearDown()
     m_host.reset();
     m_pControl = nullptr;
     fs::current_path(m_oldCurrent);
-    if (m_oldXdg)
-        setenv("XDG_DATA_HOME", m_oldXdg->c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    m_dataEnv.reset();
     CAppDB::GetAppDB().Reset();
     m_app.reset();
 }
@@ -297,25 +223,4 @@ std::string ContactsTest::TextOf(CXmlDocument* doc)
 void ContactsTest::Release(CXmlDocument* doc)
 {
     SaveXMLAndReleaseDoc(doc, "", 1);
-}
-
-CImmutable::CImmutable(const fs::path& path) : m_path(path)
-{
-    if (::geteuid() == 0) {
-        m_bActive = SetImmutable(path, true);
-        return;
-    }
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        m_bActive = ::chmod(path.c_str(), 0500) == 0 && ::access(path.c_str(), W_OK) != 0;
-        m_bChmod = true;
-    }
-}
-
-CImmutable::~CImmutable()
-{
-    if (m_bChmod)
-        ::chmod(m_path.c_str(), 0700);
-    else if (m_bActive)
-        SetImmutable(m_path, false);
 }

@@ -9,6 +9,8 @@
 #include "ScriptedDialogRunner.h"
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
+#include "TestApplication.h"
+#include "TestEnvironment.h"
 #include "VarnelContactsCtrl.h"
 
 #include <QAbstractButton>
@@ -20,15 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class CXmlDocument;
 
-void EnsureApplication();
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // One contact as the pages take it.
 struct CTestContact {
@@ -111,21 +110,6 @@ protected:
     int m_nClosed = 0;
 
 private:
-    std::optional<std::string> m_oldXdg;
+    std::optional<CScopedEnv> m_dataEnv;
     std::filesystem::path m_oldCurrent;
-};
-
-// Makes a file or folder immutable for the length of a scope (a folder or file
-// that refuses every change, also to the superuser); Active() is false where
-// the file system or the rights do not allow it.
-class CImmutable {
-public:
-    explicit CImmutable(const std::filesystem::path& path);
-    ~CImmutable();
-    bool Active() const { return m_bActive; }
-
-private:
-    std::filesystem::path m_path;
-    bool m_bActive = false;
-    bool m_bChmod = false;
 };

@@ -4,6 +4,7 @@
 #include "PropPageMemberPreview.h"
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
+#include "TestApplication.h"
 #include "ToolTipDialog.h"
 #include "ToolTipPropertySheet.h"
 #include "UikitModule.h"
@@ -22,16 +23,6 @@
 
 namespace {
 
-void EnsureApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    static int argc = 1;
-    static char name[] = "test_contacts_preview";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 class CNoTools : public CToolTipProvider {
 public:
     void AddTools(QWidget*) override {}
@@ -45,7 +36,7 @@ public:
 
 // The application comes before any widget of the window.
 struct CApplicationFirst {
-    CApplicationFirst() { EnsureApplication(); }
+    CApplicationFirst() { EnsureTestApplication(); }
 };
 
 struct CPreviewWindow : CApplicationFirst {

@@ -1,83 +1,31 @@
 #include "MembersTestSupport.h"
 
-#include "Database.h"
+#include "CodeRows.h"
 #include "InfoTipWnd.h"
+#include "TestEnvironment.h"
 #include "UikitModule.h"
 #include "XLVSdk.h"
 
-#include <QElapsedTimer>
 #include <QStyle>
-#include <QTest>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <iterator>
 
 namespace {
 
-// The login library keeps its state in shared memory; these tests use their own.
-struct CLvsdkSegment {
-    std::string name = "/VARNEL.LVSDK_SH.memtest-" + std::to_string(::getpid());
-    pid_t pid = ::getpid();
-    CLvsdkSegment() { setenv("VARNEL_LVSDK_SHM", name.c_str(), 0); }
-    ~CLvsdkSegment()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(name.c_str());
-    }
-};
-const CLvsdkSegment g_segment;
-
-void Execute(const std::filesystem::path& database, const std::string& sql,
-             const std::vector<std::vector<std::string>>& rows)
-{
-    CDatabase db;
-    db.Open(database);
-    for (const std::vector<std::string>& row : rows) {
-        CDbParams params;
-        for (const std::string& value : row)
-            params.emplace_back(value);
-        db.Execute(sql, params);
-    }
-}
+const CLvsdkSegment g_segment("memtest");
 
 }  // namespace
 
 void EnsureApplication()
 {
-    if (QCoreApplication::instance() != nullptr)
+    if (!EnsureTestApplication())
         return;
-    static int argc = 1;
-    static char name[] = "test_members";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
     SetIconLoader([](int id) {
         QStyle* style = QApplication::style();
         return id == 184 ? style->standardIcon(QStyle::SP_FileDialogNewFolder)
                : id == 173 ? style->standardIcon(QStyle::SP_TrashIcon)
                            : QIcon();
     });
-}
-
-bool ShowActive(QWidget& window)
-{
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
-}
-
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 void RegisterMemberStrings()
@@ -149,18 +97,15 @@ CCodeTablesFixture::CCodeTablesFixture()
     EnsureApplication();
     m_app = std::make_unique<CFreshAppFolder>(true);
     const std::filesystem::path db = m_app->Database();
-    Execute(db, "INSERT INTO UD_ROAD (ROAD_CODE, ROAD_NAME, STATUS_CODE) VALUES (?, ?, 'A')",
-            {{"R01", "ORCHARD ROAD"}, {"R02", "BEACH ROAD"}, {"R03", "ANG MO KIO AVENUE 3"}});
-    Execute(db, "INSERT INTO UD_CODE (CODE_TYPE, CODE_NAME, CODE_DESCRIPTION, STATUS_CODE) VALUES (?, ?, ?, 'A')",
-            {{"MEMBER_ROLE_CODE", "ARCH", "ARCHITECT"},
-             {"MEMBER_ROLE_CODE", "PE", "PROFESSIONAL ENGINEER"},
-             {"MEMBER_ROLE_CODE", "DEV", "DEVELOPER"},
-             {"QUALIFIED_PERSON_CODE", "ARCH", "Architect"},
-             {"QUALIFIED_PERSON_CODE", "PE", "Professional Engineer"},
-             {"PROJECT_PREFIX_CODE", "ARCH", "A"},
-             {"PROJECT_PREFIX_CODE", "PE", "E"}});
-    Execute(db, "INSERT INTO ZU_COUNTRY (DESCRIPTION, STATUS) VALUES (?, 'A')",
-            {{"Singapore"}, {"Malaysia"}, {"Brunei"}});
+    AddRoads(db, {{"R01", "ORCHARD ROAD"}, {"R02", "BEACH ROAD"}, {"R03", "ANG MO KIO AVENUE 3"}});
+    AddCodes(db, {{"MEMBER_ROLE_CODE", "ARCH", "ARCHITECT"},
+                  {"MEMBER_ROLE_CODE", "PE", "PROFESSIONAL ENGINEER"},
+                  {"MEMBER_ROLE_CODE", "DEV", "DEVELOPER"},
+                  {"QUALIFIED_PERSON_CODE", "ARCH", "Architect"},
+                  {"QUALIFIED_PERSON_CODE", "PE", "Professional Engineer"},
+                  {"PROJECT_PREFIX_CODE", "ARCH", "A"},
+                  {"PROJECT_PREFIX_CODE", "PE", "E"}});
+    AddCountries(db, {"Singapore", "Malaysia", "Brunei"});
     CAppDB::GetAppDB();
 }
 

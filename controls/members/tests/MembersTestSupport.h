@@ -10,18 +10,17 @@
 #include "PropPageMemberGeneral.h"
 #include "ScriptedDialogRunner.h"
 #include "ScriptedPrompter.h"
+#include "TestApplication.h"
 #include "ToolTipDialog.h"
 #include "ToolTipPropertySheet.h"
 
 #include <QApplication>
 
-#include <functional>
 #include <memory>
 #include <string>
 
+// The widget application, with the style's pictures for the pages' buttons.
 void EnsureApplication();
-bool ShowActive(QWidget& window);
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // The texts both hosts give the pages and the checks (the program's table for
 // the registration program, "VarnelContacts" for the contacts control).

@@ -8,8 +8,6 @@
 #include "UikitTestSupport.h"
 #include "WidgetPicture.h"
 
-#include <QLabel>
-#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,27 +20,6 @@ const std::vector<std::string> Roads = {"ADAM ROAD",        "ALBERT STREET",   "
                                         "BENCOOLEN STREET", "BUKIT TIMAH ROAD", "CAIRNHILL ROAD",  "DUNEARN ROAD",
                                         "EAST COAST ROAD",  "FARRER ROAD",     "GEYLANG ROAD",     "HAVELOCK ROAD",
                                         "JALAN BESAR",      "KALLANG ROAD",    "MARINA BOULEVARD", "ORCHARD ROAD"};
-
-// The dialog with the windows that stand over it (the info tip, the pop-up
-// list), as the user sees them.
-bool SaveComposite(QWidget& dialog, const std::vector<QWidget*>& popups, const std::string& name)
-{
-    QRect area = dialog.frameGeometry();
-    for (QWidget* popup : popups)
-        area = area.united(popup->geometry());
-    QPixmap canvas(area.size());
-    canvas.fill(QColor(90, 110, 130));
-    {
-        QPainter painter(&canvas);
-        painter.drawPixmap(dialog.geometry().topLeft() - area.topLeft(), dialog.grab());
-        for (QWidget* popup : popups)
-            painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
-    }
-    QLabel picture;
-    picture.setPixmap(canvas);
-    picture.resize(canvas.size());
-    return SaveWidgetPicture(picture, name);
-}
 
 struct CPictureFixture {
     CPictureFixture() : roads(MakeRoadRows(Roads)), source(&roads)
@@ -80,7 +57,7 @@ TEST(Pictures, TestDialogWithInfoTip)
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(tip->isVisible());
     EXPECT_EQ(tip->GetText(), QStringLiteral(" Invalid postal code "));
-    SaveComposite(*f.dialog, {tip}, "uikit-dialog-infotip");
+    SaveCompositePicture(*f.dialog, {tip}, "uikit-dialog-infotip");
 }
 
 TEST(Pictures, TestDialogWithDropListOpen)
@@ -93,7 +70,7 @@ TEST(Pictures, TestDialogWithDropListOpen)
     ASSERT_TRUE(list.IsDropped());
     QTest::keyClicks(&list, QStringLiteral("ka"));
     EXPECT_EQ(f.dialog->m_pRoad->currentText(), QStringLiteral("KALLANG ROAD"));
-    SaveComposite(*f.dialog, {&list}, "uikit-dialog-droplist");
+    SaveCompositePicture(*f.dialog, {&list}, "uikit-dialog-droplist");
 }
 
 TEST(Pictures, TestDialogViewOnly)

@@ -25,12 +25,8 @@
 
 void EnsureApplication()
 {
-    if (QCoreApplication::instance() != nullptr)
+    if (!EnsureTestApplication())
         return;
-    static int argc = 1;
-    static char name[] = "test_uikit";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
     // Icons by resource id: the style's own pictures stand in for the module's.
     SetIconLoader([](int id) {
         QStyle* style = QApplication::style();
@@ -49,25 +45,6 @@ void EnsureApplication()
             return QIcon();
         }
     });
-}
-
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-bool ShowActive(QWidget& window)
-{
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
 }
 
 CBeepCounter::CBeepCounter()

@@ -6,12 +6,11 @@
 #include "AppDB.h"
 #include "FilterEdit.h"
 #include "ListSearch.h"
+#include "TestApplication.h"
 #include "ToolTipDialog.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,13 +28,8 @@ class QRadioButton;
 class QLabel;
 class QPushButton;
 
+// The widget application, with the style's pictures for the module's icons.
 void EnsureApplication();
-
-// Runs the event loop until the condition holds or the time is up.
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
-
-// Shows the window and waits until it is the active window.
-bool ShowActive(QWidget& window);
 
 // Counts the beeps of the module while it lives.
 class CBeepCounter {

@@ -1,6 +1,8 @@
 #include "AppDBTestSupport.h"
 
+#include "CodeRows.h"
 #include "Database.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 
@@ -11,19 +13,7 @@
 
 namespace {
 
-// LVSDK keeps its login state in a shared memory segment; these tests use one
-// of their own and remove it at the end.
-struct CLvsdkSegment {
-    std::string name = "/VARNEL.LVSDK_SH.xlvtest-" + std::to_string(::getpid());
-    pid_t pid = ::getpid();
-    CLvsdkSegment() { setenv("VARNEL_LVSDK_SHM", name.c_str(), 0); }
-    ~CLvsdkSegment()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(name.c_str());
-    }
-};
-const CLvsdkSegment g_segment;
+const CLvsdkSegment g_segment("xlvtest");
 
 }  // namespace
 
@@ -40,14 +30,7 @@ void EnsureQtApplication()
 void ExecuteOn(const std::filesystem::path& database, const std::string& sql,
                const std::vector<std::vector<std::string>>& rows)
 {
-    CDatabase db;
-    db.Open(database);
-    for (const std::vector<std::string>& row : rows) {
-        CDbParams params;
-        for (const std::string& value : row)
-            params.emplace_back(value);
-        db.Execute(sql, params);
-    }
+    InsertRows(database, sql, rows);
 }
 
 void CAppDBTest::SetUp()

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Golden.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 
@@ -14,19 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// LVSDK keeps its login state in a shared memory segment; these tests use one
-// of their own and remove it at the end.
-struct CLvsdkSegment {
-    std::string name = "/VARNEL.LVSDK_SH.formstest-" + std::to_string(::getpid());
-    pid_t pid = ::getpid();
-    CLvsdkSegment() { setenv("VARNEL_LVSDK_SHM", name.c_str(), 0); }
-    ~CLvsdkSegment()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(name.c_str());
-    }
-};
-const CLvsdkSegment g_segment;
+const CLvsdkSegment g_segment("formstest");
 
 int RecordOpen(const char* path, int /*wait*/)
 {

@@ -5,6 +5,7 @@
 #include "HoverIconButton.h"
 #include "ListFunctions.h"
 #include "MemberChecks.h"
+#include "MemberSheet.h"
 #include "Prompter.h"
 #include "SortListCtrl.h"
 #include "StringUtil.h"
@@ -106,21 +107,10 @@ enum {
 
 const char* const kUpdate = "Update";
 const char* const kModify = "Modify";
-constexpr COLORREF kBlue = RGB(0, 0, 255);
 
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// The name without the co-ordinator mark (and any other leading asterisks and
-// blanks).
-std::string PlainName(const std::string& cell)
-{
-    std::size_t start = 0;
-    while (start < cell.size() && (cell[start] == '*' || cell[start] == ' '))
-        ++start;
-    return cell.substr(start);
 }
 
 // The pages know three identity types; anything else is shown, kept and
@@ -128,36 +118,6 @@ std::string PlainName(const std::string& cell)
 std::string NormalIdentityType(const std::string& flag)
 {
     return flag == "Y" || flag == "N" ? flag : "O";
-}
-
-// The cells of a member row (the role column is derived and left empty).
-std::array<std::string, kMemberColumns> CellsOf(const CMemberFields& f)
-{
-    std::array<std::string, kMemberColumns> cells;
-    cells[COL_NAME] = f.name;
-    cells[COL_FLAG] = f.identityType;
-    cells[COL_IDENTITY] = f.IdentityText();
-    cells[COL_COUNTRY] = f.country;
-    cells[COL_COORDINATOR] = f.coordinator ? "Y" : "N";
-    cells[COL_FIRM] = f.firm;
-    cells[COL_DESIGNATION] = f.designation;
-    cells[COL_FORMATTED] = f.formatted ? "Y" : "N";
-    cells[COL_BUILDING] = f.building;
-    cells[COL_BLOCK] = f.block;
-    cells[COL_LEVEL] = f.level;
-    cells[COL_UNIT] = f.unit;
-    cells[COL_ROAD] = f.road;
-    cells[COL_POSTAL] = f.postal;
-    for (int i = 0; i < 4; ++i)
-        cells[static_cast<std::size_t>(COL_LINE1 + i)] = f.lines[i];
-    cells[COL_TEL] = f.tel;
-    cells[COL_EXT] = f.ext;
-    cells[COL_MOBILE] = f.mobile;
-    cells[COL_PAGER] = f.pager;
-    cells[COL_FAX] = f.fax;
-    cells[COL_EMAIL] = f.email;
-    cells[COL_EMAIL2] = f.email2;
-    return cells;
 }
 
 bool SameTable(const CRecordTable& a, const CRecordTable& b)
@@ -244,12 +204,7 @@ bool CPropPageMemberInfo::OnInitDialog()
     m_pSheet->AddPage(&m_memberAddress);
     m_pSheet->AddPage(&m_contact);
     m_pSheet->SetActivePage(&m_general);
-    QWidget* placeholder = GetDlgItem(IDC_PLACEHOLDER);
-    const QRect area = placeholder->geometry();
-    m_pSheet->setGeometry(area.x() - 7, area.y() - 7, area.width() + 7, area.height() + 7);
-    // Tab moves into the sheet's controls.
-    m_pSheet->setFocusPolicy(Qt::TabFocus);
-    delete placeholder;
+    PlaceMemberSheet(*m_pSheet, GetDlgItem(IDC_PLACEHOLDER));
     // In the tab order the sheet stands where its placeholder stood.
     QWidget::setTabOrder(m_pList, m_pSheet);
     m_pSheet->show();
@@ -312,11 +267,7 @@ void CPropPageMemberInfo::ShowMemberPage(int nPage, int nControl)
     if (CToolTipPropertySheet* sheet = GetSheet())
         sheet->SetActivePage(this);
     EnsureInitialised();
-    QWidget* control = nullptr;
-    if (m_pSheet != nullptr && nPage >= 0 && m_pSheet->SetActivePage(nPage)) {
-        if (CToolTipPropertyPage* page = m_pSheet->GetPage(nPage))
-            control = page->GetDlgItem(nControl);
-    }
+    QWidget* control = m_pSheet != nullptr && nPage >= 0 ? ShowMemberControl(*m_pSheet, nPage, nControl) : nullptr;
     if (control == nullptr)
         control = GetDlgItem(nControl);
     if (control != nullptr)
@@ -325,76 +276,18 @@ void CPropPageMemberInfo::ShowMemberPage(int nPage, int nControl)
 
 // ---- the sheet and the list
 
-void CPropPageMemberInfo::SetUpdateButton(const QString& caption, bool bEnabled)
-{
-    m_pUpdate->setText(caption);
-    for (int index : {CHoverIconButton::BTNST_COLOR_FG_IN, CHoverIconButton::BTNST_COLOR_FG_OUT,
-                      CHoverIconButton::BTNST_COLOR_FG_FOCUS})
-        m_pUpdate->SetColor(index, kBlue);
-    m_pUpdate->setEnabled(bEnabled);
-}
-
-bool CPropPageMemberInfo::SavePages()
-{
-    for (CToolTipPropertyPage* page : {static_cast<CToolTipPropertyPage*>(&m_general),
-                                       static_cast<CToolTipPropertyPage*>(&m_memberAddress),
-                                       static_cast<CToolTipPropertyPage*>(&m_contact)}) {
-        // A field its page refuses (too long) keeps the focus and stops here.
-        if (page->IsWindowCreated() && !page->UpdateData(true))
-            return false;
-    }
-    return true;
-}
-
-void CPropPageMemberInfo::LoadPages()
-{
-    for (CToolTipPropertyPage* page : {static_cast<CToolTipPropertyPage*>(&m_general),
-                                       static_cast<CToolTipPropertyPage*>(&m_memberAddress),
-                                       static_cast<CToolTipPropertyPage*>(&m_contact)}) {
-        if (page->IsWindowCreated())
-            page->UpdateData(false);
-    }
-}
-
 CMemberFields CPropPageMemberInfo::RowFields(int nRow) const
 {
-    auto cell = [&](int col) { return m_pList->GetItemText(nRow, col).toStdString(); };
-    CMemberFields f;
-    f.name = PlainName(cell(COL_NAME));
-    f.identityType = cell(COL_FLAG);
-    f.prefix.clear();
-    f.SetIdentityText(cell(COL_IDENTITY));
-    f.country = cell(COL_COUNTRY);
-    f.coordinator = cell(COL_COORDINATOR) == "Y";
-    f.firm = cell(COL_FIRM);
-    f.designation = cell(COL_DESIGNATION);
+    std::vector<std::string> cells = GetMemberListRow(*m_pList, EMemberVariant::Registration, nRow);
+    cells[COL_NAME] = PlainMemberName(cells[COL_NAME]);
+    CMemberFields f = MemberRowFields(EMemberVariant::Registration, cells);
     m_pList->GetItemTable(nRow, f.roles);
-    f.formatted = cell(COL_FORMATTED) == "Y";
-    f.building = cell(COL_BUILDING);
-    f.block = cell(COL_BLOCK);
-    f.level = cell(COL_LEVEL);
-    f.unit = cell(COL_UNIT);
-    f.road = cell(COL_ROAD);
-    f.postal = cell(COL_POSTAL);
-    for (int i = 0; i < 4; ++i)
-        f.lines[i] = cell(COL_LINE1 + i);
-    f.tel = cell(COL_TEL);
-    f.ext = cell(COL_EXT);
-    f.mobile = cell(COL_MOBILE);
-    f.pager = cell(COL_PAGER);
-    f.fax = cell(COL_FAX);
-    f.email = cell(COL_EMAIL);
-    f.email2 = cell(COL_EMAIL2);
     return f;
 }
 
 void CPropPageMemberInfo::WriteRow(int nRow, const CMemberFields& fields)
 {
-    const std::array<std::string, kMemberColumns> cells = CellsOf(fields);
-    for (int c = 0; c < kMemberColumns; ++c) {
-        if (c != COL_ROLE)
-            m_pList->SetItemText(nRow, c, Q(cells[static_cast<std::size_t>(c)]));
-    }
+    SetMemberListRow(*m_pList, EMemberVariant::Registration, nRow, fields);
     m_pList->SetItemTable(nRow, &fields.roles);
     RefreshRoleColumn(nRow);
 }
@@ -421,11 +314,9 @@ bool CPropPageMemberInfo::PagesPending(int nCurrent) const
 {
     const CMemberFields pages = GetMemberFields(m_general, m_memberAddress, m_contact);
     if (nCurrent >= 0 && nCurrent < m_pList->GetItemCount()) {
-        std::array<std::string, kMemberColumns> row;
-        for (int c = 0; c < kMemberColumns; ++c)
-            row[static_cast<std::size_t>(c)] = m_pList->GetItemText(nCurrent, c).toStdString();
-        row[COL_NAME] = PlainName(row[COL_NAME]);
-        std::array<std::string, kMemberColumns> now = CellsOf(pages);
+        std::vector<std::string> row = GetMemberListRow(*m_pList, EMemberVariant::Registration, nCurrent);
+        row[COL_NAME] = PlainMemberName(row[COL_NAME]);
+        std::vector<std::string> now = MemberRowCells(EMemberVariant::Registration, pages);
         now[COL_ROLE] = row[COL_ROLE];
         if (row != now)
             return true;
@@ -433,19 +324,7 @@ bool CPropPageMemberInfo::PagesPending(int nCurrent) const
         m_pList->GetItemTable(nCurrent, roles);
         return !SameTable(roles, pages.roles);
     }
-    if (pages.coordinator || pages.roles.GetRowCount() > 0 || pages.prefix != "S")
-        return true;
-    if (!pages.country.empty() && !EqualsNoCase(pages.country, "Singapore"))
-        return true;
-    for (const std::string* text :
-         {&pages.designation, &pages.firm, &pages.name, &pages.nric, &pages.otherId, &pages.passport, &pages.road,
-          &pages.building, &pages.block, &pages.level, &pages.postal, &pages.lines[0], &pages.lines[1],
-          &pages.lines[2], &pages.lines[3], &pages.unit, &pages.tel, &pages.ext, &pages.mobile, &pages.pager,
-          &pages.fax, &pages.email, &pages.email2}) {
-        if (!text->empty())
-            return true;
-    }
-    return false;
+    return !IsBlankMember(pages);
 }
 
 bool CPropPageMemberInfo::ResetDetails(bool bAsk, bool bClear)
@@ -455,7 +334,7 @@ bool CPropPageMemberInfo::ResetDetails(bool bAsk, bool bClear)
     const int current = m_pList->GetCurrentRow();
     bool pending = false;
     if (bAsk)
-        pending = !SavePages() || PagesPending(current);
+        pending = !SaveMemberPages(m_general, m_memberAddress, m_contact) || PagesPending(current);
     if (!bClear)
         return !pending;
     if (pending && ShowMessage(GetRCString(128), MB_YESNO | MB_ICONQUESTION, GetRCString(129)) != IDYES) {
@@ -467,14 +346,12 @@ bool CPropPageMemberInfo::ResetDetails(bool bAsk, bool bClear)
         m_pList->RedrawItems();
         return false;
     }
-    m_memberAddress.ClearFields();
-    m_contact.ClearFields();
-    m_general.ClearFields();
+    ClearMemberPages(m_general, m_memberAddress, m_contact);
     if (current >= 0)
         m_pList->SetItemSelected(current, false);
     m_pList->SetCurrentRow(-1);
     if (!IsViewOnlyMode())
-        SetUpdateButton(QString::fromLatin1(kUpdate), false);
+        SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), false);
     m_pList->setFocus(Qt::OtherFocusReason);
     m_pList->RedrawItems();
     return true;
@@ -506,7 +383,7 @@ std::string CPropPageMemberInfo::FindCoordinator(bool bPlain)
     // Until the list is filled the table answers; it never carries the mark.
     if (!UsesList())
         return m_table.GetAt(row, COL_NAME);
-    const std::string name = PlainName(m_pList->GetItemText(row, COL_NAME).toStdString());
+    const std::string name = PlainMemberName(m_pList->GetItemText(row, COL_NAME).toStdString());
     m_pList->SetItemText(row, COL_NAME, Q(bPlain ? name : "* " + name));
     return name;
 }
@@ -587,7 +464,7 @@ void CPropPageMemberInfo::OnItemActivated(QTreeWidgetItem* item)
     if (row < 0 || row != ListGetSelectedRow(this, IDC_LIST))
         return;
     if (row != m_pList->GetCurrentRow()) {
-        SetUpdateButton(QString::fromLatin1(kModify), m_pUpdate->isEnabled());
+        SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kModify), m_pUpdate->isEnabled());
         OnUpdate();
     }
     m_pList->RedrawItems();
@@ -600,24 +477,24 @@ void CPropPageMemberInfo::OnUpdate()
     const bool viewOnly = IsViewOnlyMode();
     if (selected >= 0 && caption == QLatin1String(kModify)) {
         if (!ResetDetails(true, true)) {
-            SetUpdateButton(QString::fromLatin1(kUpdate), m_pUpdate->isEnabled());
+            SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), m_pUpdate->isEnabled());
             return;
         }
         FindCoordinator(true);
         CMemberFields fields = RowFields(selected);
         fields.identityType = NormalIdentityType(fields.identityType);
         SetMemberFields(m_general, m_memberAddress, m_contact, fields);
-        LoadPages();
+        LoadMemberPages(m_general, m_memberAddress, m_contact);
         m_pList->SetCurrentRow(selected);
         if (!viewOnly)
-            SetUpdateButton(QString::fromLatin1(kUpdate), true);
+            SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), true);
         FindCoordinator(false);
         m_pList->SetItemSelected(selected, true);
         m_pList->RedrawItems();
         return;
     }
 
-    if (!SavePages())
+    if (!SaveMemberPages(m_general, m_memberAddress, m_contact))
         return;
     CMemberFields fields = GetMemberFields(m_general, m_memberAddress, m_contact);
     const int current = m_pList->GetCurrentRow();
@@ -627,12 +504,8 @@ void CPropPageMemberInfo::OnUpdate()
                         m_pList->GetItemText(row, COL_COUNTRY).toStdString()});
     const CMemberCheckResult result = CMemberChecks(EMemberVariant::Registration).Check(fields, list, current);
     if (!result.Passed()) {
-        if (m_pSheet->SetActivePage(result.nPage)) {
-            if (CToolTipPropertyPage* page = m_pSheet->GetPage(result.nPage)) {
-                if (QWidget* control = page->GetDlgItem(result.nControl))
-                    control->setFocus(Qt::OtherFocusReason);
-            }
-        }
+        if (QWidget* control = ShowMemberControl(*m_pSheet, result.nPage, result.nControl))
+            control->setFocus(Qt::OtherFocusReason);
         ShowMessage(result.Message(), MB_OK | MB_ICONSTOP, GetRCString(122));
         return;
     }
@@ -663,7 +536,7 @@ void CPropPageMemberInfo::OnSaveAsNew()
     }
     m_pList->SetCurrentRow(-1);
     m_pList->clearSelection();
-    SetUpdateButton(QString::fromLatin1(kUpdate), false);
+    SetMemberUpdateButton(*m_pUpdate, QString::fromLatin1(kUpdate), false);
     m_pList->RedrawItems();
     OnUpdate();
 }
@@ -709,7 +582,7 @@ void CPropPageMemberInfo::OnContactSelected()
         f.pager = text("pager_no");
         f.tel = text("tel_no");
         SetMemberFields(m_general, m_memberAddress, m_contact, f);
-        LoadPages();
+        LoadMemberPages(m_general, m_memberAddress, m_contact);
     }
     SaveXMLAndReleaseDoc(doc, "", 1);
     m_pContacts->CloseContacts();
@@ -717,49 +590,9 @@ void CPropPageMemberInfo::OnContactSelected()
 
 // ---- the member_group element
 
-std::string CPropPageMemberInfo::RoadCode(const std::string& name)
-{
-    if (name.empty())
-        return std::string();
-    auto found = m_lookups.find("road>" + name);
-    if (found == m_lookups.end())
-        found = m_lookups.emplace("road>" + name, CAppDB::GetAppDB().GetRoadCode(name)).first;
-    return found->second;
-}
-
-std::string CPropPageMemberInfo::RoadName(const std::string& code)
-{
-    if (code.empty())
-        return std::string();
-    auto found = m_lookups.find("road<" + code);
-    if (found == m_lookups.end())
-        found = m_lookups.emplace("road<" + code, CAppDB::GetAppDB().GetRoadDescription(code)).first;
-    return found->second;
-}
-
-std::string CPropPageMemberInfo::RoleCode(const std::string& description)
-{
-    if (description.empty())
-        return std::string();
-    auto found = m_lookups.find("role>" + description);
-    if (found == m_lookups.end())
-        found = m_lookups.emplace("role>" + description, CAppDB::GetAppDB().GetRoleCode(description)).first;
-    return found->second;
-}
-
-std::string CPropPageMemberInfo::RoleDescription(const std::string& code)
-{
-    if (code.empty())
-        return std::string();
-    auto found = m_lookups.find("role<" + code);
-    if (found == m_lookups.end())
-        found = m_lookups.emplace("role<" + code, CAppDB::GetAppDB().GetRoleDescription(code)).first;
-    return found->second;
-}
-
 std::string CPropPageMemberInfo::SaveToXml(CXmlDocument* pDoc, CXmlNode memberGroup)
 {
-    m_lookups.clear();
+    m_lookups.Clear();
     for (int row = 0; row < m_table.GetRowCount(); ++row) {
         const CXmlNode member = AddXMLLeafNode(pDoc, memberGroup, "member", "");
         if (!member)
@@ -774,14 +607,14 @@ std::string CPropPageMemberInfo::SaveToXml(CXmlDocument* pDoc, CXmlNode memberGr
                         continue;
                     const std::string description = roles->GetAt(r, 0);
                     AddXMLLeafNode(pDoc, role, "member_role_code_desc", description.c_str());
-                    AddXMLLeafNode(pDoc, role, "member_role_code", RoleCode(description).c_str());
+                    AddXMLLeafNode(pDoc, role, "member_role_code", m_lookups.RoleCode(description).c_str());
                     AddXMLLeafNode(pDoc, role, "professional_no", roles->GetAt(r, 1).c_str());
                 }
                 continue;
             }
             std::string text;
             if (leaf.column == LEAF_ROAD_CODE)
-                text = RoadCode(m_table.GetAt(row, COL_ROAD));
+                text = m_lookups.RoadCode(m_table.GetAt(row, COL_ROAD));
             else if (leaf.column == COL_FORMATTED)
                 text = m_table.GetAt(row, COL_FORMATTED) == "Y" ? "F" : "N";
             else
@@ -789,7 +622,7 @@ std::string CPropPageMemberInfo::SaveToXml(CXmlDocument* pDoc, CXmlNode memberGr
             AddXMLLeafNode(pDoc, member, leaf.element, text.c_str());
         }
     }
-    m_lookups.clear();
+    m_lookups.Clear();
     return std::string();
 }
 
@@ -798,7 +631,7 @@ std::string CPropPageMemberInfo::LoadFromXml(CXmlDocument*, CXmlNode memberGroup
     if (!memberGroup)
         return std::string();
     m_table.RemoveAll();
-    m_lookups.clear();
+    m_lookups.Clear();
     for (CXmlNode member = memberGroup.FirstChildElement("member"); member;
          member = member.NextSiblingElement("member")) {
         const int row = m_table.AddRow();
@@ -815,17 +648,17 @@ std::string CPropPageMemberInfo::LoadFromXml(CXmlDocument*, CXmlNode memberGroup
                 text = text == "Y" ? "Y" : "N";
             m_table.SetAt(row, leaf.column, text);
         }
-        m_table.SetAt(row, COL_ROAD, RoadName(ChildText(member, "road_code")));
+        m_table.SetAt(row, COL_ROAD, m_lookups.RoadName(ChildText(member, "road_code")));
         // A role is shown with the description the code table gives today.
         const CXmlNode group = Child(member, "member_role_group");
         for (CXmlNode role = group ? group.FirstChildElement("member_role") : CXmlNode(); role;
              role = role.NextSiblingElement("member_role")) {
             const int r = roles.AddRow();
-            roles.SetAt(r, 0, RoleDescription(ChildText(role, "member_role_code")));
+            roles.SetAt(r, 0, m_lookups.RoleDescription(ChildText(role, "member_role_code")));
             roles.SetAt(r, 1, ChildText(role, "professional_no"));
         }
     }
-    m_lookups.clear();
+    m_lookups.Clear();
     if (m_bInitialised) {
         // Loaded while shown: the sheet starts afresh over the new list.
         m_pList->SetCurrentRow(-1);

@@ -11,6 +11,7 @@
 // co-ordinator's "* " mark lives in the list only.
 
 #include "MemberFields.h"
+#include "MemberSheet.h"
 #include "MemberVariant.h"
 #include "PropPageMemberAddress.h"
 #include "PropPageMemberContact.h"
@@ -21,7 +22,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <string>
 
 class CHoverIconButton;
@@ -29,7 +29,7 @@ class CSortListCtrl;
 class CVarnelContactsCtrl;
 class QTreeWidgetItem;
 
-inline constexpr int kMemberColumns = 26;
+inline constexpr int kMemberColumns = MemberColumnCount(EMemberVariant::Registration);
 
 class CPropPageMemberInfo : public CToolTipPropertyPage, public CXmlExchange, public CMemberHost {
     Q_OBJECT
@@ -84,11 +84,6 @@ private:
     void OnItemActivated(QTreeWidgetItem* item);
     void OnContactSelected();
 
-    void SetUpdateButton(const QString& caption, bool bEnabled);
-    // The pages that have a window: controls into fields (false when a page
-    // refused a field), fields into controls.
-    bool SavePages();
-    void LoadPages();
     bool PagesPending(int nCurrent) const;
     CMemberFields RowFields(int nRow) const;
     void WriteRow(int nRow, const CMemberFields& fields);
@@ -97,11 +92,6 @@ private:
     // it is filled, else of the table; -1 when none.
     int FindCoordinatorRow() const;
     bool UsesList() const { return m_bInitialised; }
-
-    std::string RoadCode(const std::string& name);
-    std::string RoadName(const std::string& code);
-    std::string RoleCode(const std::string& description);
-    std::string RoleDescription(const std::string& code);
 
     CToolTipPropertySheet* m_pSheet = nullptr;
     CSortListCtrl* m_pList = nullptr;
@@ -114,5 +104,5 @@ private:
     // Bit n set when column n is shown.
     unsigned m_nVisibleColumns = 0;
     // Code-table lookups of one load or save.
-    std::map<std::string, std::string> m_lookups;
+    CMemberLookups m_lookups;
 };

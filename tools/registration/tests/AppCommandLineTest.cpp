@@ -1,6 +1,6 @@
 // The strict command line: what is accepted as typed, what is refused before
 // anything loads (exit status 2, the accepted forms shown and logged).
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantCommandLine.h"

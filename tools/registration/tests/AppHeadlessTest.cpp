@@ -1,7 +1,7 @@
 // The start-up's unattended modes: VARNEL_QUIT_WHEN_SHOWN closes as Cancel
 // once the dialog is shown; VARNEL_BREVANT_HEADLESS names a script that fills
 // the pages and presses Ok, and is refused unless it is plainly meant.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantDlg.h"

@@ -1,6 +1,6 @@
 // The program's log: its per-user folder and modes, the lines of a run, the
 // line layout, the size rule at start, and the log window.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantDlg.h"

@@ -1,6 +1,6 @@
 // What the start-up keeps for a run: the road rows of every road combo, read
 // once per process, and the database library, freed at exit.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantDlg.h"

@@ -1,7 +1,7 @@
 // The main dialog: the profile it opens or makes, Cancel and Esc, view-only
 // mode, the context menu with About and the log window, dropped files, and
 // pictures.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantDlg.h"
@@ -313,7 +313,7 @@ TEST_F(DlgBrevant, Pictures)
             CInfoTipWnd* tip = GetInfoTip();
             EXPECT_NE(tip, nullptr);
             if (tip != nullptr && tip->isVisible())
-                SaveComposite(dlg, {tip}, "brevant-dialog-infotip");
+                SaveCompositePicture(dlg, {tip}, "brevant-dialog-infotip");
             return static_cast<int>(QDialog::Rejected);
         }});
 }

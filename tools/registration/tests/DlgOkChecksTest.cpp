@@ -1,7 +1,7 @@
 // The main dialog's Ok check tables: records left unsaved, then the field
 // checks, with the messages in table order and the focus of the first; and
 // the reference's shape.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantOkChecks.h"
 #include "BrevantStrings.h"
@@ -78,7 +78,6 @@ protected:
     DlgOkChecks()
     {
         EnsureApplication();
-        RegisterBrevantStrings();
     }
 };
 

@@ -3,7 +3,7 @@
 // call, a read-only folder, no library or no export, a database that cannot
 // be opened), after which the earlier file is byte-identical and the row as it
 // was.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantStrings.h"

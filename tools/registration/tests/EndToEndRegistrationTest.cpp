@@ -2,7 +2,7 @@
 // as a user drives it: NEW_PROJ on the Temp profile with every page filled,
 // then Ok; EDIT_PROJ on it with a new serial number; VIEW_PROJ. The files are
 // compared with golden files written by hand from the profile's format.
-#include "AppTestSupport.h"
+#include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
 #include "BrevantDlg.h"

@@ -1,8 +1,8 @@
 // The contacts control on the members page: a contact chosen in the address
 // book (the user's own, in the test's data folder) is copied into the member
 // pages as a new member.
-#include "MemberInfoTestSupport.h"
 #include "Prompter.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 #include "VarnelContactsCtrl.h"
 
@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace membertest {
+namespace brevant_test {
 namespace {
 
 // A contact of the address book: an unformatted address, so that it shows the
@@ -177,4 +177,4 @@ TEST_F(MemberContacts, InViewOnlyModeAChosenContactOnlyClosesTheBook)
 }
 
 }  // namespace
-}  // namespace membertest
+}  // namespace brevant_test

@@ -1,13 +1,13 @@
 // The project co-ordinator: its mark in the list, one co-ordinator per
 // project, and the professional number its roles give the reference.
-#include "MemberInfoTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
 
-namespace membertest {
+namespace brevant_test {
 namespace {
 
 using MemberCoordinator = MemberInfoTest;
@@ -141,4 +141,4 @@ TEST_F(MemberCoordinator, SaveAsNewOfTheCoordinatorMakesNoSecondOne)
 }
 
 }  // namespace
-}  // namespace membertest
+}  // namespace brevant_test

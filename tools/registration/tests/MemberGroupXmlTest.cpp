@@ -2,7 +2,7 @@
 // through the page are written as the hand-written golden file; the golden
 // file, and member elements that are partial or hostile, load back.
 #include "Golden.h"
-#include "MemberInfoTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 #include "XLVSdk.h"
 #include "XmlDoc.h"
@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace membertest {
+namespace brevant_test {
 namespace {
 
 std::string ReadFile(const fs::path& path)
@@ -300,4 +300,4 @@ TEST_F(MemberGroupXml, HostileMembersCanBeShownLoadedAndAreRefusedWhenStored)
 }
 
 }  // namespace
-}  // namespace membertest
+}  // namespace brevant_test

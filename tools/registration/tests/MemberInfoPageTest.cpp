@@ -2,8 +2,8 @@
 // question about pending edits, deleting, the member checks and the main
 // dialog's way into the page.
 #include "HoverIconButton.h"
-#include "MemberInfoTestSupport.h"
 #include "Prompter.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 #include "XLVSdk.h"
 
@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace membertest {
+namespace brevant_test {
 namespace {
 
 const char* const kDiscard = "Data has been edited.\nDo you want to discard changes?";
@@ -323,4 +323,4 @@ TEST_F(MemberInfoPage, TheProgramsTableHoldsEveryTextThePagesAskFor)
 }
 
 }  // namespace
-}  // namespace membertest
+}  // namespace brevant_test

@@ -1,5 +1,5 @@
 // The members page when a project is only viewed, and pictures of the page.
-#include "MemberInfoTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 #include "WidgetPicture.h"
 
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace membertest {
+namespace brevant_test {
 namespace {
 
 const char* const kTwoMembers =
@@ -101,4 +101,4 @@ TEST_F(MemberViewOnly, Pictures)
 }
 
 }  // namespace
-}  // namespace membertest
+}  // namespace brevant_test

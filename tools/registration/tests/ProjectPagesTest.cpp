@@ -7,7 +7,7 @@
 #include "HoverIconButton.h"
 #include "InfoTipWnd.h"
 #include "ListCtrl.h"
-#include "ProjectTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 #include "XLVSdk.h"
 #include "XmlDoc.h"
@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace brevant_test;
 
 namespace {
 

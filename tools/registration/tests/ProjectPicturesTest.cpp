@@ -2,7 +2,7 @@
 // as a user would fill them (saved when VARNEL_SCREENSHOTS names a folder).
 #include "DropListCombo.h"
 #include "InfoTipWnd.h"
-#include "ProjectTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "SortListCtrl.h"
 #include "WidgetPicture.h"
 
@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using namespace brevant_test;
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST_F(ProjectPictures, FieldCheckInfoTip)
     ASSERT_NE(GetInfoTip(), nullptr);
     EXPECT_TRUE(lot->hasFocus()) << "a failed check keeps the focus";
     EXPECT_EQ(GetInfoTip()->GetText().trimmed(), QStringLiteral("Invalid Input"));
-    SaveComposite(*m_dialog, {GetInfoTip()}, "project-infotip");
+    SaveCompositePicture(*m_dialog, {GetInfoTip()}, "project-infotip");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // from the file's format, with the time zone fixed.
 #include "Golden.h"
 #include "ProjectRules.h"
-#include "ProjectTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "TempDir.h"
 #include "XLVSdk.h"
 #include "XmlDoc.h"
@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using namespace brevant_test;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // of the profile file, the location parts and the checks before a record is
 // stored.
 #include "ProjectRules.h"
-#include "ProjectTestSupport.h"
+#include "RegistrationTestSupport.h"
 #include "XLVSdk.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+using namespace brevant_test;
 
 namespace {
 
@@ -189,7 +191,7 @@ TEST(ProjectLocation, RoadsAndTheWhole)
 
 class ProjectRecordChecks : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureProjectTestApplication(); }
+    void SetUp() override { EnsureApplication(); }
 };
 
 TEST_F(ProjectRecordChecks, LandLots)

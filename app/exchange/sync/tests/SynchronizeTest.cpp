@@ -10,6 +10,7 @@
 #include "StringUtil.h"
 #include "ScriptedDialogRunner.h"
 #include "Utility.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,27 +25,7 @@
 
 namespace {
 
-// The login library's shared state of this test process, apart from every
-// other process, unless another test of the program has set it apart already.
-struct CLoginStateOfThisProcess {
-    pid_t pid = ::getpid();
-    CTempDir keys;
-    std::string segment;
-    CLoginStateOfThisProcess()
-    {
-        if (std::getenv("VARNEL_LVSDK_SHM") != nullptr)
-            return;
-        segment = "/VARNEL.LVSDK_SH.sync-test-" + std::to_string(::getpid());
-        setenv("VARNEL_LVSDK_SHM", segment.c_str(), 1);
-        setenv("VARNEL_LVSDK_KEYFILE", (keys.Path() / "LVSDK.key").c_str(), 1);
-    }
-    ~CLoginStateOfThisProcess()
-    {
-        if (!segment.empty() && ::getpid() == pid)
-            ::shm_unlink(segment.c_str());
-    }
-};
-const CLoginStateOfThisProcess g_loginState;
+const CLvsdkSegment g_segment("sync-test", CLvsdkSegment::EKeyFile::OwnFolder);
 
 const char kE8650[] = "E8650 - Unable to continue with the current process. A newer version of Varnel is available "
                       "on the server.\nYou  are required to install the latest version of Varnel.";

@@ -11,6 +11,7 @@
 #include "ScriptedPrompter.h"
 #include "ServiceDouble.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 #include "UiTestSupport.h"
 #include "WidgetPicture.h"
 #include "properties/FormTemplatePage.h"
@@ -36,24 +37,7 @@ namespace fs = std::filesystem;
 
 constexpr char kPassword[] = "Wonder1and";
 
-// The login library's shared state of this test process, apart from every
-// other process (set before the library is first used).
-struct CLoginStateOfThisProcess {
-    pid_t pid = ::getpid();
-    CTempDir keys;
-    std::string segment = "/VARNEL.LVSDK_SH.ui-test-" + std::to_string(::getpid());
-    CLoginStateOfThisProcess()
-    {
-        setenv("VARNEL_LVSDK_SHM", segment.c_str(), 1);
-        setenv("VARNEL_LVSDK_KEYFILE", (keys.Path() / "LVSDK.key").c_str(), 1);
-    }
-    ~CLoginStateOfThisProcess()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(segment.c_str());
-    }
-};
-const CLoginStateOfThisProcess g_loginState;
+const CLvsdkSegment g_segment("ui-test", CLvsdkSegment::EKeyFile::OwnFolder);
 
 class CFrameRecord : public CMainFrameInterface {
 public:

@@ -7,6 +7,7 @@
 #include "LVSDK.h"
 #include "ServiceDouble.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 #include "WidgetPicture.h"
 #include "frame/CommandIds.h"
 #include "workarea/AddExistingProjectCommands.h"
@@ -340,24 +341,7 @@ TEST_F(AddExistingProjectTest, AFailedRowLeavesNothingOfItsProject)
     EXPECT_EQ(Int("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='A1' AND WORK_NODE_ID<>0"), 1);
 }
 
-// The login library's shared state of this test process, apart from every
-// other process (set before the library is first used).
-struct CLoginStateOfThisProcess {
-    pid_t pid = ::getpid();
-    CTempDir keys;
-    std::string segment = "/VARNEL.LVSDK_SH.add-project-" + std::to_string(::getpid());
-    CLoginStateOfThisProcess()
-    {
-        setenv("VARNEL_LVSDK_SHM", segment.c_str(), 1);
-        setenv("VARNEL_LVSDK_KEYFILE", (keys.Path() / "LVSDK.key").c_str(), 1);
-    }
-    ~CLoginStateOfThisProcess()
-    {
-        if (::getpid() == pid)
-            ::shm_unlink(segment.c_str());
-    }
-};
-const CLoginStateOfThisProcess g_loginState;
+const CLvsdkSegment g_segment("add-project", CLvsdkSegment::EKeyFile::OwnFolder);
 
 constexpr char kPassword[] = "Wonder1and";
 
