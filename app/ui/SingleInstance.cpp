@@ -4,18 +4,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace {
 
 constexpr char kActivate[] = "activate\n";
+// A later start sends one short line; anything longer is not one of ours.
+constexpr qsizetype kMaxLine = 64;
+constexpr int kWaitMs = 1000;
 
 // A folder that is the user's own and that nobody else may enter.
 bool IsPrivateFolder(const QString& folder)
@@ -49,6 +58,56 @@ QString PrivateFolder()
     return IsPrivateFolder(folder) ? folder : QString();
 }
 
+// The address of a socket file; false when the path does not fit one.
+bool SocketAddress(const QString& path, sockaddr_un& address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    return true;
+}
+
+// Waits until the descriptor is ready for the events or the time is up.
+bool WaitFor(int fd, short nEvents, int nTimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, nEvents, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (n > 0)
+            return (p.revents & nEvents) != 0 && (p.revents & (POLLERR | POLLNVAL)) == 0;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A listening socket bound at the path, for its user only; -1 when the path is
+// taken (errno EADDRINUSE) or the socket cannot be made.
+int ListenAt(const sockaddr_un& address)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int nError = errno;
+        ::close(fd);
+        errno = nError;
+        return -1;
+    }
+    ::chmod(address.sun_path, 0600);
+    if (::listen(fd, 8) != 0) {
+        ::unlink(address.sun_path);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 CSingleInstance::CSingleInstance(const std::string& appName, const std::string& key)
@@ -60,8 +119,20 @@ CSingleInstance::CSingleInstance(const std::string& appName, const std::string& 
 
 CSingleInstance::~CSingleInstance()
 {
-    if (m_pServer)
-        m_pServer->close();
+    CloseServer();
+}
+
+void CSingleInstance::CloseServer()
+{
+    while (!m_peers.empty())
+        DropPeer(m_peers.begin()->first);
+    m_pServerNotifier.reset();
+    if (m_nServer >= 0) {
+        ::close(m_nServer);
+        m_nServer = -1;
+        // The socket file goes with the server, as a closed one leaves nobody to answer.
+        ::unlink(QFile::encodeName(m_serverPath).constData());
+    }
 }
 
 QString CSingleInstance::LockFilePath() const
@@ -96,52 +167,100 @@ bool CSingleInstance::Acquire()
 
 bool CSingleInstance::ActivateRunning()
 {
-    if (SocketPath().isEmpty())
+    sockaddr_un address{};
+    if (!SocketAddress(SocketPath(), address))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(SocketPath());
-    if (!socket.waitForConnected(1000))
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
-    socket.write(kActivate);
-    const bool sent = socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
-    return sent;
+    bool bSent = false;
+    int nResult = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (nResult != 0 && (errno == EAGAIN || errno == EINPROGRESS) && WaitFor(fd, POLLOUT, kWaitMs)) {
+        int nError = 0;
+        socklen_t nLength = sizeof nError;
+        nResult = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nLength) == 0 && nError == 0 ? 0 : -1;
+    }
+    if (nResult == 0 && WaitFor(fd, POLLOUT, kWaitMs)) {
+        const auto nLength = static_cast<ssize_t>(sizeof kActivate - 1);
+        bSent = ::send(fd, kActivate, static_cast<std::size_t>(nLength), MSG_NOSIGNAL) == nLength;
+    }
+    ::close(fd);
+    return bSent;
 }
 
 bool CSingleInstance::Listen(std::function<void()> onActivate)
 {
     m_onActivate = std::move(onActivate);
-    if (!m_pServer) {
-        m_pServer = std::make_unique<QLocalServer>();
-        m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_pServer.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
-    }
-    if (m_pServer->isListening())
+    if (m_nServer >= 0)
         return true;
     const QString socketPath = SocketPath();
-    if (socketPath.isEmpty())
+    sockaddr_un address{};
+    if (socketPath.isEmpty() || !SocketAddress(socketPath, address))
         return false;
-    if (m_pServer->listen(socketPath))
-        return true;
-    // A socket left behind by an instance that ended without closing it: we hold
-    // the lock, so nobody else serves that name.
-    QLocalServer::removeServer(socketPath);
-    return m_pServer->listen(socketPath);
+    int fd = ListenAt(address);
+    if (fd < 0 && errno == EADDRINUSE) {
+        // A socket left behind by an instance that ended without closing it: we
+        // hold the lock, so nobody else serves that name.
+        ::unlink(address.sun_path);
+        fd = ListenAt(address);
+    }
+    if (fd < 0)
+        return false;
+    m_nServer = fd;
+    m_serverPath = socketPath;
+    m_pServerNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_pServerNotifier.get(), &QSocketNotifier::activated, this, &CSingleInstance::OnNewConnection);
+    return true;
 }
 
 void CSingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto handle = [this, socket]() {
-            if (!socket->canReadLine())
-                return;
-            const QByteArray line = socket->readLine();
-            socket->disconnectFromServer();
-            if (line == kActivate && m_onActivate)
-                m_onActivate();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, handle);
-        handle();
+    for (;;) {
+        const int fd = ::accept4(m_nServer, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        CPeer& peer = m_peers[fd];
+        peer.pNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(peer.pNotifier.get(), &QSocketNotifier::activated, this, [this, fd] { OnPeerReadable(fd); });
+        OnPeerReadable(fd);
     }
+}
+
+void CSingleInstance::OnPeerReadable(int fd)
+{
+    const auto it = m_peers.find(fd);
+    if (it == m_peers.end())
+        return;
+    QByteArray& line = it->second.line;
+    for (;;) {
+        char buffer[kMaxLine];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;  // the rest of the line comes later
+        if (n <= 0) {
+            DropPeer(fd);  // closed before its line was whole
+            return;
+        }
+        line.append(buffer, n);
+        const qsizetype nEnd = line.indexOf('\n');
+        if (nEnd >= 0 || line.size() > kMaxLine) {
+            const bool bActivate = nEnd >= 0 && line.left(nEnd + 1) == kActivate;
+            DropPeer(fd);
+            if (bActivate && m_onActivate)
+                m_onActivate();
+            return;
+        }
+    }
+}
+
+void CSingleInstance::DropPeer(int fd)
+{
+    const auto it = m_peers.find(fd);
+    if (it == m_peers.end())
+        return;
+    it->second.pNotifier.reset();
+    m_peers.erase(it);
+    ::close(fd);
 }

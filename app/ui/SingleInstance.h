@@ -2,17 +2,21 @@
 // One running program per user and application folder. The first start holds a
 // lock file; once its main window exists it listens on a local socket of the same
 // name. A later start finds the lock taken, asks the first one (when it listens)
-// to bring its window forward, and ends.
+// to bring its window forward, and ends. The socket is a plain Unix socket
+// watched by the event loop: Qt's network library would cost every start the
+// loading of it and of the Kerberos and proxy libraries under it.
 
 #include "FrameInterface.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 class CSingleInstance : public QObject, public CInstanceGuard {
     Q_OBJECT
@@ -44,10 +48,22 @@ public:
     bool Listen(std::function<void()> onActivate) override;
 
 private:
+    // A later start's connection, read until its line is whole.
+    struct CPeer {
+        std::unique_ptr<QSocketNotifier> pNotifier;
+        QByteArray line;
+    };
+
+    void CloseServer();
     void OnNewConnection();
+    void OnPeerReadable(int fd);
+    void DropPeer(int fd);
 
     QString m_name;
     std::unique_ptr<QLockFile> m_pLock;
-    std::unique_ptr<QLocalServer> m_pServer;
+    int m_nServer = -1;
+    QString m_serverPath;
+    std::unique_ptr<QSocketNotifier> m_pServerNotifier;
+    std::map<int, CPeer> m_peers;
     std::function<void()> m_onActivate;
 };

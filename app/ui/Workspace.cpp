@@ -5,6 +5,7 @@
 #include "PalodinApp.h"
 #include "SingleInstance.h"
 #include "Utility.h"
+#include "frame/DeferredIconStyle.h"
 #include "frame/MainFrame.h"
 #include "properties/PropertyFormView.h"
 #include "submitted/SubmitTreeView.h"
@@ -34,6 +35,7 @@ void InstallWorkspace(CPalodinApp& app)
 #ifdef VARNEL_HAVE_LVSDK
     SetServerInfoReader(&ReadServerInfo);
 #endif
+    CDeferredIconStyle::Install();
     static CQtWorkspaceDialogs dialogs;
     SetWorkspaceDialogs(&dialogs);
     // The area panes, one factory each; an area without one shows a placeholder.

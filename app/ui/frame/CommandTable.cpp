@@ -204,6 +204,8 @@ void CCommandTable::Apply(QAction* pAction, const CCommandState& state)
 
 void CCommandTable::UpdateStates()
 {
+    // A refresh asked for earlier is done by this one.
+    m_bUpdateQueued = false;
     for (const auto& [nId, pAction] : m_actions)
         Apply(pAction, State(nId));
 }
@@ -214,8 +216,8 @@ void CCommandTable::UpdateStatesLater()
         return;
     m_bUpdateQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_bUpdateQueued = false;
-        UpdateStates();
+        if (m_bUpdateQueued)
+            UpdateStates();
     });
 }
 

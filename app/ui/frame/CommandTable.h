@@ -65,7 +65,8 @@ public:
     // Runs it after the current event, as a posted command.
     void Post(int nId);
     // Refreshes every action's enabled state and check mark now, or once after
-    // the current event (many changes in a row ask for one refresh).
+    // the current event (many changes in a row ask for one refresh; a refresh
+    // now does what was asked for before it).
     void UpdateStates();
     void UpdateStatesLater();
 

@@ -68,11 +68,13 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     SetUpFrameCommands();
     m_pCommands->SetChain([this] { return RoutingChain(); });
 
-    OnCreateClient();
-    CreateMenus();
-
+    // The splash first: shown at once while the panes are made, and before any
+    // of their work is pending, which its showing would run early.
     CSplashWindow::EnableSplash(true);
     CSplashWindow::ShowSplash(this);
+
+    OnCreateClient();
+    CreateMenus();
 
     m_pStatusBar = new CBitmapStatusBar(this);
     setStatusBar(m_pStatusBar);
@@ -134,7 +136,7 @@ CMainFrame::CMainFrame(CPalodinApp& app, CPalodinDoc& doc) : m_app(app), m_doc(d
     if (QClipboard* pClipboard = QGuiApplication::clipboard())
         connect(pClipboard, &QClipboard::dataChanged, m_pCommands, &CCommandTable::UpdateStatesLater);
     SetChildProgramObserver([this](bool bRunning) { OnChildProgram(bRunning); });
-    m_pCommands->UpdateStates();
+    RefreshCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -173,6 +175,28 @@ void CMainFrame::SetUpFrameCommands()
     m_frameCommands.On(ID_PREV_PANE, [this] { OnNextPane(-1); });
 }
 
+void CMainFrame::RefreshCommands()
+{
+    // Before the window is shown nobody sees a command's state: the start asks
+    // for a refresh at several steps, and the one before the window shows does
+    // them all.
+    if (isVisible())
+        m_pCommands->UpdateStates();
+    else
+        m_pCommands->UpdateStatesLater();
+}
+
+CFrameSwitches CMainFrame::Switches()
+{
+    // The shortcut bar, the toolbars and the menus are made one after the
+    // other from the same switches, each a query: read once for the three.
+    if (!m_switches) {
+        m_switches = CFrameSwitches::Read(*m_app.m_pConfig);
+        QTimer::singleShot(0, this, [this] { m_switches.reset(); });
+    }
+    return *m_switches;
+}
+
 std::vector<CCommandHandler*> CMainFrame::RoutingChain()
 {
     CCommandHandler* pView = m_pActiveView.isNull() ? nullptr : m_pActiveView->GetController();
@@ -206,10 +230,12 @@ void CMainFrame::OnCreateClient()
     m_pOuter = new CFlatSplitterWnd(Qt::Horizontal, this);
     m_pOuter->setObjectName(QString::number(AFX_IDW_PANE_FIRST));
     m_pShortcutBar = new CShortcutBar(m_pOuter);
-    std::vector<QPixmap> images;
+    // Drawn when an item first shows its image: the switches leave some unused.
+    std::vector<QIcon> images;
     for (int i = 0; i < kShortcutImages; ++i)
-        images.push_back(RenderPicture("shortcuts/" + std::to_string(i),
-                                       QSize(CShortcutBar::kIconSize, CShortcutBar::kIconSize)));
+        images.push_back(DeferredIcon([name = "shortcuts/" + std::to_string(i)] {
+            return QIcon(RenderPicture(name, QSize(CShortcutBar::kIconSize, CShortcutBar::kIconSize)));
+        }));
     m_pShortcutBar->SetImageList(std::move(images));
     connect(m_pShortcutBar, &CShortcutBar::Notify, this, &CMainFrame::OnOutBarNotify);
     m_pOuter->addWidget(m_pShortcutBar);
@@ -352,7 +378,7 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::PruneMenus()
 {
-    const CFrameSwitches switches = CFrameSwitches::Read(*m_app.m_pConfig);
+    const CFrameSwitches switches = Switches();
     const QList<QAction*> menus = menuBar()->actions();
     const std::vector<CMenuModel>& models = MainMenuModel();
     for (std::size_t i = 0; i < models.size() && static_cast<int>(i) < menus.size(); ++i) {
@@ -370,12 +396,14 @@ void CMainFrame::PruneMenus()
             if (nId != 0)
                 m_pCommands->SetPruned(nId, IsMenuItemPruned(nId, switches));
     }
-    m_pCommands->UpdateStates();
+    // The last of the three steps.
+    m_switches.reset();
+    RefreshCommands();
 }
 
 void CMainFrame::CreateToolBars()
 {
-    const CFrameSwitches switches = CFrameSwitches::Read(*m_app.m_pConfig);
+    const CFrameSwitches switches = Switches();
     delete m_pProjectToolBar;
     delete m_pMainToolBar;
     auto make = [this](const char* pszName, const std::vector<int>& buttons) {
@@ -411,12 +439,12 @@ void CMainFrame::CreateToolBars()
         pButton->setFixedSize(size);
     m_pProjectToolBar->setProperty("shown", switches.bProject);
     m_pProjectToolBar->setVisible(switches.bProject);
-    m_pCommands->UpdateStates();
+    RefreshCommands();
 }
 
 void CMainFrame::FillShortcutBar()
 {
-    const CFrameSwitches switches = CFrameSwitches::Read(*m_app.m_pConfig);
+    const CFrameSwitches switches = Switches();
     m_pShortcutBar->RemoveAllItems();
     m_pShortcutBar->AddFolder("Shortcuts", 0);
     int nIndex = 0;

@@ -13,10 +13,12 @@
 #include "BrowserView.h"
 #include "CommandHandler.h"
 #include "FrameInterface.h"
+#include "FrameModel.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class CAppCommands;
 class CBitmapStatusBar;
@@ -132,6 +134,11 @@ private:
     void OnNextPane(int nStep);
     void OnFocusChanged(QWidget* pNow);
     std::vector<CCommandHandler*> RoutingChain();
+    // The command states now while the window is shown, else once before it shows.
+    void RefreshCommands();
+    // The switches the bars and menus follow, read once for a run of the steps
+    // that make them.
+    CFrameSwitches Switches();
     std::vector<CNode*> ActiveSelection();
     void OnChildProgram(bool bRunning);
 
@@ -165,6 +172,7 @@ private:
     int m_nSkippedTicks = 0;
     bool m_bInCheck = false;
     bool m_bIndicatorQueued = false;
+    std::optional<CFrameSwitches> m_switches;
     int m_nActivations = 0;
     bool m_bClosed = false;
     bool m_bChildProgram = false;

@@ -14,11 +14,11 @@ QString PicturePath(const std::string& name)
     return QStringLiteral(":/pictures/%1.svg").arg(QString::fromStdString(name));
 }
 
-// An icon whose drawing is read when it is first drawn: the program makes
+// An icon whose pictures are made when it is first drawn: the program makes
 // icons for every command at its start, and most stand in menus not yet open.
 class CDeferredIconEngine final : public QIconEngine {
 public:
-    explicit CDeferredIconEngine(QString path) : m_path(std::move(path)) {}
+    explicit CDeferredIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
 
     void paint(QPainter* pPainter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -42,7 +42,7 @@ public:
     }
     QIconEngine* clone() const override
     {
-        auto* pCopy = new CDeferredIconEngine(m_path);
+        auto* pCopy = new CDeferredIconEngine(m_make);
         pCopy->m_icon = m_icon;
         return pCopy;
     }
@@ -53,11 +53,11 @@ private:
     const QIcon& Icon()
     {
         if (!m_icon)
-            m_icon = QIcon(m_path);
+            m_icon = m_make();
         return *m_icon;
     }
 
-    QString m_path;
+    std::function<QIcon()> m_make;
     std::optional<QIcon> m_icon;
 };
 
@@ -79,7 +79,12 @@ QIcon LoadPicture(const std::string& name)
 {
     InitPictures();
     const QString path = PicturePath(name);
-    return QFile::exists(path) ? QIcon(new CDeferredIconEngine(path)) : QIcon();
+    return QFile::exists(path) ? DeferredIcon([path] { return QIcon(path); }) : QIcon();
+}
+
+QIcon DeferredIcon(std::function<QIcon()> make)
+{
+    return QIcon(new CDeferredIconEngine(std::move(make)));
 }
 
 QPixmap RenderPicture(const std::string& name, const QSize& size)

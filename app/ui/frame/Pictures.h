@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <functional>
 #include <string>
 
 // The picture as an icon (drawn at whatever size it is shown); a null icon
@@ -12,3 +13,6 @@
 QIcon LoadPicture(const std::string& name);
 // The picture drawn at a size; a null pixmap when there is none.
 QPixmap RenderPicture(const std::string& name, const QSize& size);
+// An icon that asks the maker for its pictures only when it is first drawn or
+// measured (icons of buttons that are seldom shown).
+QIcon DeferredIcon(std::function<QIcon()> make);

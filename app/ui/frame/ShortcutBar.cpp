@@ -59,7 +59,7 @@ int CShortcutBar::InsertItem(int nIndex, const QString& text, int nImage, int nD
     pButton->setAutoRaise(true);
     pButton->setIconSize(QSize(kIconSize, kIconSize));
     if (nImage >= 0 && nImage < static_cast<int>(m_images.size()))
-        pButton->setIcon(QIcon(m_images[static_cast<std::size_t>(nImage)]));
+        pButton->setIcon(m_images[static_cast<std::size_t>(nImage)]);
     pButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pColumnLayout->insertWidget(nAt, pButton);
     m_items.insert(m_items.begin() + nAt, CItem{pButton, text, nImage, nData});

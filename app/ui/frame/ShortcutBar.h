@@ -5,7 +5,7 @@
 // index; the owner decides what the item's action does.
 
 #include <QFrame>
-#include <QPixmap>
+#include <QIcon>
 #include <vector>
 
 class QPushButton;
@@ -28,7 +28,7 @@ public:
     explicit CShortcutBar(QWidget* pParent = nullptr);
 
     // The image list: image i is drawn for an item of image i.
-    void SetImageList(std::vector<QPixmap> images) { m_images = std::move(images); }
+    void SetImageList(std::vector<QIcon> images) { m_images = std::move(images); }
     // The one folder and its data.
     void AddFolder(const QString& name, int nData);
     // Inserts an item at an index of the folder; the index it got.
@@ -53,7 +53,7 @@ private:
         int nImage;
         int nData;
     };
-    std::vector<QPixmap> m_images;
+    std::vector<QIcon> m_images;
     std::vector<CItem> m_items;
     QPushButton* m_pFolder = nullptr;
     QWidget* m_pColumn = nullptr;

@@ -55,15 +55,35 @@ CFormTemplatePage::CFormTemplatePage(CPalodinDoc& doc, QWidget* pParent)
 {
     setObjectName("129");
     resize(Dlu(this, 0, 0, 282, 266).size());
+    m_commands.SetConfirm([this](const std::vector<CTemplateForm*>& forms) {
+        CDownloadTemplatesDlg dialog(forms, this);
+        return RunDialog(dialog) == QDialog::Accepted;
+    });
+    m_commands.SetRefresh([this](CTemplateForm* pForm) { OnDocumentUpdate(HINT_TEMPLATE_FORM_CHANGED, pForm); });
+}
+
+void CFormTemplatePage::Build()
+{
+    if (m_pTree != nullptr)
+        return;
+    // The layout takes the page's design size and the controls' places in it
+    // as they stand when it starts; the page may have been sized since.
+    const QSize size = this->size();
+    const QSize design = Dlu(this, 0, 0, 282, 266).size();
+    resize(design);
     auto* pLabel = new QLabel(QStringLiteral("Local Form Template:"), this);
     pLabel->setObjectName("-1");
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->setGeometry(Dlu(this, 7, 7, 120, 8));
-    m_pTree = new CTemplateTree(doc, this);
+    m_pTree = new CTemplateTree(m_doc, this);
     m_pTree->setGeometry(Dlu(this, 7, 18, 268, 218));
     auto* pButton = new QPushButton(QStringLiteral("Download"), this);
     pButton->setObjectName("1049");
     pButton->setGeometry(Dlu(this, 200, 240, 75, 20));
+    // Shown with the page, also when it is shown already.
+    for (QWidget* pChild : {static_cast<QWidget*>(pLabel), static_cast<QWidget*>(m_pTree),
+                            static_cast<QWidget*>(pButton)})
+        pChild->setVisible(true);
 
     // Page start: the tree fills the page, the button keeps to the corner.
     m_pGeometry = new CGeometry(this, GeometryHost::Page);
@@ -74,18 +94,40 @@ CFormTemplatePage::CFormTemplatePage(CPalodinDoc& doc, QWidget* pParent)
     m_pDownload->SetIcon(191, 191, 32, 32);
     m_pDownload->SetFlat(false);
     connect(m_pDownload, &QPushButton::clicked, this, &CFormTemplatePage::OnDownload);
+    resize(size);
+    m_pGeometry->OnSize(size);
+    emit Built();
+}
 
-    m_commands.SetConfirm([this](const std::vector<CTemplateForm*>& forms) {
-        CDownloadTemplatesDlg dialog(forms, this);
-        return RunDialog(dialog) == QDialog::Accepted;
-    });
-    m_commands.SetRefresh([this](CTemplateForm* pForm) { OnDocumentUpdate(HINT_TEMPLATE_FORM_CHANGED, pForm); });
+CTemplateTree* CFormTemplatePage::Tree() const
+{
+    const_cast<CFormTemplatePage*>(this)->Build();
+    return m_pTree;
+}
+
+CIconButton* CFormTemplatePage::DownloadButton() const
+{
+    const_cast<CFormTemplatePage*>(this)->Build();
+    return m_pDownload;
+}
+
+CGeometry& CFormTemplatePage::Geometry() const
+{
+    const_cast<CFormTemplatePage*>(this)->Build();
+    return *m_pGeometry;
+}
+
+void CFormTemplatePage::showEvent(QShowEvent* pEvent)
+{
+    Build();
+    QWidget::showEvent(pEvent);
 }
 
 CFormTemplatePage::~CFormTemplatePage() = default;
 
 void CFormTemplatePage::OnDocumentUpdate(int nHint, CNode* pNode)
 {
+    Build();
     if (nHint == HINT_TEMPLATE_FORM_CHANGED)
         m_pTree->RefreshNode(pNode);
     else
@@ -95,6 +137,7 @@ void CFormTemplatePage::OnDocumentUpdate(int nHint, CNode* pNode)
 
 void CFormTemplatePage::OnSetActive()
 {
+    Build();
     if (m_bStale) {
         m_pTree->Rebuild();
         m_bStale = false;

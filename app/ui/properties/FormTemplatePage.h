@@ -4,6 +4,8 @@
 // button) at its bottom-right corner. The tree is rebuilt when the page is
 // shown after the templates changed (the stale flag), and the download runs in
 // CFormTemplateCommands; its confirmation is the "Download Templates" dialog.
+// The page stands behind "Properties" at the start: its controls are made
+// when it is first shown or asked for.
 
 #include "properties/Geometry.h"
 #include "templates/FormTemplateCommands.h"
@@ -44,15 +46,27 @@ public:
     void SetStale() { m_bStale = true; }
     bool IsStale() const { return m_bStale; }
 
-    CTemplateTree* Tree() const { return m_pTree; }
-    CIconButton* DownloadButton() const { return m_pDownload; }
+    // The controls, made at the first call.
+    CTemplateTree* Tree() const;
+    CIconButton* DownloadButton() const;
+    CGeometry& Geometry() const;
     CFormTemplateCommands& Commands() { return m_commands; }
-    CGeometry& Geometry() const { return *m_pGeometry; }
+    bool IsBuilt() const { return m_pTree != nullptr; }
 
     // Download (BN_CLICKED on 1049).
     void OnDownload();
 
+signals:
+    // The controls have been made.
+    void Built();
+
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
+    // Makes the controls at their design places, once.
+    void Build();
+
     CPalodinDoc& m_doc;
     CTemplateTree* m_pTree = nullptr;
     CIconButton* m_pDownload = nullptr;

@@ -115,8 +115,16 @@ CPropertyFormView::CPropertyFormView(CPalodinDoc& doc, QWidget* pParent) : CPalo
     m_pScroll->setWidget(m_pForm);
     WatchForActivation(m_pSheet);
     WatchForActivation(m_pSheet->PropertiesPage()->Browser());
-    WatchForActivation(m_pSheet->TemplatePage()->Tree());
-    WatchForActivation(m_pSheet->TemplatePage()->Tree()->viewport());
+    // The template page makes its tree when it is first shown.
+    CFormTemplatePage* pTemplates = m_pSheet->TemplatePage();
+    auto watchTree = [this, pTemplates] {
+        WatchForActivation(pTemplates->Tree());
+        WatchForActivation(pTemplates->Tree()->viewport());
+    };
+    if (pTemplates->IsBuilt())
+        watchTree();
+    else
+        connect(pTemplates, &CFormTemplatePage::Built, this, watchTree);
 }
 
 void CPropertyFormView::OnUpdate(int nHint, CNode* pNode)

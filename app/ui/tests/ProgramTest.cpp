@@ -7,7 +7,6 @@
 #include "UiTestSupport.h"
 
 #include <QFile>
-#include <QLocalServer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -83,7 +82,7 @@ TEST(ProgramTest, SecondStartEndsAtOnceWhileTheFirstRuns)
     // them over); the test leaves nothing.
     CSingleInstance guard(CPalodinApp::GetAppName(), folder.Path().string());
     QFile::remove(guard.LockFilePath());
-    QLocalServer::removeServer(guard.SocketPath());
+    QFile::remove(guard.SocketPath());
 }
 
 } // namespace

@@ -9,14 +9,21 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -53,7 +60,117 @@ unsigned Mode(const fs::path& path)
     return st.st_mode & 07777;
 }
 
+// A connection to the guard's socket as any program of the user could make.
+class CRawPeer {
+public:
+    explicit CRawPeer(const QString& path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.toStdString();
+        std::memcpy(address.sun_path, name.c_str(), std::min(name.size(), sizeof address.sun_path - 1));
+        m_bConnected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~CRawPeer() { Close(); }
+    bool Connected() const { return m_bConnected; }
+    void Send(const std::string& bytes) { (void)::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // True once the guard has closed its end (a reset when it left bytes unread).
+    bool ClosedByGuard()
+    {
+        char c = 0;
+        const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bConnected = false;
+};
+
+void Spin(int nMs)
+{
+    for (int i = 0; i < nMs / 5; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
+
+// What reaches the first start's socket is one line from a later start: a
+// line in pieces still counts, anything else is dropped without bringing the
+// window forward or stopping the next start from being heard. A socket file
+// left by an instance that ended is taken over.
+TEST(SingleInstanceTest, OnlyTheWholeActivateLineBringsTheWindowForward)
+{
+    EnsureApplication();
+    CTempDir tmp;
+    fs::create_directories(tmp / "runtime");
+    ::chmod((tmp / "runtime").c_str(), 0700);
+    CEnvFor runtime("XDG_RUNTIME_DIR", (tmp / "runtime").string());
+
+    CSingleInstance first("varnel", "/app/peers");
+    ASSERT_TRUE(first.Acquire());
+    {
+        // The socket file of an instance that was killed.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = first.SocketPath().toStdString();
+        std::memcpy(address.sun_path, name.c_str(), name.size());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    int nActivations = 0;
+    ASSERT_TRUE(first.Listen([&] { ++nActivations; }));
+    EXPECT_EQ(Mode(first.SocketPath().toStdString()), 0600u);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool bClose;
+        int nExpected;
+    } cases[] = {
+        {"the line in two pieces", {"acti", "vate\n"}, false, 1},
+        {"another line", {"activate now\n"}, false, 0},
+        {"a long text without a line end", {std::string(200, 'x')}, false, 0},
+        {"closed before the line end", {"activate"}, true, 0},
+        {"nothing sent", {}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nActivations = 0;
+        CRawPeer peer(first.SocketPath());
+        ASSERT_TRUE(peer.Connected());
+        for (const std::string& piece : c.pieces) {
+            peer.Send(piece);
+            Spin(20);
+        }
+        if (c.bClose)
+            peer.Close();
+        Spin(50);
+        EXPECT_EQ(nActivations, c.nExpected);
+        if (!c.bClose && c.nExpected == 0 && c.pieces.front().size() > 64) {
+            EXPECT_TRUE(peer.ClosedByGuard());
+        }
+    }
+    // A peer that stays connected without a word does not hold up the next start.
+    CRawPeer silent(first.SocketPath());
+    ASSERT_TRUE(silent.Connected());
+    nActivations = 0;
+    CSingleInstance second("varnel", "/app/peers");
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.ActivateRunning());
+    Spin(50);
+    EXPECT_EQ(nActivations, 1);
+}
 
 TEST(SingleInstanceTest, LockAndSocketLiveInAFolderOfTheUsersOwn)
 {

@@ -61,11 +61,12 @@ bool RunLengthComplete(const QByteArray& bytes, qint64 at, qint64 nWidth, qint64
 
 // The header's own account of the file, checked before the pixels are decoded:
 // the decoder fills rows a short file lacks instead of failing, and would try
-// to allocate whatever size a header claims.
-bool HeaderFits(const QByteArray& bytes)
+// to allocate whatever size a header claims. `bytes` holds at least the
+// headers (the whole file for run-length data), `nFile` is the file's size.
+bool HeaderFits(const QByteArray& bytes, qint64 nFile)
 {
-    const qint64 nFile = bytes.size();
-    if (nFile < kFileHeaderBytes + 4)
+    const qint64 nHave = bytes.size();
+    if (nHave < kFileHeaderBytes + 4 || nFile < nHave)
         return false;
     const qint64 nBitsAt = ReadU32(bytes, 10);
     const qint64 nInfo = ReadU32(bytes, kFileHeaderBytes);
@@ -74,13 +75,13 @@ bool HeaderFits(const QByteArray& bytes)
     int nBitCount = 0;
     quint32 nCompression = 0;
     if (nInfo == 12) {
-        if (nFile < kFileHeaderBytes + 12)
+        if (nHave < kFileHeaderBytes + 12)
             return false;
         nWidth = ReadU16(bytes, 18);
         nHeight = ReadU16(bytes, 20);
         nBitCount = ReadU16(bytes, 24);
     } else {
-        if (nInfo < 40 || nFile < kFileHeaderBytes + 40)
+        if (nInfo < 40 || nHave < kFileHeaderBytes + 40)
             return false;
         nWidth = static_cast<qint32>(ReadU32(bytes, 18));
         nHeight = static_cast<qint32>(ReadU32(bytes, 22));
@@ -100,9 +101,51 @@ bool HeaderFits(const QByteArray& bytes)
     // Uncompressed and bit-field rows have a known length, padded to 4 bytes;
     // run-length data ends where its end marker says.
     if (nCompression == 1 || nCompression == 2)
-        return RunLengthComplete(bytes, nBitsAt, nWidth, nHeight, nCompression == 2);
+        return nHave == nFile && RunLengthComplete(bytes, nBitsAt, nWidth, nHeight, nCompression == 2);
     const qint64 nRow = (nWidth * nBitCount + 31) / 32 * 4;
     return nRow * nHeight <= nFile - nBitsAt;
+}
+
+constexpr qint64 kPlainHeadersBytes = kFileHeaderBytes + 40;
+
+// The common case: an uncompressed bitmap of 24 or 32 bits a pixel under the
+// plain 40-byte information header. It is read a row at a time straight into
+// the image; the general decoder wants the whole file in memory and converts
+// a pixel at a time, which costs the splash window at every start.
+bool IsPlainTrueColour(const QByteArray& headers)
+{
+    if (headers.size() < kPlainHeadersBytes || headers[0] != 'B' || headers[1] != 'M')
+        return false;
+    const int nBitCount = ReadU16(headers, 28);
+    return ReadU32(headers, kFileHeaderBytes) == 40 && ReadU16(headers, 26) == 1 && ReadU32(headers, 30) == 0 &&
+           (nBitCount == 24 || nBitCount == 32);
+}
+
+// The pixels of such a file whose headers HeaderFits has accepted; a null
+// image when the file ends early after all.
+QImage ReadPlainTrueColour(QFile& file, const QByteArray& headers)
+{
+    const qint32 nWidth = static_cast<qint32>(ReadU32(headers, 18));
+    const qint32 nRawHeight = static_cast<qint32>(ReadU32(headers, 22));
+    const bool bTopDown = nRawHeight < 0;
+    const qint32 nHeight = bTopDown ? -nRawHeight : nRawHeight;
+    const int nStep = ReadU16(headers, 28) / 8;
+    const qint64 nRow = (qint64(nWidth) * nStep * 8 + 31) / 32 * 4;
+    if (!file.seek(ReadU32(headers, 10)))
+        return QImage();
+    QImage image(nWidth, nHeight, QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    QByteArray row(nRow, Qt::Uninitialized);
+    for (qint32 r = 0; r < nHeight; ++r) {
+        if (file.read(row.data(), nRow) != nRow)
+            return QImage();
+        const auto* pIn = reinterpret_cast<const unsigned char*>(row.constData());
+        auto* pOut = reinterpret_cast<QRgb*>(image.scanLine(bTopDown ? r : nHeight - 1 - r));
+        for (qint32 x = 0; x < nWidth; ++x, pIn += nStep)
+            pOut[x] = qRgb(pIn[2], pIn[1], pIn[0]);
+    }
+    return image;
 }
 
 } // namespace
@@ -115,9 +158,21 @@ bool CDibImage::LoadFile(const std::string& path)
     const qint64 nSize = file.size();
     if (nSize < kFileHeaderBytes || nSize > kMaxFileBytes)
         return false;
-    // Read whole in one go (the size is bounded above), then checked.
+    const QByteArray headers = file.read(kPlainHeadersBytes);
+    if (IsPlainTrueColour(headers)) {
+        if (!HeaderFits(headers, nSize))
+            return false;
+        QImage image = ReadPlainTrueColour(file, headers);
+        if (image.isNull())
+            return false;
+        m_image = std::move(image);
+        return true;
+    }
+    // Any other kind is read whole in one go (the size is bounded above), then checked.
+    if (!file.seek(0))
+        return false;
     const QByteArray bytes = file.read(nSize);
-    if (bytes.size() != nSize || bytes[0] != 'B' || bytes[1] != 'M' || !HeaderFits(bytes))
+    if (bytes.size() != nSize || bytes[0] != 'B' || bytes[1] != 'M' || !HeaderFits(bytes, nSize))
         return false;
     QImage image;
     if (!image.loadFromData(bytes, "BMP"))

@@ -18,7 +18,10 @@
 #include "properties/MyPropertyPage.h"
 #include "properties/PropertyFormView.h"
 #include "templates/TemplateTree.h"
+#include "widgets/IconButton.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -255,6 +258,42 @@ TEST_F(PropertiesPaneTest, HostileNamesAndStylesheets)
     WriteFile(outside.Path() / "secret.html", "<p>SECRET</p>");
     Browser().Navigate((outside.Path() / "secret.html").string());
     EXPECT_EQ(Text().find("SECRET"), std::string::npos);
+}
+
+// The template page stands behind "Properties" at the start and makes its
+// controls when first shown, in a pane that may have grown since: they must lie
+// where a page made at the start would have laid them out, show, and activate
+// the pane when clicked.
+TEST_F(PropertiesPaneTest, TemplatePageMadeWhenFirstShownLaysOutAsAPageMadeAtTheStart)
+{
+    CMyPropertySheet& sheet = *m_pView->Sheet();
+    CFormTemplatePage& templates = *sheet.TemplatePage();
+    EXPECT_FALSE(templates.IsBuilt());
+    m_pFrame->resize(1400, 1000);
+    QApplication::processEvents();
+    ASSERT_EQ(Doc().m_nActiveArea, AREA_WORK);
+
+    sheet.setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(templates.IsBuilt());
+    CTemplateTree* pTree = templates.Tree();
+    EXPECT_GT(pTree->topLevelItemCount(), 0);
+    EXPECT_TRUE(pTree->isVisible());
+    EXPECT_TRUE(templates.DownloadButton()->isVisible());
+
+    CFormTemplatePage reference(Doc());
+    reference.Tree();
+    ASSERT_GT(templates.width(), reference.width());
+    ASSERT_GT(templates.height(), reference.height());
+    reference.resize(templates.size());
+    reference.Geometry().OnSize(templates.size());
+    EXPECT_EQ(pTree->geometry(), reference.Tree()->geometry());
+    EXPECT_EQ(templates.DownloadButton()->geometry(), reference.DownloadButton()->geometry());
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), pTree->viewport()->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pTree->viewport(), &press);
+    EXPECT_EQ(Doc().m_nActiveArea, AREA_PROPERTIES);
 }
 
 TEST_F(PropertiesPaneTest, TemplateHintsUnderPropertiesWaitForTheTab)

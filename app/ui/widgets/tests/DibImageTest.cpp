@@ -281,6 +281,38 @@ TEST_F(DibImageTest, LayoutsDrawTheirPixels)
     }
 }
 
+// Uncompressed true-colour files, the splash bitmap's kind, are read without
+// the general decoder: both must give the same pixels for every row order,
+// row padding and fourth byte.
+TEST_F(DibImageTest, TrueColourFilesReadAsTheGeneralDecoderReadsThem)
+{
+    std::vector<std::uint32_t> pixels;
+    for (std::uint32_t i = 0; i < 5 * 3; ++i)
+        pixels.push_back((i * 0x3B1F07u) ^ (i << 28));  // every byte varies, the fourth too
+    const struct {
+        const char* name;
+        Bitmap bmp;
+    } cases[] = {
+        {"24 bits, 5 wide: rows padded by one byte", Make(5, 3, 24, pixels)},
+        {"24 bits, top row first", TopDown(Make(5, 3, 24, pixels))},
+        {"32 bits without bit fields", Make(5, 3, 32, pixels)},
+        {"32 bits without bit fields, top row first", TopDown(Make(5, 3, 32, pixels))},
+        {"24 bits, 1 x 1", Make(1, 1, 24, {0x123456})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = FileBytes(c.bmp);
+        QImage general;
+        ASSERT_TRUE(general.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"));
+        CDibImage dib;
+        ASSERT_TRUE(dib.LoadFile(Write("case.bmp", bytes)));
+        ASSERT_EQ(dib.Image().size(), general.size());
+        EXPECT_FALSE(dib.Image().hasAlphaChannel());
+        EXPECT_EQ(Pixels(dib.Image()), Pixels(general));
+        EXPECT_EQ(Pixels(Drawn(dib, general.size(), 0, 0, -1, -1)), Pixels(general));
+    }
+}
+
 TEST_F(DibImageTest, StretchesToTheNearestPixelAndKeepsItsOwnSizeForMinusOne)
 {
     CDibImage dib;
