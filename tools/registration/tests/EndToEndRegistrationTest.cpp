@@ -131,25 +131,8 @@ void FillEveryPage(CBrevantDlg& dlg)
     ASSERT_NE(memberSheet, nullptr);
     for (int i = memberSheet->GetPageCount() - 1; i >= 0; --i)
         ASSERT_TRUE(memberSheet->SetActivePage(i));
-    CMemberFields tan;
-    tan.name = "TAN AH KOW";
-    tan.identityType = "Y";
-    tan.prefix = "S";
-    tan.nric = "1234567D";
-    tan.country = "Singapore";
-    tan.coordinator = true;
-    tan.firm = "TAN & PARTNERS";
-    tan.designation = "DIRECTOR";
-    tan.formatted = true;
-    tan.road = "ORCHARD ROAD";
-    tan.block = "391A";
-    tan.postal = "238801";
-    tan.tel = "61234567";
+    CMemberFields tan = ValidMember("TAN AH KOW", "1234567D");
     tan.mobile = "91234567";
-    tan.email = "tan@example.sg";
-    const int role = tan.roles.AddRow();
-    tan.roles.SetAt(role, 0, "ARCHITECT");
-    tan.roles.SetAt(role, 1, "1234");
     SetMemberFields(members.m_general, members.m_memberAddress, members.m_contact, tan);
     members.m_general.UpdateData(false);
     members.m_memberAddress.UpdateData(false);
