@@ -76,16 +76,6 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
     return std::mktime(&tm);
 }
 
-// A fixed time zone for the dates of the golden files.
-class CFixedTimeZone {
-public:
-    CFixedTimeZone() : m_env("TZ", std::string("SGT-8")) { tzset(); }
-    ~CFixedTimeZone() { tzset(); }
-
-private:
-    CScopedEnv m_env;
-};
-
 // What a user enters on the pages of a new project.
 void FillEveryPage(CBrevantDlg& dlg)
 {
