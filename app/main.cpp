@@ -7,29 +7,14 @@
 #include "dialogs/SubmissionProgressDlg.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// For unattended runs (VARNEL_MESSAGES=stderr: tests, the start-up benchmark):
-// every message goes to standard error and its default button answers.
-class CStderrPrompter final : public CPrompter {
-public:
-    int Show(const std::string& text, unsigned type, const std::string&) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return DefaultAnswer(type);
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("varnel");
+    // Unattended runs (VARNEL_MESSAGES=stderr: tests, the start-up benchmark).
     CStderrPrompter stderrPrompter;
     if (const char* mode = std::getenv("VARNEL_MESSAGES"); mode != nullptr && std::strcmp(mode, "stderr") == 0)
         SetPrompter(&stderrPrompter);

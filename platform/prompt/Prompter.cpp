@@ -24,6 +24,12 @@ int CPrompter::DefaultAnswer(unsigned type)
     return order[buttons][def > 2 ? 0 : def];
 }
 
+int CStderrPrompter::Show(const std::string& text, unsigned type, const std::string&)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return DefaultAnswer(type);
+}
+
 namespace {
 
 class CDefaultPrompter final : public CPrompter {

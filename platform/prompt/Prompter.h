@@ -40,6 +40,13 @@ public:
     static int DefaultAnswer(unsigned type);
 };
 
+// For unattended runs of the programs (VARNEL_MESSAGES=stderr, the offscreen
+// platform): every message goes to standard error and its default button answers.
+class __attribute__((visibility("default"))) CStderrPrompter final : public CPrompter {
+public:
+    int Show(const std::string& text, unsigned type, const std::string& caption) override;
+};
+
 // The process's prompter. Before one is installed, a Qt message box is used when a
 // QApplication exists, else the text goes to standard error and the default
 // button answers.
