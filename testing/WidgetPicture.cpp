@@ -7,18 +7,32 @@
 #include <QWidget>
 #include <cstdlib>
 
-bool SaveWidgetPicture(QWidget& widget, const std::string& name)
+namespace {
+
+// The folder the pictures go to; empty when none are wanted.
+QString PictureFolder()
 {
     const char* folder = std::getenv("VARNEL_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0')
+    return folder != nullptr ? QString::fromUtf8(folder) : QString();
+}
+
+}  // namespace
+
+bool SaveWidgetPicture(QWidget& widget, const std::string& name)
+{
+    const QString folder = PictureFolder();
+    if (folder.isEmpty())
         return false;
-    QDir().mkpath(QString::fromUtf8(folder));
+    QDir().mkpath(folder);
     const QPixmap picture = widget.grab();
-    return picture.save(QDir(QString::fromUtf8(folder)).filePath(QString::fromStdString(name) + ".png"), "PNG");
+    return picture.save(QDir(folder).filePath(QString::fromStdString(name) + ".png"), "PNG");
 }
 
 bool SaveCompositePicture(QWidget& dialog, const std::vector<QWidget*>& popups, const std::string& name)
 {
+    // The windows are grabbed only when the picture is kept.
+    if (PictureFolder().isEmpty())
+        return false;
     QRect area = dialog.frameGeometry();
     for (QWidget* popup : popups)
         area = area.united(popup->geometry());

@@ -4,39 +4,16 @@
 #include "PalodinApp.h"
 #include "SingleInstance.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 #include "UiTestSupport.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace {
-
-// Sets an environment variable for the object's lifetime.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~CScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(ProgramTest, ShowsItsWindowOnAFreshFolderAndSavesAPicture)
 {

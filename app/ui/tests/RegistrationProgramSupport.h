@@ -14,14 +14,13 @@
 
 #include "Golden.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -73,12 +72,9 @@ public:
     }
     ~CRegistrationProgram()
     {
-        for (auto it = m_old.rbegin(); it != m_old.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
-        }
+        // The variables back as they were, the last set first.
+        while (!m_env.empty())
+            m_env.pop_back();
     }
     CRegistrationProgram(const CRegistrationProgram&) = delete;
     CRegistrationProgram& operator=(const CRegistrationProgram&) = delete;
@@ -93,12 +89,7 @@ public:
     int Ends(const std::string& name) const { return CountLines(name, ": END: "); }
 
 private:
-    void Set(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        m_old.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
+    void Set(const char* name, const std::string& value) { m_env.push_back(std::make_unique<CScopedEnv>(name, value)); }
     int CountLines(const std::string& name, const std::string& text) const
     {
         const std::string log = Log(name);
@@ -109,7 +100,7 @@ private:
     }
 
     CTempDir m_dir;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_old;
+    std::vector<std::unique_ptr<CScopedEnv>> m_env;
 };
 
 }  // namespace registration_program

@@ -3,6 +3,7 @@
 // user could take first.
 #include "SingleInstance.h"
 #include "TempDir.h"
+#include "TestEnvironment.h"
 #include "UiTestSupport.h"
 
 #include <QCoreApplication>
@@ -28,30 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class CEnvFor {
-public:
-    CEnvFor(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~CEnvFor()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 unsigned Mode(const fs::path& path)
 {
@@ -114,7 +91,7 @@ TEST(SingleInstanceTest, OnlyTheWholeActivateLineBringsTheWindowForward)
     CTempDir tmp;
     fs::create_directories(tmp / "runtime");
     ::chmod((tmp / "runtime").c_str(), 0700);
-    CEnvFor runtime("XDG_RUNTIME_DIR", (tmp / "runtime").string());
+    CScopedEnv runtime("XDG_RUNTIME_DIR", (tmp / "runtime").string());
 
     CSingleInstance first("varnel", "/app/peers");
     ASSERT_TRUE(first.Acquire());
@@ -194,8 +171,8 @@ TEST(SingleInstanceTest, LockAndSocketLiveInAFolderOfTheUsersOwn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CEnvFor runtime("XDG_RUNTIME_DIR", c.runtime);
-        CEnvFor cache("XDG_CACHE_HOME", (tmp / "cache").string());
+        CScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+        CScopedEnv cache("XDG_CACHE_HOME", (tmp / "cache").string());
         // A cache folder left open to others is closed again.
         if (fs::exists(cacheFolder))
             ::chmod(cacheFolder.c_str(), 0755);

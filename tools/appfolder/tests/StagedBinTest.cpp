@@ -5,6 +5,7 @@
 // product alone.
 #include "FreshAppFolder.h"
 #include "Golden.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -63,32 +64,6 @@ std::set<std::string> Imports(const fs::path& file)
     return names;
 }
 
-// Sets an environment variable for one scope.
-class CEnv {
-public:
-    CEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        m_bHad = std::getenv(name) != nullptr;
-        setenv(name, value.c_str(), 1);
-    }
-    ~CEnv()
-    {
-        if (m_bHad)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    CEnv(const CEnv&) = delete;
-    CEnv& operator=(const CEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_bHad = false;
-};
-
 }  // namespace
 
 // The README's programs start from the staged folder (a refused command line
@@ -100,7 +75,7 @@ TEST(StagedBin, ProgramsAndLibrariesAreThereAndRun)
     // The registration program logs a refused command line in the user's
     // state folder: here the test's own.
     CTempDir state;
-    CEnv stateHome("XDG_STATE_HOME", state.Path().string());
+    CScopedEnv stateHome("XDG_STATE_HOME", state.Path().string());
     struct Program {
         const char* name;
         std::vector<std::string> args;
@@ -135,8 +110,8 @@ TEST(StagedBin, ProgramsAndLibrariesAreThereAndRun)
     // and a clean end.
     {
         CFreshAppFolder app(true);
-        CEnv quit("VARNEL_QUIT_WHEN_SHOWN", "1");
-        CEnv messages("VARNEL_MESSAGES", "stderr");
+        CScopedEnv quit("VARNEL_QUIT_WHEN_SHOWN", "1");
+        CScopedEnv messages("VARNEL_MESSAGES", "stderr");
         std::string output;
         EXPECT_EQ(RunCommand({(app.Bin() / "varnel").string()}, &output), 0) << output;
         EXPECT_EQ(output.find(" - "), std::string::npos) << "a message was shown: " << output;

@@ -375,6 +375,8 @@ TEST_F(DibImageTest, RefusedFilesKeepThePictureLoadedBefore)
         {"only the file header", Bytes(good.begin(), good.begin() + 14)},
         {"empty", {}},
         {"100,000 x 100,000 pixels claimed", huge},
+        // Top-down rows of the most negative height, which has no positive counterpart.
+        {"the most negative height", with(good, 22, 0x80000000u)},
         {"bits said to start past the end", with(good, 10, 100000)},
         {"bits said to start inside the header", with(good, 10, 20)},
         {"no width", with(good, 18, 0)},

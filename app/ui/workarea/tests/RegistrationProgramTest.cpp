@@ -219,4 +219,40 @@ TEST_F(RegistrationProgramServiceTest, NewAncillaryProjectThroughSidemoor)
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='A1' AND WORK_NODE_ID=1 AND TYPE=1"), 1);
 }
 
+// The ancillary project's type is the last row written: a table that refuses
+// it leaves nothing of the new project, on disk or in the tables, also after a
+// restart.
+TEST_F(RegistrationProgramServiceTest, AncillaryTypeRefusedLeavesNothingOfTheProject)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        f.Switch("Case_On", "1");
+        f.Project(1, "A1", 1, true);
+        f.Db().Execute("CREATE TRIGGER refuse BEFORE UPDATE OF TYPE ON ZU_ProjectRef "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    AddDemoCodes(Folder().Database());
+    ASSERT_NE(Start(), nullptr);
+    const std::string ref = DemoReference("00004");
+    {
+        CRegistrationProgram program(CRegistrationProgram::HEADLESS, "4");
+        ScriptLogin();
+        ASSERT_TRUE(Commands().Run(ID_NEW_ANCILLARY_PROJECT));
+        EXPECT_EQ(program.Ends("Sidemoor"), 1);
+    }
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_ProjectRef"});
+    auto expectNothing = [&] {
+        EXPECT_EQ(Doc().m_pWorkArea->FindChild(ref), nullptr);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF=?", {ref}), 0);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE NAME=?", {ref}), 0);
+        EXPECT_FALSE(fs::exists(Folder().DataRoot() / "work" / ref));
+        EXPECT_FALSE(fs::exists(Folder().DataRoot() / "ProjectProfile" / ref));
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='A1' AND WORK_NODE_ID=1 AND TYPE=1"), 1);
+    };
+    expectNothing();
+    Stop();
+    ASSERT_NE(Start(), nullptr);
+    expectNothing();
+}
+
 }  // namespace
