@@ -577,31 +577,14 @@ bool CProjectImport::ImportReference()
         return unit.Fail();
     }
     const std::string strFolder = pDoc->m_strProfileFolder + "/" + m_strProject;
-    const bool bFolderExisted = fs::exists(fs::symlink_status(strFolder, ec));
     const std::string strProfile = strFolder + "/" + PROFILE_FILE_NAME;
     // Made anew, they go again at a start after a kill unless the row is in;
     // a profile left by an earlier project of that name comes back unless
     // this one is in.
     if (!unit.WillMake(EMadeProof::ProjectRef, m_strProject, strFolder) ||
-        !unit.WillMake(EMadeProof::ProjectRef, m_strProject, strProfile)) {
+        !unit.WillMake(EMadeProof::ProjectRef, m_strProject, strProfile) || !KeepProfile(unit, strProfile)) {
         ShowMessage(kE8614);
         return unit.Fail();
-    }
-    if (!bFolderExisted)
-        unit.OnUndo([strFolder] {
-            std::error_code ec2;
-            fs::remove(strFolder, ec2);
-        });
-    if (fs::exists(fs::symlink_status(strProfile, ec))) {
-        if (!unit.KeepReplacedFile(strProfile)) {
-            ShowMessage(kE8614);
-            return unit.Fail();
-        }
-    } else {
-        unit.OnUndo([strProfile] {
-            std::error_code ec2;
-            fs::remove(strProfile, ec2);
-        });
     }
     if (!CreateDirectoryPath(strFolder) || !CopyFileWhole(strSaved, strProfile, false)) {
         ShowMessage(kE8614);
