@@ -224,6 +224,17 @@ bool MakeProjectFolder(CImportUnit& unit, const std::string& strFolder)
     return true;
 }
 
+// The next node id of an area; 0, with the area's message shown, when there
+// is none.
+int NextNodeId(bool bWorkArea)
+{
+    const int nId = bWorkArea ? CProjectManager::GetNextNodeId() : CSubmissionManager::GetNextNodeId();
+    if (nId > 0)
+        return nId;
+    ShowMessage(bWorkArea ? WORK_NO_NODE_ID_TEXT : SUBMIT_NO_NODE_ID_TEXT);
+    return 0;
+}
+
 }  // namespace
 
 // ---- the check step ---------------------------------------------------------------------------
@@ -623,11 +634,9 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         CImportUnit unit(kWorkTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        const int nId = CProjectManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(true);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         if (!unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strFolder)) {
             ShowMessage(StrFormat(kE8508, strFolder.c_str()));
             return unit.Fail() || Failed();
@@ -667,11 +676,9 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
         const std::string strFolder = pParent->GetPath(true) + "/" + strName;
-        const int nId = CProjectManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(true);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         std::error_code ec;
         if (fs::exists(fs::symlink_status(strFolder, ec)) ||
             !unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strFolder) || !CreateDirectoryPath(strFolder)) {
@@ -733,11 +740,9 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
     CProjectDoc* pFile = pExisting;
     if (pExisting == nullptr) {
         const std::string strTarget = pParent->GetPath(true) + "/" + strName;
-        const int nId = CProjectManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(true);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         std::error_code ec;
         if (fs::exists(fs::symlink_status(strTarget, ec)) ||
             !unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strTarget) || !CopyDiskFile(strData, strTarget)) {
@@ -842,11 +847,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         CImportUnit unit(kSubmitTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        const int nId = CSubmissionManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(false);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         if (!unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strFolder)) {
             ShowMessage(StrFormat(kE8508, strFolder.c_str()));
             return unit.Fail() || Failed();
@@ -912,11 +915,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
         const std::string strFolder = pProject->GetDiskPath() + "/" + strName;
-        const int nId = CSubmissionManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(false);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         std::error_code ec;
         if (pProject->GetDiskPath().empty() || fs::exists(fs::symlink_status(strFolder, ec)) ||
             (pReplacing != nullptr && !pReplacing->NoteNew(nId)) ||
@@ -966,11 +967,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
     const std::string strTarget = pParent->GetDiskPath() + "/" + strName;
     std::error_code ec;
     CSubmissionNode* pNode = nullptr;
-    const int nId = CSubmissionManager::GetNextNodeId();
-    if (nId <= 0) {
-        ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+    const int nId = NextNodeId(false);
+    if (nId <= 0)
         return unit.Fail() || Failed();
-    }
     if (!bFile) {
         if (pParent->GetDiskPath().empty() || fs::exists(fs::symlink_status(strTarget, ec)) ||
             !unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strTarget) ||
