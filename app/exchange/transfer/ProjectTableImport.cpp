@@ -517,13 +517,8 @@ bool CProjectImport::RunTableLayout()
     if (!bDone) {
         // Whatever was set aside comes back in place of its partial copy, the last first.
         m_children.clear();
-        for (auto it = m_replacements.rbegin(); it != m_replacements.rend(); ++it) {
-            if (!(*it)->IsActive())
-                continue;
-            const std::string strName = (*it)->GetOld()->m_strName;
-            if ((*it)->Undo())
-                AppendLog("Existing submission " + strName + " put back\r\n");
-        }
+        for (auto it = m_replacements.rbegin(); it != m_replacements.rend(); ++it)
+            PutBackSubmission(**it);
     }
     m_replacements.clear();
     if (!bDone)
