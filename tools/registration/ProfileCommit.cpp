@@ -20,6 +20,8 @@ namespace {
 
 // The call buffers of the LVSDK functions.
 constexpr std::size_t kRefBuffer = 256;
+// The result that stands for a function that could not be found.
+constexpr int kNotCalled = 1;
 
 std::function<void*()> g_handleSource;
 std::function<void(QSaveFile&)> g_beforeCommit;
@@ -48,6 +50,25 @@ std::string SetAside(const std::string& strPath)
             return target;
     }
     return {};
+}
+
+// What a failed LVSdkDef call shows: -1 is a duplicate reference, anything
+// else (a missing library or export included) a failed creation.
+CProfileCommitResult Refused(int nResult)
+{
+    return CProfileCommitResult{
+        false, GetRCString(nResult == -1 ? IDS_BREVANT_DUPLICATE_REFERENCE : IDS_BREVANT_CREATE_FAILED),
+        MB_OK | MB_ICONEXCLAMATION};
+}
+
+// Runs one LVSdkDef call between its "call" and "ret" log lines.
+template <typename Call>
+int LoggedCall(const char* pszName, const std::string& strArguments, Call call)
+{
+    Log(std::string("LVSdkDef::") + pszName + " call: " + strArguments);
+    const int nResult = call();
+    Log(std::string("LVSdkDef::") + pszName + " ret: " + std::to_string(nResult));
+    return nResult;
 }
 
 }  // namespace
@@ -138,10 +159,9 @@ CProfileCommitResult CProfileCommit::SaveFailed(const std::string& strCause) con
 
 CProfileCommitResult CProfileCommit::CreateProject(const std::string& strNewRef)
 {
-    const CProfileCommitResult failed{false, GetRCString(IDS_BREVANT_CREATE_FAILED), MB_OK | MB_ICONEXCLAMATION};
     auto pfnCreate = reinterpret_cast<PFN_CreateProject>(Resolve("CreateProject"));
     if (pfnCreate == nullptr)
-        return failed;
+        return Refused(kNotCalled);
 
     QSaveFile file(m_strPath);
     std::string strError;
@@ -150,14 +170,10 @@ CProfileCommitResult CProfileCommit::CreateProject(const std::string& strNewRef)
 
     char szRef[kRefBuffer] = {};
     CopyToFixed(szRef, strNewRef);
-    Log(std::string("LVSdkDef::CreateProject call: ") + szRef);
-    const int nResult = pfnCreate(szRef);
-    Log("LVSdkDef::CreateProject ret: " + std::to_string(nResult));
+    const int nResult = LoggedCall("CreateProject", szRef, [&] { return pfnCreate(szRef); });
     if (nResult != 0) {
         file.cancelWriting();
-        if (nResult == -1)
-            return CProfileCommitResult{false, GetRCString(IDS_BREVANT_DUPLICATE_REFERENCE), MB_OK | MB_ICONEXCLAMATION};
-        return failed;
+        return Refused(nResult);
     }
     if (!Commit(file, strError))
         return SaveFailed(strError);
@@ -166,10 +182,9 @@ CProfileCommitResult CProfileCommit::CreateProject(const std::string& strNewRef)
 
 CProfileCommitResult CProfileCommit::RenameProject(const std::string& strNewRef, const std::string& strOldRef)
 {
-    const CProfileCommitResult failed{false, GetRCString(IDS_BREVANT_CREATE_FAILED), MB_OK | MB_ICONEXCLAMATION};
     auto pfnRename = reinterpret_cast<PFN_RenameProject>(Resolve("RenameProject"));
     if (pfnRename == nullptr)
-        return failed;
+        return Refused(kNotCalled);
 
     QSaveFile file(m_strPath);
     std::string strError;
@@ -180,20 +195,15 @@ CProfileCommitResult CProfileCommit::RenameProject(const std::string& strNewRef,
     char szOld[kRefBuffer] = {};
     CopyToFixed(szNew, strNewRef);
     CopyToFixed(szOld, strOldRef);
-    Log(std::string("LVSdkDef::RenameProject call: ") + szNew + " -> " + szOld);
-    const int nResult = pfnRename(szNew, szOld);
-    Log("LVSdkDef::RenameProject ret: " + std::to_string(nResult));
+    const int nResult =
+        LoggedCall("RenameProject", std::string(szNew) + " -> " + szOld, [&] { return pfnRename(szNew, szOld); });
     if (nResult != 0) {
         file.cancelWriting();
-        if (nResult == -1)
-            return CProfileCommitResult{false, GetRCString(IDS_BREVANT_DUPLICATE_REFERENCE), MB_OK | MB_ICONEXCLAMATION};
-        return failed;
+        return Refused(nResult);
     }
     if (!Commit(file, strError)) {
         // The old file stands; so must the old reference.
-        Log(std::string("LVSdkDef::RenameProject call: ") + szOld + " -> " + szNew);
-        const int nBack = pfnRename(szOld, szNew);
-        Log("LVSdkDef::RenameProject ret: " + std::to_string(nBack));
+        LoggedCall("RenameProject", std::string(szOld) + " -> " + szNew, [&] { return pfnRename(szOld, szNew); });
         return SaveFailed(strError);
     }
     return CProfileCommitResult{true, {}, 0};

@@ -2,6 +2,11 @@
 #include "CodeFile.h"
 #include "DbTestFixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace {
 
 class CodeFileTest : public DbTest {
@@ -127,3 +132,63 @@ TEST_F(CodeFileTest, UnreadableTableShowsE8075AndUsesBin)
 }
 
 } // namespace
+
+// Only a plain file under <app>/BIN that a verified code file placed, and that
+// still holds the bytes placed, counts as verified: the path is taken with its
+// links resolved, and the recorded place is matched exactly.
+TEST_F(CodeFileTest, AVerifiedFileIsOnlyTheOnePlacedUnderBinWithItsBytes)
+{
+    namespace fs = std::filesystem;
+    const fs::path app = m_dir / "app";
+    const fs::path bin = app / "BIN";
+    const std::string bytes = "#!/bin/sh\nexec true\n";
+    WriteFile(bin / "Viewer", bytes);
+    // Before anything was recorded (the table does not exist yet).
+    EXPECT_FALSE(IsVerifiedCodeFile(m_db, app, bin / "Viewer"));
+
+    const int fd = ::open((bin / "Viewer").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string digest = GetFileDigest(fd);
+    ::close(fd);
+    ASSERT_EQ(digest.size(), 64u);
+    for (const char* place : {"BIN/Viewer", "BIN/Tools/Altered", "BIN/Swapped", "BIN/Folder", "Help/Viewer",
+                              "BIN/viewer2"})
+        RecordVerifiedCodeFile(m_db, place, digest);
+    WriteFile(bin / "Tools" / "Altered", bytes + "rm -rf ~\n");
+    // The same bytes, outside BIN, reached through a link at a recorded place.
+    WriteFile(m_dir / "outside" / "Viewer", bytes);
+    fs::create_symlink(m_dir / "outside" / "Viewer", bin / "Swapped");
+    fs::create_directories(bin / "Folder");
+    WriteFile(app / "Help" / "Viewer", bytes);
+    WriteFile(bin / "Viewer2", bytes);
+    WriteFile(bin / "Unrecorded", bytes);
+    fs::create_symlink(bin / "Viewer", bin / "Link");
+    fs::create_symlink(app, m_dir / "appLink");
+
+    const struct {
+        fs::path app;
+        fs::path file;
+        bool verified;
+    } cases[] = {
+        {app, bin / "Viewer", true},
+        {app, bin / "Tools" / ".." / "Viewer", true},
+        {app, bin / "Link", true},
+        {m_dir / "appLink", m_dir / "appLink" / "BIN" / "Viewer", true},
+        {app, bin / "Tools" / "Altered", false},
+        {app, bin / "Swapped", false},
+        {app, bin / "Folder", false},
+        {app, app / "Help" / "Viewer", false},
+        {app, bin / "Viewer2", false},  // recorded as "viewer2"
+        {app, bin / "Unrecorded", false},
+        {app, bin / "Missing", false},
+        {app, m_dir / "outside" / "Viewer", false},
+        {app / "BIN", bin / "Viewer", false},
+        {m_dir / "noApp", bin / "Viewer", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsVerifiedCodeFile(m_db, c.app, c.file), c.verified) << c.app << " " << c.file;
+
+    ForgetVerifiedCodeFile(m_db, "BIN/Viewer");
+    EXPECT_FALSE(IsVerifiedCodeFile(m_db, app, bin / "Viewer"));
+    EXPECT_FALSE(IsVerifiedCodeFile(m_db, app, bin / "Link"));
+}

@@ -92,9 +92,6 @@ bool IsRegularFile(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-constexpr char kFolderOfThatName[] = "Unable to extract the original file.\nA folder named %s already exists.";
-constexpr char kEntryInTheWay[] = "Unable to extract the original file.\n%s already exists and is not a work file.";
-
 // The disk moves of one extraction, undone in reverse order on a failure.
 class CDiskSteps {
 public:
@@ -170,26 +167,11 @@ bool CProjectDoc::ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite)
     if (!ExtractedName(strResult, strName) || !IsSafePathComponent(strName) ||
         !IsRegularFile(work.Out() + "/" + strName) || EqualsNoCase(strName, m_strFileName))
         return false;
-    if (pFolder->FolderExists(strName)) {
-        ShowMessage(StrFormat(kFolderOfThatName, strName.c_str()), MB_OK);
-        return false;
-    }
-
-    // Only a work file of that name gives way, and only as a plain file: any
-    // other entry there (a folder, a link, a file the Work Area does not show)
-    // is the user's and stays.
-    CProjectDoc* pExisting = pFolder->FindFile(strName);
     const std::string strTarget = strFolder + "/" + strName;
+    CProjectDoc* pExisting = nullptr;
+    if (!pFolder->MayPlaceFile(strName, strTarget, "Unable to extract the original file.", pExisting))
+        return false;
     const std::string strExisting = pExisting != nullptr ? pExisting->GetDiskPath() : std::string();
-    if (pExisting != nullptr && strExisting.empty())
-        return false;
-    const DiskEntry target = GetDiskEntry(strTarget);
-    const DiskEntry existing = pExisting != nullptr ? GetDiskEntry(strExisting) : DiskEntry::None;
-    if ((target != DiskEntry::None && strExisting != strTarget) || target == DiskEntry::Other ||
-        existing == DiskEntry::Other) {
-        ShowMessage(StrFormat(kEntryInTheWay, strName.c_str()), MB_OK);
-        return false;
-    }
     if (pExisting != nullptr) {
         if (!bOverwrite &&
             ShowMessage("Original file already exists, do you want to overwrite?", MB_OKCANCEL | MB_ICONQUESTION) !=
@@ -209,7 +191,7 @@ bool CProjectDoc::ExtractOriginalFile(bool bRemoveSigned, bool bOverwrite)
         return false;
     }
     // The work file replaced goes under its own spelling of the name.
-    if (existing == DiskEntry::File && !disk.Move(strExisting, work.Aside("replaced")))
+    if (pExisting != nullptr && GetDiskEntry(strExisting) == DiskEntry::File && !disk.Move(strExisting, work.Aside("replaced")))
         return false;
     if (!disk.Move(work.Out() + "/" + strName, strTarget))
         return false;

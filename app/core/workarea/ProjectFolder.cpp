@@ -154,6 +154,29 @@ CProjectFolder* CProjectFolder::FindFolder(const std::string& strName) const
     return nullptr;
 }
 
+bool CProjectFolder::MayPlaceFile(const std::string& strName, const std::string& strTarget, const char* pszUnable,
+                                  CProjectDoc*& pExisting) const
+{
+    pExisting = nullptr;
+    if (FolderExists(strName)) {
+        ShowMessage(StrFormat("%s\nA folder named %s already exists.", pszUnable, strName.c_str()), MB_OK);
+        return false;
+    }
+    CProjectDoc* pFile = FindFile(strName);
+    const std::string strExisting = pFile != nullptr ? pFile->GetDiskPath() : std::string();
+    if (pFile != nullptr && strExisting.empty())
+        return false;
+    const DiskEntry target = GetDiskEntry(strTarget);
+    const DiskEntry existing = pFile != nullptr ? GetDiskEntry(strExisting) : DiskEntry::None;
+    if ((target != DiskEntry::None && strExisting != strTarget) || target == DiskEntry::Other ||
+        existing == DiskEntry::Other) {
+        ShowMessage(StrFormat("%s\n%s already exists and is not a work file.", pszUnable, strName.c_str()), MB_OK);
+        return false;
+    }
+    pExisting = pFile;
+    return true;
+}
+
 CProjectDoc* CProjectFolder::FindFileByPath(const std::string& strPath) const
 {
     const std::size_t nSep = strPath.find_first_of("\\/");

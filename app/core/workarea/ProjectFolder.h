@@ -82,6 +82,13 @@ public:
     CProjectDoc* FindFile(const std::string& strFileName) const;
     bool FolderExists(const std::string& strName) const;
     CProjectFolder* FindFolder(const std::string& strName) const;
+    // Whether a file named strName may be put at strTarget in this folder: only
+    // a work file of that name gives way (pExisting, nullptr when there is
+    // none), and only as a plain file. A folder node of the name, or anything
+    // else on disk there (a folder, a link, a file the tree does not show), is
+    // the user's and refuses with a message that begins with pszUnable.
+    bool MayPlaceFile(const std::string& strName, const std::string& strTarget, const char* pszUnable,
+                      CProjectDoc*& pExisting) const;
     // "A\B\plan.dwg": folder A, its folder B, its file plan.dwg ('/' also
     // separates). A path that begins with the separator is taken as a file name.
     CProjectDoc* FindFileByPath(const std::string& strPath) const;

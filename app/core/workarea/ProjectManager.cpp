@@ -33,36 +33,6 @@ const char* const kUndeleteClash =
     "E8537 - A folder or file whose name is same as the node to be undeleted already exist.\n"
     "Unable to continue with undelete operation.";
 
-constexpr char kSignFolderOfThatName[] = "Unable to sign the file.\nA folder named %s already exists.";
-constexpr char kSignEntryInTheWay[] = "Unable to sign the file.\n%s already exists and is not a work file.";
-
-// The signed file "<name>.ent" may replace only a work file of that name (an
-// older signed file), and only as a plain file: a folder node of the name, or
-// anything else on disk there (a folder, a link, a file the Work Area does not
-// show), is the user's and refuses the signing with a message.
-bool SignedNameIsFree(const CProjectDoc* pFile, const std::string& strTarget)
-{
-    const auto* pFolder = static_cast<const CProjectFolder*>(pFile->m_pParent);
-    if (pFolder == nullptr)
-        return false;
-    const std::string strName = pFile->m_strFileName + ".ent";
-    if (pFolder->FolderExists(strName)) {
-        ShowMessage(StrFormat(kSignFolderOfThatName, strName.c_str()), MB_OK);
-        return false;
-    }
-    const CProjectDoc* pOld = pFolder->FindFile(strName);
-    const std::string strOld = pOld != nullptr ? pOld->GetDiskPath() : std::string();
-    if (pOld != nullptr && strOld.empty())
-        return false;
-    const DiskEntry target = GetDiskEntry(strTarget);
-    const DiskEntry old = pOld != nullptr ? GetDiskEntry(strOld) : DiskEntry::None;
-    if ((target != DiskEntry::None && strOld != strTarget) || target == DiskEntry::Other || old == DiskEntry::Other) {
-        ShowMessage(StrFormat(kSignEntryInTheWay, strName.c_str()), MB_OK);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CProjectManager::CProjectManager(CPalodinDoc*, int nNodeId, std::string strName)
@@ -296,10 +266,15 @@ bool CProjectManager::SignFiles(const CWorkFileList& files)
                             MB_OK);
                 return false;
             }
-    // Refused before any question, and before anything changes.
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!SignedNameIsFree(files[i], paths[i] + ".ent"))
+    // The signed file may replace only an older signed file (a work file of
+    // that name); refused before any question, and before anything changes.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto* pFolder = static_cast<const CProjectFolder*>(files[i]->m_pParent);
+        CProjectDoc* pOld = nullptr;
+        if (pFolder == nullptr || !pFolder->MayPlaceFile(files[i]->m_strFileName + ".ent", paths[i] + ".ent",
+                                                         "Unable to sign the file.", pOld))
             return false;
+    }
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         SetFileReadOnly(paths[i], false);

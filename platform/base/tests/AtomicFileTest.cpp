@@ -81,3 +81,33 @@ TEST(AtomicFile, CopyReplacesTheTargetOnlyWhenComplete)
     EXPECT_FALSE(CopyFileAtomically(tmp / "none.pdf", tmp / "out" / "none.pdf"));
     EXPECT_EQ(Names(tmp / "out"), (std::vector<std::string>{"link.pdf", "old.pdf"}));
 }
+
+// A written file that fails its check never takes the old one's place, and
+// the check sees exactly the bytes written, in a file of their own.
+TEST(AtomicFile, AFileThatFailsItsCheckLeavesTheOldOne)
+{
+    CTempDir tmp;
+    WriteFile(tmp / "form.xfd", "old form");
+    std::string seen;
+    fs::path checked;
+    const auto refuse = [&](const fs::path& written, std::string& why) {
+        seen = ReadFile(written);
+        checked = written;
+        why = "does not load again";
+        return false;
+    };
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomicallyChecked(tmp / "form.xfd", "broken form", refuse, &error));
+    EXPECT_EQ(seen, "broken form");
+    EXPECT_NE(checked, tmp / "form.xfd");
+    EXPECT_EQ(checked.parent_path(), tmp.Path());
+    EXPECT_NE(error.find("form.xfd"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not load again"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(tmp / "form.xfd"), "old form");
+    EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"form.xfd"});
+
+    const auto accept = [](const fs::path&, std::string&) { return true; };
+    ASSERT_TRUE(WriteFileAtomicallyChecked(tmp / "form.xfd", "new form", accept));
+    EXPECT_EQ(ReadFile(tmp / "form.xfd"), "new form");
+    EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"form.xfd"});
+}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
+
 namespace fs = std::filesystem;
 
 TEST(Database, CreatesPrivateFileInWalMode)
@@ -104,4 +106,34 @@ TEST(Database, TransactionsCommitRollBackAndNest)
         outer.Commit();
     }
     EXPECT_EQ(db.QueryInt("SELECT sum(A) FROM T"), 4);
+}
+
+// The ids reach the statement as one bound value and pick exactly their rows,
+// none for an empty list.
+TEST(Database, IdListsPickTheirRows)
+{
+    CTempDir dir;
+    CDatabase db;
+    db.Open(dir / "x.db", true);
+    db.ExecuteScript("CREATE TABLE T (ID INTEGER);");
+    for (const int id : {INT_MIN, -5, 0, 1, 2, 3, 7, INT_MAX})
+        db.Execute("INSERT INTO T VALUES (?)", {id});
+    const struct {
+        std::vector<int> ids;
+        std::vector<long long> picked;
+    } cases[] = {
+        {{}, {}},
+        {{7}, {7}},
+        {{3, 1, 2}, {1, 2, 3}},
+        {{INT_MAX, -5, INT_MIN, 0}, {INT_MIN, -5, 0, INT_MAX}},
+        {{4, 5}, {}},
+        {{2, 2}, {2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<long long> picked;
+        for (const CDbRow& row :
+             db.Query("SELECT ID FROM T WHERE ID IN (SELECT value FROM json_each(?)) ORDER BY ID", {JsonIdArray(c.ids)}))
+            picked.push_back(row[0].AsInteger());
+        EXPECT_EQ(picked, c.picked) << JsonIdArray(c.ids);
+    }
 }

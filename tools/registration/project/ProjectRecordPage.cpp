@@ -111,19 +111,20 @@ int CProjectRecordPage::GetEditedRow() const
 std::vector<CRecordRow> CProjectRecordPage::Rows() const
 {
     std::vector<CRecordRow> rows;
-    const int columns = m_recordTable.GetColumnCount();
-    if (!m_bExchange) {
-        for (int row = 0; row < m_recordTable.GetRowCount(); ++row)
-            rows.push_back(TableRow(row));
-        return rows;
-    }
-    for (int row = 0; row < m_pList->GetItemCount(); ++row) {
-        CRecordRow cells;
-        for (int column = 0; column < columns; ++column)
-            cells.push_back(m_pList->GetItemText(row, column).toStdString());
-        rows.push_back(std::move(cells));
-    }
+    const int count = m_bExchange ? m_pList->GetItemCount() : m_recordTable.GetRowCount();
+    for (int row = 0; row < count; ++row)
+        rows.push_back(Row(row));
     return rows;
+}
+
+CRecordRow CProjectRecordPage::Row(int nRow) const
+{
+    if (!m_bExchange)
+        return TableRow(nRow);
+    CRecordRow cells;
+    for (int column = 0; column < m_recordTable.GetColumnCount(); ++column)
+        cells.push_back(m_pList->GetItemText(nRow, column).toStdString());
+    return cells;
 }
 
 CRecordRow CProjectRecordPage::TableRow(int nRow) const
@@ -166,7 +167,7 @@ bool CProjectRecordPage::CheckFields(bool bCheck, bool bClear)
     bool changed = false;
     if (bCheck) {
         if (edited >= 0 && edited < m_pList->GetItemCount())
-            changed = ReadFields() != Rows()[static_cast<std::size_t>(edited)];
+            changed = ReadFields() != Row(edited);
         else
             changed = FieldsHoldInput();
     }
@@ -220,7 +221,7 @@ void CProjectRecordPage::OnUpdate()
             SetUpdateButton(kUpdate, m_pUpdate->isEnabled());
             return;
         }
-        WriteFields(Rows()[static_cast<std::size_t>(selected)]);
+        WriteFields(Row(selected));
         m_pList->SetCurrentRow(selected);
         if (!IsViewOnlyMode())
             SetUpdateButton(kUpdate, true);

@@ -79,6 +79,8 @@ protected:
 
     // Every row of the list (or of the table before the list exists).
     std::vector<CRecordRow> Rows() const;
+    // One of them.
+    CRecordRow Row(int nRow) const;
     // A row of the table.
     CRecordRow TableRow(int nRow) const;
     // Sets an edit's text; a longer stored text is shown whole (the limit rises

@@ -249,6 +249,15 @@ const std::vector<CColumnRule>& AddressColumnRules()
     return rules;
 }
 
+const CProjectFieldRule& RuleOfColumn(const std::vector<CColumnRule>& rules, int nColumn)
+{
+    for (const CColumnRule& column : rules) {
+        if (column.nColumn == nColumn)
+            return column.rule;
+    }
+    return rules.front().rule;
+}
+
 void CheckColumnRules(const std::vector<CColumnRule>& rules, const CRecordRow& fields, CRecordCheckResult& result)
 {
     for (const CColumnRule& column : rules) {

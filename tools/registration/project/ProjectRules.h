@@ -119,6 +119,8 @@ struct CColumnRule {
 };
 const std::vector<CColumnRule>& MukimTSColumnRules();
 const std::vector<CColumnRule>& AddressColumnRules();
+// The rule of that column (the first rule when the column has none).
+const CProjectFieldRule& RuleOfColumn(const std::vector<CColumnRule>& rules, int nColumn);
 // Adds "label: message" for every field whose text breaks its edit's rules and
 // whose control no earlier finding names.
 void CheckColumnRules(const std::vector<CColumnRule>& rules, const CRecordRow& fields, CRecordCheckResult& result);

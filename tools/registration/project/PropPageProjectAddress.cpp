@@ -16,13 +16,9 @@ namespace {
 
 enum { COL_ROAD = 4 };
 
-const CProjectFieldRule& RuleOfColumn(int nColumn)
+int LimitOfColumn(int nColumn)
 {
-    for (const CColumnRule& column : AddressColumnRules()) {
-        if (column.nColumn == nColumn)
-            return column.rule;
-    }
-    return AddressColumnRules().front().rule;
+    return RuleOfColumn(AddressColumnRules(), nColumn).nLimit;
 }
 
 }  // namespace
@@ -118,14 +114,14 @@ void CPropPageProjectAddress::WriteFields(const CRecordRow& row)
 {
     for (int column : {0, 1, 2, 3, 5})
         SetLimitedText(Edit(column), QString::fromStdString(row.at(static_cast<std::size_t>(column))),
-                       RuleOfColumn(column).nLimit);
+                       LimitOfColumn(column));
     m_pRoad->SelectString(0, row.at(COL_ROAD).c_str());
 }
 
 void CPropPageProjectAddress::ClearFieldControls()
 {
     for (int column : {0, 1, 2, 3, 5})
-        SetLimitedText(Edit(column), QString(), RuleOfColumn(column).nLimit);
+        SetLimitedText(Edit(column), QString(), LimitOfColumn(column));
     m_pRoad->SetCurSel(-1);
 }
 

@@ -15,14 +15,11 @@ using memberpage::Label;
 
 namespace {
 
-// The edit rules of a column (ProjectRules), by control.
-const CProjectFieldRule& RuleOf(int nControl)
+enum { COL_PLOT = 1, COL_LOT = 2 };
+
+const CProjectFieldRule& RuleOf(int nColumn)
 {
-    for (const CColumnRule& column : MukimTSColumnRules()) {
-        if (column.rule.nControl == nControl)
-            return column.rule;
-    }
-    return MukimTSColumnRules().front().rule;
+    return RuleOfColumn(MukimTSColumnRules(), nColumn);
 }
 
 }  // namespace
@@ -60,8 +57,12 @@ std::vector<CProjectRecordPage::CColumn> CPropPageProjectMukimTS::Columns() cons
 
 void CPropPageProjectMukimTS::InitFields()
 {
-    for (CFilterEdit* edit : {m_pLot, m_pPlot}) {
-        const CProjectFieldRule& rule = RuleOf(GetDlgCtrlID(edit));
+    const struct {
+        CFilterEdit* edit;
+        int nColumn;
+    } edits[] = {{m_pLot, COL_LOT}, {m_pPlot, COL_PLOT}};
+    for (const auto& [edit, column] : edits) {
+        const CProjectFieldRule& rule = RuleOf(column);
         edit->setMaxLength(rule.nLimit);
         edit->SetAllowedChars(rule.allowed);
         edit->SetFieldValidator(&m_validator);
@@ -88,16 +89,16 @@ void CPropPageProjectMukimTS::WriteFields(const CRecordRow& row)
     // The stored description itself, not the first that merely begins with it
     // ("MUKIM 1" must not come back as "MUKIM 10").
     projectpage::SelectComboText(m_pMukimTS, QString::fromStdString(row.at(0)));
-    SetLimitedText(m_pPlot, QString::fromStdString(row.at(1)), RuleOf(IDC_PLOT).nLimit);
-    SetLimitedText(m_pLot, QString::fromStdString(row.at(2)), RuleOf(IDC_LOT).nLimit);
+    SetLimitedText(m_pPlot, QString::fromStdString(row.at(COL_PLOT)), RuleOf(COL_PLOT).nLimit);
+    SetLimitedText(m_pLot, QString::fromStdString(row.at(COL_LOT)), RuleOf(COL_LOT).nLimit);
     m_pPartial->setChecked(EqualsNoCase(row.at(3), "Y"));
 }
 
 void CPropPageProjectMukimTS::ClearFieldControls()
 {
     m_pMukimTS->setCurrentIndex(-1);
-    SetLimitedText(m_pPlot, QString(), RuleOf(IDC_PLOT).nLimit);
-    SetLimitedText(m_pLot, QString(), RuleOf(IDC_LOT).nLimit);
+    SetLimitedText(m_pPlot, QString(), RuleOf(COL_PLOT).nLimit);
+    SetLimitedText(m_pLot, QString(), RuleOf(COL_LOT).nLimit);
     m_pPartial->setChecked(false);
 }
 

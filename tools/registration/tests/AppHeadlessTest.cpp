@@ -62,6 +62,8 @@ TEST_F(AppHeadless, ScriptIsReadOnlyWhenPlainlyMeant)
         {"another first line", WriteScript("serial=1\n").string(), "the first line is not"},
         {"an unknown key", WriteScript("#brevant-headless 1\npassword=x\n").string(), "unknown key \"password\""},
         {"a line without a value", WriteScript("#brevant-headless 1\nserial\n").string(), "has no \"=\""},
+        {"larger than 64 KB", WriteScript("#brevant-headless 1\ntitle=" + std::string(64 * 1024, 'x') + "\n").string(),
+         "too large"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +100,26 @@ TEST_F(AppHeadless, LoadedProfileFillsThePagesButKeepsTheOpenedReference)
     CHeadlessScript missing;
     ASSERT_TRUE(missing.Read(Q(WriteScript("#brevant-headless 1\nload=/nonexistent.xml\n")), &reason));
     EXPECT_FALSE(missing.Apply(dlg, &reason));
+
+    // A file that holds no project changes nothing on the pages.
+    struct CSource {
+        const char* name;
+        std::string text;
+    };
+    const CSource sources[] = {
+        {"not XML", "not a profile <"},
+        {"another root", "<other><project><reference_no>E8-00008-2026</reference_no></project></other>"},
+        {"no project", "<zuroot><authority/></zuroot>"},
+    };
+    for (const CSource& c : sources) {
+        SCOPED_TRACE(c.name);
+        dlg.m_projectInfo.m_strTitle = QStringLiteral("Kept title");
+        WriteFile(source, c.text);
+        EXPECT_FALSE(headless.Apply(dlg, &reason));
+        EXPECT_TRUE(reason.contains(QLatin1String("no profile to load"))) << reason.toStdString();
+        EXPECT_EQ(dlg.m_projectInfo.m_strTitle.toStdString(), "Kept title");
+        EXPECT_EQ(dlg.m_projectInfo.m_strOldReference.toStdString(), "E1-00001-2026");
+    }
 }
 
 TEST_F(AppHeadless, OkIsPressedOnceShownAndARefusedOkClosesAsCancel)

@@ -76,16 +76,6 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
     return std::mktime(&tm);
 }
 
-// A fixed time zone for the dates of the golden files.
-class CFixedTimeZone {
-public:
-    CFixedTimeZone() : m_env("TZ", std::string("SGT-8")) { tzset(); }
-    ~CFixedTimeZone() { tzset(); }
-
-private:
-    CScopedEnv m_env;
-};
-
 // What a user enters on the pages of a new project.
 void FillEveryPage(CBrevantDlg& dlg)
 {
@@ -131,25 +121,8 @@ void FillEveryPage(CBrevantDlg& dlg)
     ASSERT_NE(memberSheet, nullptr);
     for (int i = memberSheet->GetPageCount() - 1; i >= 0; --i)
         ASSERT_TRUE(memberSheet->SetActivePage(i));
-    CMemberFields tan;
-    tan.name = "TAN AH KOW";
-    tan.identityType = "Y";
-    tan.prefix = "S";
-    tan.nric = "1234567D";
-    tan.country = "Singapore";
-    tan.coordinator = true;
-    tan.firm = "TAN & PARTNERS";
-    tan.designation = "DIRECTOR";
-    tan.formatted = true;
-    tan.road = "ORCHARD ROAD";
-    tan.block = "391A";
-    tan.postal = "238801";
-    tan.tel = "61234567";
+    CMemberFields tan = ValidMember("TAN AH KOW", "1234567D");
     tan.mobile = "91234567";
-    tan.email = "tan@example.sg";
-    const int role = tan.roles.AddRow();
-    tan.roles.SetAt(role, 0, "ARCHITECT");
-    tan.roles.SetAt(role, 1, "1234");
     SetMemberFields(members.m_general, members.m_memberAddress, members.m_contact, tan);
     members.m_general.UpdateData(false);
     members.m_memberAddress.UpdateData(false);

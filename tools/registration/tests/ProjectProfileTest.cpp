@@ -10,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,21 +59,7 @@ private:
 
 class ProjectProfile : public ::testing::Test {
 protected:
-    ProjectProfile() : m_info(nullptr)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_oldZone = old;
-        setenv("TZ", "SGT-8", 1);
-        tzset();
-    }
-    ~ProjectProfile() override
-    {
-        if (m_oldZone)
-            setenv("TZ", m_oldZone->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    ProjectProfile() : m_info(nullptr) {}
 
     static std::time_t Time(const char* text) { return ParseDate(text); }
     static void AddRow(CRecordTable& table, const std::vector<std::string>& cells)
@@ -107,7 +91,7 @@ protected:
         return SourcePath(std::string("tools/registration/tests/golden/") + name);
     }
 
-    std::optional<std::string> m_oldZone;
+    CFixedTimeZone m_zone;
     CProjectTablesFixture m_tables;
     CTempDir m_dir;
     CPropPageProjectInfo m_info;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -15,30 +14,6 @@
 using namespace brevant_test;
 
 namespace {
-
-// A fixed time zone for a scope (the layout is local time).
-class CTimeZone {
-public:
-    explicit CTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~CTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
 
 struct CSplitCase {
     const char* reference;
@@ -88,7 +63,7 @@ TEST(ProjectReference, SerialIsPaddedToFiveDigits)
 
 TEST(ProjectDates, OnlyARealDateInTheLayoutIsRead)
 {
-    const CTimeZone zone("SGT-8");
+    const CFixedTimeZone zone("SGT-8");
     struct {
         const char* text;
         bool malformed;

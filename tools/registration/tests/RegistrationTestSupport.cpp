@@ -77,6 +77,19 @@ void ClickRow(CListCtrl* pList, int nRow)
     QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, pList->visualItemRect(item).center());
 }
 
+CFixedTimeZone::CFixedTimeZone(const char* zone)
+{
+    m_env.emplace("TZ", std::string(zone));
+    tzset();
+}
+
+CFixedTimeZone::~CFixedTimeZone()
+{
+    // The variable first, then tzset: localtime_r reads the zone tzset set.
+    m_env.reset();
+    tzset();
+}
+
 // ---- the start-up and the main dialog
 
 void PrintTo(const CProjectRow& row, std::ostream* os)

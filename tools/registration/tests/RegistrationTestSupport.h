@@ -49,6 +49,18 @@ void EnsureApplication();
 // Clicks a row of a list as the user does.
 void ClickRow(CListCtrl* pList, int nRow);
 
+// A fixed time zone for a scope: the dates of the profile file are local time.
+class CFixedTimeZone {
+public:
+    explicit CFixedTimeZone(const char* zone = "SGT-8");
+    ~CFixedTimeZone();
+    CFixedTimeZone(const CFixedTimeZone&) = delete;
+    CFixedTimeZone& operator=(const CFixedTimeZone&) = delete;
+
+private:
+    std::optional<CScopedEnv> m_env;
+};
+
 // ---- the start-up and the main dialog
 
 // A project-reference row.
