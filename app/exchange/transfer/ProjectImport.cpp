@@ -52,28 +52,6 @@ CXmlNode AreaProject(CXmlNode root, const char* pszArea)
     return project;
 }
 
-// Keeps the profile file a unit's reader may replace: put back when the unit
-// fails or the program ends before its commit, removed once it is committed.
-// A profile made new goes again.
-bool KeepProfile(CImportUnit& unit, const std::string& strProfile)
-{
-    std::error_code ec;
-    const std::string strFolder = fs::path(strProfile).parent_path().string();
-    if (!fs::exists(fs::symlink_status(strFolder, ec)))
-        unit.OnUndo([strFolder] {
-            std::error_code ec2;
-            fs::remove(strFolder, ec2);
-        });
-    if (!fs::exists(fs::symlink_status(strProfile, ec))) {
-        unit.OnUndo([strProfile] {
-            std::error_code ec2;
-            fs::remove(strProfile, ec2);
-        });
-        return true;
-    }
-    return unit.KeepReplacedFile(strProfile);
-}
-
 std::string ProfileFile(const std::string& strProject)
 {
     return GetProfileFolder() + "/" + strProject + "/" + PROFILE_FILE_NAME;
@@ -99,6 +77,25 @@ bool RecordNewProject(CImportUnit& unit, EMadeProof eProof, int nId, const std::
 }  // namespace
 
 CProjectImport::CProjectImport() = default;
+
+bool CProjectImport::KeepProfile(CImportUnit& unit, const std::string& strProfile)
+{
+    std::error_code ec;
+    const std::string strFolder = fs::path(strProfile).parent_path().string();
+    if (!fs::exists(fs::symlink_status(strFolder, ec)))
+        unit.OnUndo([strFolder] {
+            std::error_code ec2;
+            fs::remove(strFolder, ec2);
+        });
+    if (!fs::exists(fs::symlink_status(strProfile, ec))) {
+        unit.OnUndo([strProfile] {
+            std::error_code ec2;
+            fs::remove(strProfile, ec2);
+        });
+        return true;
+    }
+    return unit.KeepReplacedFile(strProfile);
+}
 
 // ---- opening ------------------------------------------------------------------------------
 

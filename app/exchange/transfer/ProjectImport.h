@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CImportUnit;
 class CNode;
 class CProjectFolder;
 class CSubmissionFolder;
@@ -88,6 +89,10 @@ private:
     bool CheckWorkRows();
     bool CheckSubmittedRows();
     bool ImportReference();
+    // Keeps the profile file a unit's reader may replace: put back when the
+    // unit fails or the program ends before its commit, removed once it is
+    // committed. A profile or profile folder made new goes again.
+    static bool KeepProfile(CImportUnit& unit, const std::string& strProfile);
     bool WorkPass();
     bool SubmittedPass();
     bool RecipientPass();

@@ -224,6 +224,17 @@ bool MakeProjectFolder(CImportUnit& unit, const std::string& strFolder)
     return true;
 }
 
+// The next node id of an area; 0, with the area's message shown, when there
+// is none.
+int NextNodeId(bool bWorkArea)
+{
+    const int nId = bWorkArea ? CProjectManager::GetNextNodeId() : CSubmissionManager::GetNextNodeId();
+    if (nId > 0)
+        return nId;
+    ShowMessage(bWorkArea ? WORK_NO_NODE_ID_TEXT : SUBMIT_NO_NODE_ID_TEXT);
+    return 0;
+}
+
 }  // namespace
 
 // ---- the check step ---------------------------------------------------------------------------
@@ -506,13 +517,8 @@ bool CProjectImport::RunTableLayout()
     if (!bDone) {
         // Whatever was set aside comes back in place of its partial copy, the last first.
         m_children.clear();
-        for (auto it = m_replacements.rbegin(); it != m_replacements.rend(); ++it) {
-            if (!(*it)->IsActive())
-                continue;
-            const std::string strName = (*it)->GetOld()->m_strName;
-            if ((*it)->Undo())
-                AppendLog("Existing submission " + strName + " put back\r\n");
-        }
+        for (auto it = m_replacements.rbegin(); it != m_replacements.rend(); ++it)
+            PutBackSubmission(**it);
     }
     m_replacements.clear();
     if (!bDone)
@@ -577,31 +583,14 @@ bool CProjectImport::ImportReference()
         return unit.Fail();
     }
     const std::string strFolder = pDoc->m_strProfileFolder + "/" + m_strProject;
-    const bool bFolderExisted = fs::exists(fs::symlink_status(strFolder, ec));
     const std::string strProfile = strFolder + "/" + PROFILE_FILE_NAME;
     // Made anew, they go again at a start after a kill unless the row is in;
     // a profile left by an earlier project of that name comes back unless
     // this one is in.
     if (!unit.WillMake(EMadeProof::ProjectRef, m_strProject, strFolder) ||
-        !unit.WillMake(EMadeProof::ProjectRef, m_strProject, strProfile)) {
+        !unit.WillMake(EMadeProof::ProjectRef, m_strProject, strProfile) || !KeepProfile(unit, strProfile)) {
         ShowMessage(kE8614);
         return unit.Fail();
-    }
-    if (!bFolderExisted)
-        unit.OnUndo([strFolder] {
-            std::error_code ec2;
-            fs::remove(strFolder, ec2);
-        });
-    if (fs::exists(fs::symlink_status(strProfile, ec))) {
-        if (!unit.KeepReplacedFile(strProfile)) {
-            ShowMessage(kE8614);
-            return unit.Fail();
-        }
-    } else {
-        unit.OnUndo([strProfile] {
-            std::error_code ec2;
-            fs::remove(strProfile, ec2);
-        });
     }
     if (!CreateDirectoryPath(strFolder) || !CopyFileWhole(strSaved, strProfile, false)) {
         ShowMessage(kE8614);
@@ -640,11 +629,9 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         CImportUnit unit(kWorkTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        const int nId = CProjectManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(true);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         if (!unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strFolder)) {
             ShowMessage(StrFormat(kE8508, strFolder.c_str()));
             return unit.Fail() || Failed();
@@ -684,11 +671,9 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
         const std::string strFolder = pParent->GetPath(true) + "/" + strName;
-        const int nId = CProjectManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(true);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         std::error_code ec;
         if (fs::exists(fs::symlink_status(strFolder, ec)) ||
             !unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strFolder) || !CreateDirectoryPath(strFolder)) {
@@ -750,11 +735,9 @@ bool CProjectImport::WorkRow(const CProjectRow& row)
     CProjectDoc* pFile = pExisting;
     if (pExisting == nullptr) {
         const std::string strTarget = pParent->GetPath(true) + "/" + strName;
-        const int nId = CProjectManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(WORK_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(true);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         std::error_code ec;
         if (fs::exists(fs::symlink_status(strTarget, ec)) ||
             !unit.WillMake(EMadeProof::WorkNode, std::to_string(nId), strTarget) || !CopyDiskFile(strData, strTarget)) {
@@ -859,11 +842,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         CImportUnit unit(kSubmitTable);
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
-        const int nId = CSubmissionManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(false);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         if (!unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strFolder)) {
             ShowMessage(StrFormat(kE8508, strFolder.c_str()));
             return unit.Fail() || Failed();
@@ -929,11 +910,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
         if (!unit.IsOpen())
             return unit.Fail() || Failed();
         const std::string strFolder = pProject->GetDiskPath() + "/" + strName;
-        const int nId = CSubmissionManager::GetNextNodeId();
-        if (nId <= 0) {
-            ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+        const int nId = NextNodeId(false);
+        if (nId <= 0)
             return unit.Fail() || Failed();
-        }
         std::error_code ec;
         if (pProject->GetDiskPath().empty() || fs::exists(fs::symlink_status(strFolder, ec)) ||
             (pReplacing != nullptr && !pReplacing->NoteNew(nId)) ||
@@ -983,11 +962,9 @@ bool CProjectImport::SubmittedRow(const CProjectRow& row)
     const std::string strTarget = pParent->GetDiskPath() + "/" + strName;
     std::error_code ec;
     CSubmissionNode* pNode = nullptr;
-    const int nId = CSubmissionManager::GetNextNodeId();
-    if (nId <= 0) {
-        ShowMessage(SUBMIT_NO_NODE_ID_TEXT);
+    const int nId = NextNodeId(false);
+    if (nId <= 0)
         return unit.Fail() || Failed();
-    }
     if (!bFile) {
         if (pParent->GetDiskPath().empty() || fs::exists(fs::symlink_status(strTarget, ec)) ||
             !unit.WillMake(EMadeProof::SubmitNode, std::to_string(nId), strTarget) ||

@@ -282,29 +282,6 @@ public:
 
     // ---- what is checked ----
 
-    template <class TNode>
-    static void TreePaths(CNode* pNode, const std::string& prefix, std::set<std::string>& paths)
-    {
-        for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
-            const std::string path = prefix + "/" + pChild->m_strName;
-            paths.insert(static_cast<TNode*>(pChild)->IsFile() ? path : path + "/");
-            TreePaths<TNode>(pChild, path, paths);
-        }
-    }
-    // Every entry below a folder (hidden ones too), folders marked with "/";
-    // a checklist copy belongs to its folder.
-    static std::set<std::string> DiskPaths(const fs::path& root)
-    {
-        std::set<std::string> paths;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.path().filename() == "ZU_Checklist.XML")
-                continue;
-            const std::string path = "/" + fs::relative(entry.path(), root).string();
-            paths.insert(entry.is_directory() ? path + "/" : path);
-        }
-        return paths;
-    }
-
     // The trees, the rows and the disk agree, and nothing is held.
     void ExpectInStep()
     {

@@ -134,29 +134,6 @@ public:
         return Rows("SELECT f.FILENAME, f.REMARKS FROM ZU_WORKFILE f JOIN ZU_WORKAREA a ON a.NODE_ID = f.NODE_ID "
                     "WHERE a.NAME = '" + name + "'");
     }
-
-    // Paths of the nodes below a root, folders marked with a trailing "/".
-    template <class TNode>
-    static void TreePaths(CNode* pNode, const std::string& prefix, std::set<std::string>& paths)
-    {
-        for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
-            const std::string path = prefix + "/" + pChild->m_strName;
-            paths.insert(static_cast<TNode*>(pChild)->IsFile() ? path : path + "/");
-            TreePaths<TNode>(pChild, path, paths);
-        }
-    }
-    // What lies on disk below a folder, folders marked with "/".
-    static std::set<std::string> DiskPaths(const fs::path& root)
-    {
-        std::set<std::string> paths;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (entry.path().filename() == "ZU_Checklist.XML")
-                continue;
-            const std::string path = "/" + fs::relative(entry.path(), root).string();
-            paths.insert(entry.is_directory() ? path + "/" : path);
-        }
-        return paths;
-    }
 };
 
 // ---- round trips ------------------------------------------------------------------------------

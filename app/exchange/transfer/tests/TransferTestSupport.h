@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,6 +360,30 @@ public:
     {
         return TablesSnapshot() + "== work\n" + DiskSnapshot(WorkFolder()) + "== submit\n" +
                DiskSnapshot(SubmitFolder()) + "== holding\n" + DiskSnapshot(HoldingFolder());
+    }
+
+    // Paths of the nodes below a root, folders marked with a trailing "/".
+    template <class TNode>
+    static void TreePaths(CNode* pNode, const std::string& prefix, std::set<std::string>& paths)
+    {
+        for (CNode* pChild = pNode->m_pFirstChild; pChild != nullptr; pChild = pChild->m_pNextSibling) {
+            const std::string path = prefix + "/" + pChild->m_strName;
+            paths.insert(static_cast<TNode*>(pChild)->IsFile() ? path : path + "/");
+            TreePaths<TNode>(pChild, path, paths);
+        }
+    }
+    // Every entry below a folder (hidden ones too), folders marked with "/";
+    // a checklist copy belongs to its folder.
+    static std::set<std::string> DiskPaths(const std::filesystem::path& root)
+    {
+        std::set<std::string> paths;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.path().filename() == "ZU_Checklist.XML")
+                continue;
+            const std::string path = "/" + std::filesystem::relative(entry.path(), root).string();
+            paths.insert(entry.is_directory() ? path + "/" : path);
+        }
+        return paths;
     }
 
     // Opens the zip in a new import with the questions given and runs it over
