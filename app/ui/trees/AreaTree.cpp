@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidgetItemIterator>
 
 CAreaTree::CAreaTree(QWidget* pParent) : QTreeWidget(pParent)
@@ -213,6 +215,23 @@ void CAreaTree::FocusItem(QTreeWidgetItem* pItem)
         return;
     setCurrentItem(pItem, 0, QItemSelectionModel::ClearAndSelect);
     scrollToItem(pItem);
+}
+
+bool CAreaTree::IsOnCheckBox(const QTreeWidgetItem* pItem, const QPoint& point) const
+{
+    if (pItem == nullptr || !pItem->data(0, Qt::CheckStateRole).isValid())
+        return false;
+    // Laid out as the delegate lays out an item: box, picture, text.
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.rect = visualItemRect(pItem);
+    option.font = font();
+    option.text = pItem->text(0);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
+    option.decorationSize = iconSize();
+    if (!pItem->icon(0).isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(point);
 }
 
 int CAreaTree::FocusedId() const

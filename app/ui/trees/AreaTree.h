@@ -61,6 +61,10 @@ public:
     // Makes the item the focused one and the only selected one.
     void FocusItem(QTreeWidgetItem* pItem);
 
+    // Whether a point of the viewport lies on the item's check box (false
+    // for an item without one).
+    bool IsOnCheckBox(const QTreeWidgetItem* pItem, const QPoint& point) const;
+
     // The focused item's node id (-1) and the selected items' ids in tree order.
     int FocusedId() const;
     std::vector<int> SelectedIds() const;

@@ -173,25 +173,21 @@ QTreeWidgetItem* CWorkTreeInput::ItemAt(const QPoint& point, bool* pOnCheck) con
         *pOnCheck = false;
     if (pItem == nullptr)
         return nullptr;
+    if (pOnCheck != nullptr)
+        *pOnCheck = m_pTree->IsOnCheckBox(pItem, point);
     // On the item's box, picture or label, not the room beside it.
-    const QRect rect = m_pTree->visualItemRect(pItem);
     QStyleOptionViewItem option;
     option.initFrom(m_pTree);
-    option.rect = rect;
+    option.rect = m_pTree->visualItemRect(pItem);
     option.font = m_pTree->font();
     option.text = pItem->text(0);
     option.features = QStyleOptionViewItem::HasDisplay;
     option.decorationSize = m_pTree->iconSize();
     if (!pItem->icon(0).isNull())
         option.features |= QStyleOptionViewItem::HasDecoration;
-    const bool bCheck = pItem->data(0, Qt::CheckStateRole).isValid();
-    if (bCheck)
+    if (pItem->data(0, Qt::CheckStateRole).isValid())
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    QStyle* pStyle = m_pTree->style();
-    if (bCheck && pOnCheck != nullptr &&
-        pStyle->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_pTree).contains(point))
-        *pOnCheck = true;
-    const QRect text = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &option, m_pTree);
+    const QRect text = m_pTree->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, m_pTree);
     const int nRight = text.left() + m_pTree->fontMetrics().horizontalAdvance(pItem->text(0)) + 8;
     return point.x() <= nRight ? pItem : nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -168,6 +169,14 @@ void CWorkTree::ApplyLook(QTreeWidgetItem* pItem, const CNode* pNode, const CWor
 
 bool CWorkTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* pEvent)
 {
+    // A click on the box of the selected item ticks the box and nothing else;
+    // only a click on its label edits the name.
+    if (trigger == SelectedClicked && pEvent != nullptr &&
+        (pEvent->type() == QEvent::MouseButtonRelease || pEvent->type() == QEvent::MouseButtonPress)) {
+        const QPoint point = static_cast<QMouseEvent*>(pEvent)->position().toPoint();
+        if (IsOnCheckBox(itemFromIndex(index), point))
+            return false;
+    }
     const bool bWouldEdit = trigger == AllEditTriggers || (trigger & editTriggers()) != 0;
     if (bWouldEdit && index.isValid() && state() != EditingState &&
         (index.flags() & Qt::ItemIsEditable) != 0) {
