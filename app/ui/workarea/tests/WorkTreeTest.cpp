@@ -3,14 +3,21 @@
 // the rename at the end of a label edit with disk and rows kept in step.
 #include "FrameTestSupport.h"
 
+#include "BrowserView.h"
 #include "Node.h"
 #include "WidgetPicture.h"
 #include "WorkAreaFill.h"
 #include "frame/CommandIds.h"
+#include "properties/MyPropertyPage.h"
+#include "properties/PropertyFormView.h"
 #include "workarea/Project.h"
 #include "workarea/ProjectManager.h"
+#include "workarea/WorkEditing.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStyleHints>
 #include <fstream>
 #include <QTest>
 
@@ -414,6 +421,144 @@ TEST_F(WorkTreeTest, LabelEditsStartOnlyWhereRenameIsAllowed)
             EXPECT_EQ(Name(3), "Plans");
             EXPECT_TRUE(fs::exists(Work() / "P1" / "Plans" / "plan.pdf"));
         }
+    }
+}
+
+// Where the user clicks on an item: a point of its check box or of its label,
+// found from the view's own style as the delegate lays the item out.
+QPoint PointOnItem(QTreeWidget* pTree, QTreeWidgetItem* pItem, QStyle::SubElement element)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(pTree);
+    option.rect = pTree->visualItemRect(pItem);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
+                      QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = pTree->iconSize();
+    const QRect rect = pTree->style()->subElementRect(element, &option, pTree);
+    return element == QStyle::SE_ItemViewItemText ? QPoint(rect.left() + 6, rect.center().y()) : rect.center();
+}
+
+// As Add Files leaves it, the file is selected; a click on its box ticks the
+// box and opens no label edit, so the next right-click shows the file's menu
+// and a stray key renames nothing. A click on its label still edits the name.
+TEST_F(WorkTreeTest, ABoxClickOnTheSelectedFileOnlyTicksIt)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        Fill(f);
+        f.Switch("Encrypt_On", "1");
+    }
+    ASSERT_NE(Start(), nullptr);
+    m_pFrame->resize(800, 600);
+    ExpandAll();
+    // A label edit opens a double-click interval after the click; a short
+    // interval keeps the waits short.
+    QStyleHints* pHints = QGuiApplication::styleHints();
+    const int nInterval = pHints->mouseDoubleClickInterval();
+    pHints->setMouseDoubleClickInterval(40);
+    struct CRestore {
+        QStyleHints* p;
+        int n;
+        ~CRestore() { p->setMouseDoubleClickInterval(n); }
+    } restore{pHints, nInterval};
+    const auto editor = [this]() -> QLineEdit* {
+        auto* pEdit = Tree()->findChild<QLineEdit*>();
+        return pEdit != nullptr && pEdit->isVisible() ? pEdit : nullptr;
+    };
+    auto* pFile = static_cast<CProjectNode*>(Doc().m_pWorkArea->FindNode(5));
+    ASSERT_TRUE(pFile->m_bSelected);
+    SelectIds({5});
+    Tree()->setFocus();
+    const QPoint box = PointOnItem(Tree(), Item(5), QStyle::SE_ItemViewItemCheckIndicator);
+    for (bool bTicked : {false, true}) {
+        SCOPED_TRACE(bTicked ? "ticked again" : "unticked");
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, box);
+        EXPECT_EQ(pFile->m_bSelected, bTicked);
+        EXPECT_EQ(Item(5)->checkState(0), bTicked ? Qt::Checked : Qt::Unchecked);
+        EXPECT_FALSE(ProcessEventsUntil([&] { return editor() != nullptr; }, 10 * 40));
+        EXPECT_EQ(Tree()->SelectedIds(), std::vector<int>{5});
+    }
+    ASSERT_EQ(editor(), nullptr);
+
+    // The right-click shows the file's own menu, with Sign.
+    const QPoint label = PointOnItem(Tree(), Item(5), QStyle::SE_ItemViewItemText);
+    QTest::mouseClick(Tree()->viewport(), Qt::RightButton, {}, label);
+    QMenu* pMenu = Tree()->findChild<CWorkTreeInput*>()->LastMenu();
+    ASSERT_NE(pMenu, nullptr);
+    EXPECT_EQ(pMenu->objectName(), "136");
+    EXPECT_TRUE(pMenu->actions().contains(Commands().Action(ID_SIGN)));
+    pMenu->close();
+    QCoreApplication::processEvents();
+
+    // A stray key is no new name.
+    QWidget* pFocus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Tree();
+    QTest::keyClick(pFocus, Qt::Key_X);
+    QTest::keyClick(pFocus, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Name(5), "plan.pdf");
+    EXPECT_EQ(FileRowName(5), "plan.pdf");
+
+    // A click on the selected file's label edits its name; Esc leaves it.
+    SelectIds({5});
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, label);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return editor() != nullptr; }, 2000));
+    EXPECT_EQ(editor()->text(), "plan.pdf");
+    EXPECT_TRUE(pFile->m_bSelected);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Name(5), "plan.pdf");
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+}
+
+// The properties pane shows the focused node as it is once a label edit has
+// renamed it, without another selection first.
+TEST_F(WorkTreeTest, ThePropertiesPaneFollowsARename)
+{
+    struct Case {
+        int nId;
+        const char* pszNewName;
+        const char* pszPage;  // the page and its XML file, by base name
+    };
+    const Case cases[] = {{3, "Plans", "ProjectFolder"}, {5, "drawing.pdf", "ProjectDoc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszNewName);
+        {
+            CWorkAreaFixture f(NewFolder());
+            Fill(f);
+        }
+        ASSERT_NE(Start(), nullptr);
+        m_pFrame->resize(800, 600);
+        ExpandAll();
+        auto* pPane = dynamic_cast<CPropertyFormView*>(m_pFrame->GetView(AREA_PROPERTIES));
+        ASSERT_NE(pPane, nullptr);
+        const CBrowserView& browser = *pPane->Sheet()->PropertiesPage()->Browser();
+        const auto shownXml = [&] {
+            std::ifstream in(Folder().DataRoot() / "XML" / (std::string(c.pszPage) + ".xml"));
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string oldName = Name(c.nId);
+        SelectIds({c.nId});
+        ASSERT_EQ(fs::path(browser.Page()).filename().string(), std::string(c.pszPage) + ".html");
+        ASSERT_NE(shownXml().find("name=\"" + oldName + "\""), std::string::npos);
+
+        // Typed over the old name and confirmed.
+        Tree()->setFocus();
+        QTest::keyClick(Tree(), Qt::Key_F2);
+        QCoreApplication::processEvents();
+        auto* pEdit = Tree()->findChild<QLineEdit*>();
+        ASSERT_NE(pEdit, nullptr);
+        ASSERT_TRUE(pEdit->isVisible());
+        QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(pEdit, c.pszNewName);
+        QTest::keyClick(pEdit, Qt::Key_Return);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Name(c.nId) == c.pszNewName; }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tree()->FocusedId(), c.nId);
+        EXPECT_EQ(fs::path(browser.Page()).filename().string(), std::string(c.pszPage) + ".html");
+        EXPECT_NE(shownXml().find(std::string("name=\"") + c.pszNewName + "\""), std::string::npos) << shownXml();
+        EXPECT_NE(browser.toPlainText().indexOf(QString::fromLatin1(c.pszNewName)), -1);
+        EXPECT_EQ(browser.toPlainText().indexOf(QString::fromStdString(oldName)), -1)
+            << browser.toPlainText().toStdString();
     }
 }
 
