@@ -8,6 +8,7 @@
 #include "properties/Geometry.h"
 #include "properties/MyPropertyPage.h"
 #include "templates/TemplateTree.h"
+#include "workarea/ProjectNode.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -39,11 +40,19 @@ CMyPropertySheet::CMyPropertySheet(CPalodinDoc& doc, QWidget* pParent) : QTabWid
 void CMyPropertySheet::OnDocumentUpdate(int nHint, CNode* pNode)
 {
     if (nHint == HINT_SHOW_WORK_NODE) {
+        m_nShownWorkNode = dynamic_cast<CProjectNode*>(pNode) != nullptr ? pNode->m_nNodeId : -1;
         m_pProperties->ShowWorkNodeProperties(pNode);
         return;
     }
     if (nHint == HINT_SHOW_SUBMIT_NODE) {
+        m_nShownWorkNode = -1;
         m_pProperties->ShowSubmittedNodeProperties(pNode);
+        return;
+    }
+    // The node shown changed: the page shows it as it is now.
+    if (nHint == HINT_WORK_NODE_CHANGED && pNode != nullptr && pNode->m_nNodeId == m_nShownWorkNode &&
+        dynamic_cast<CProjectNode*>(pNode) != nullptr) {
+        m_pProperties->ShowWorkNodeProperties(pNode);
         return;
     }
     if (!IsTemplateHint(nHint))

@@ -32,6 +32,9 @@ private:
     CMyPropertyPage* m_pProperties = nullptr;
     CFormTemplatePage* m_pTemplates = nullptr;
     CGeometry* m_pGeometry = nullptr;
+    // The Work Area node the "Properties" page shows (-1: none), shown again
+    // when it changes (a rename by signing or extracting).
+    int m_nShownWorkNode = -1;
 };
 
 // The pane's controller: the template tree's Edit commands while its page is

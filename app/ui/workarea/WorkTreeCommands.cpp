@@ -333,8 +333,8 @@ bool CWorkTreeCommands::RenameNode(int nNodeId, const std::string& strText, std:
         return step.Fail();
     if (!step.Commit())
         return false;
-    if (bFile)
-        m_doc.UpdateAllViews(HINT_SHOW_WORK_NODE, pNode);
+    // The properties pane shows the node by its new name.
+    m_doc.UpdateAllViews(HINT_SHOW_WORK_NODE, pNode);
     strShown = strName;
     return true;
 }

@@ -4,12 +4,15 @@
 // dialog is up, and the installed signer end to end.
 #include "FrameTestSupport.h"
 
+#include "BrowserView.h"
 #include "DigitalSigner.h"
 #include "TempDir.h"
 #include "TestPki.h"
 #include "WidgetPicture.h"
 #include "dialogs/DigitalSignatureDlg.h"
 #include "frame/CommandIds.h"
+#include "properties/MyPropertyPage.h"
+#include "properties/PropertyFormView.h"
 #include "workarea/ProjectDoc.h"
 #include "workarea/ProjectFolder.h"
 #include "workarea/SignCommands.h"
@@ -358,6 +361,62 @@ TEST_F(SignCommandsTest, TheInstalledSignerSignsAFolderAndGivesTheOriginalsBack)
     EXPECT_EQ(Node(4)->m_strName, "b.txt");
     EXPECT_FALSE(fs::exists(plans / "b.txt.ent"));
     EXPECT_TRUE(fs::exists(plans / "b.txt"));
+}
+
+// The properties pane shows the focused file as it is after signing renamed
+// it, and again after its original came back under the old name.
+TEST_F(SignCommandsTest, ThePropertiesPaneShowsTheFileByItsNewName)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        f.Project(1, "P1");
+        f.Folder(2, 1, "Plans");
+        f.File(3, 2, "site-plan.pdf", true, "the site plan");
+    }
+    CTempDir tmp;
+    CTestPki pki(tmp.Path() / "pki");
+    const std::string password = RandomPassword();
+    const std::string profile = pki.WriteProfile(pki.MakeSigner(), "signer.p12", password).string();
+    fs::remove(Folder().Bin() / "Netrust.ini");
+    WriteToolkitIni(Folder().Bin() / "Netrust.ini", pki.Anchors().string());
+    const auto confirmAndLogIn = [&](bool bRemoveSigned) {
+        Answer158(QDialog::Accepted, bRemoveSigned);
+        m_runner.Then([&](QDialog& dlg) {
+            dlg.findChild<QLineEdit*>("1203")->setText(QString::fromStdString(profile));
+            dlg.findChild<QLineEdit*>("1205")->setText(QString::fromStdString(password));
+            dlg.findChild<QPushButton*>("1")->click();
+            return dlg.result();
+        });
+    };
+    ASSERT_NE(Start(), nullptr);
+    ExpandAll();
+    auto* pPane = dynamic_cast<CPropertyFormView*>(m_pFrame->GetView(AREA_PROPERTIES));
+    ASSERT_NE(pPane, nullptr);
+    const CBrowserView& browser = *pPane->Sheet()->PropertiesPage()->Browser();
+    const auto shownXml = [this] {
+        std::ifstream in(Folder().DataRoot() / "XML" / "ProjectDoc.xml");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    SelectIds({3});
+    ASSERT_EQ(fs::path(browser.Page()).filename(), "ProjectDoc.html");
+    ASSERT_NE(shownXml().find("name=\"site-plan.pdf\""), std::string::npos);
+
+    confirmAndLogIn(false);
+    EXPECT_EQ(Run(ID_SIGN, {3}), std::vector<std::string>{"I10023 - The files have been signed."});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Node(3)->m_strName, "site-plan.pdf.ent");
+    EXPECT_EQ(Tree()->FocusedId(), 3);
+    EXPECT_EQ(fs::path(browser.Page()).filename(), "ProjectDoc.html");
+    EXPECT_NE(shownXml().find("name=\"site-plan.pdf.ent\""), std::string::npos) << shownXml();
+    EXPECT_NE(browser.toPlainText().indexOf("site-plan.pdf.ent"), -1) << browser.toPlainText().toStdString();
+
+    // The original back, the signed file removed: the old name again.
+    confirmAndLogIn(true);
+    EXPECT_TRUE(Run(ID_EXTRACT_ORIGINAL_FILE, {3}).empty()) << m_prompter.Texts().front();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Node(3)->m_strName, "site-plan.pdf");
+    EXPECT_NE(shownXml().find("name=\"site-plan.pdf\""), std::string::npos) << shownXml();
+    EXPECT_EQ(browser.toPlainText().indexOf("site-plan.pdf.ent"), -1) << browser.toPlainText().toStdString();
 }
 
 }  // namespace
