@@ -1038,12 +1038,13 @@ struct CDeleteFlags {
 // One delete: the nodes of the subtree are collected first, children before
 // their parent, and each is then deleted on its own: its rows change in one
 // step that goes with its disk step, and every message is shown after the
-// commit (or rollback) of what came before it. A node that is refused or fails
-// stays, with its disk object and rows as they were, and so does every folder
-// above it; what was deleted before stays deleted. The steps are committed in
-// batches (a project of many thousand files would otherwise spend its time in
-// commits); a batch whose commit fails puts every node of it back, on disk,
-// in the rows and in the tree. The switches are read once for the whole walk.
+// commit (or rollback) of what came before it. The first node that is refused
+// or fails ends the walk: it stays, with its disk object and rows as they
+// were, and so do the nodes after it and every folder above it; what was
+// deleted before stays deleted. The steps are committed in batches (a project
+// of many thousand files would otherwise spend its time in commits); a batch
+// whose commit fails puts every node of it back, on disk, in the rows and in
+// the tree, and ends the walk too. The switches are read once for the whole walk.
 class CDeleteWalk {
 public:
     explicit CDeleteWalk(const CDeleteFlags& flags) : m_flags(flags)
@@ -1107,13 +1108,16 @@ private:
         }
     }
 
-    // True when the last node of the order went.
+    // True when the last node of the order went; the first node that stays
+    // ends the walk.
     bool Run(const std::vector<CWalkEntry>& order)
     {
         for (const CWalkEntry& entry : order) {
             // A folder one of whose children stayed stays too.
-            if (!(entry.bChildrenWalked && HasChildLeft(entry.pNode)))
-                DeleteOne(entry.pNode);
+            if (entry.bChildrenWalked && HasChildLeft(entry.pNode))
+                break;
+            if (!DeleteOne(entry.pNode) || m_batch.HasFailed())
+                break;
         }
         const CProjectNode* pLast = order.empty() ? nullptr : order.back().pNode;
         m_batch.Flush();
@@ -1153,20 +1157,28 @@ private:
         case WORK_NODE_PROJECT:
             bDone = DeleteProject(static_cast<CProject*>(pChild));
             break;
-        default:
+        default: {
+            CWorkStep step(&m_batch);
+            LeaveWithStep(step, pChild);
+            bDone = step.Commit();
             break;
         }
-        if (!bDone)
-            return false;
-        // The node leaves the tree with its batch's commit (children first,
-        // as they were collected), or stays when that commit fails.
-        m_gone.insert(pChild);
-        m_batch.OnUndo([this, pChild] { m_gone.erase(pChild); });
-        m_batch.AfterCommit([pChild] {
-            UpdateWorkViews(HINT_WORK_NODE_REMOVING, pChild);
-            pChild->m_pParent->RemoveChild(pChild);
+        }
+        return bDone;
+    }
+
+    // The node leaves the tree with the commit that takes its step (children
+    // first, as they were collected), or stays when that commit fails; handed
+    // over with the step, so that a batch commit the step itself sets off
+    // decides for it too.
+    void LeaveWithStep(CWorkStep& step, CProjectNode* pNode)
+    {
+        m_gone.insert(pNode);
+        step.OnUndo([this, pNode] { m_gone.erase(pNode); });
+        step.AfterCommit([pNode] {
+            UpdateWorkViews(HINT_WORK_NODE_REMOVING, pNode);
+            pNode->m_pParent->RemoveChild(pNode);
         });
-        return true;
     }
 
     // The disk object at strPath is set aside in its folder; it comes back when
@@ -1256,6 +1268,7 @@ private:
             }
             step.OnUndo([=] { MoveDiskObject(strParked, strPath); });
         }
+        LeaveWithStep(step, pFile);
         return step.Commit();
     }
 
@@ -1276,6 +1289,7 @@ private:
             return step.Fail();
         if (m_flags.bOnDisk && !SetAsideFolder(step, pFolder, strPath))
             return step.Fail();
+        LeaveWithStep(step, pFolder);
         return step.Commit();
     }
 
@@ -1330,6 +1344,7 @@ private:
             return step.Fail();
         if (!SetAsideFolder(step, pProject, strPath))
             return step.Fail();
+        LeaveWithStep(step, pProject);
         return step.Commit();
     }
 

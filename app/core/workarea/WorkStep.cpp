@@ -129,8 +129,10 @@ bool CWorkBatch::Flush()
     }
     m_afterCommit.clear();
     m_undo.clear();
-    if (!bCommitted)
+    if (!bCommitted) {
+        m_bFailed = true;
         m_pPrevious->Show("E8075 - Error accessing table: ZU_WORKAREA", MB_OK, std::string());
+    }
     return bCommitted;
 }
 

@@ -88,6 +88,8 @@ public:
     void AfterCommit(std::function<void()> action);
     // Runs when the batch's commit fails (the undo of a step already released).
     void OnUndo(std::function<void()> undo);
+    // Whether a commit of the batch has failed: a walk ends there.
+    bool HasFailed() const { return m_bFailed; }
 
 private:
     friend class CWorkStep;
@@ -100,6 +102,7 @@ private:
     std::vector<std::function<void()>> m_afterCommit;
     std::size_t m_nStepsPerCommit;
     std::size_t m_nSteps = 0;
+    bool m_bFailed = false;
 };
 
 class CWorkStep {

@@ -276,15 +276,20 @@ TEST_F(WorkAreaEditTest, OutstandingSubmissionMarks)
     Root().GetSubmissionFolders(&other, found);
     EXPECT_TRUE(found.empty());
 
-    // A delete of the folder refuses the marked file, deletes the others and
-    // reports that something stayed, so the folder stays too.
+    // A delete of the folder stops at the marked file: what came before it
+    // (Sub with a.txt) went, the file and what follows it stay, and so does
+    // the folder.
     EXPECT_FALSE(Node(1)->DeleteChild(Folder(3), true, true, true, false, true, true, true, true));
-    EXPECT_TRUE(m_prompter.Saw("E8522 - plan.dwg is readonly, unable to carry out any operation on it."));
+    EXPECT_EQ(m_prompter.Texts(),
+              std::vector<std::string>{"E8522 - plan.dwg is readonly, unable to carry out any operation on it."});
     ASSERT_NE(Folder(3), nullptr);
-    EXPECT_EQ(ChildNames(Folder(3)), std::vector<std::string>{"plan.dwg"});
+    EXPECT_EQ(ChildNames(Folder(3)), (std::vector<std::string>{"plan.dwg", "Site plan"}));
     EXPECT_TRUE(fs::exists(WorkFolder() / "P1/Stage B/plan.dwg"));
+    EXPECT_TRUE(fs::exists(WorkFolder() / "P1/Stage B/site.pdf"));
+    EXPECT_FALSE(fs::exists(WorkFolder() / "P1/Stage B/Sub"));
     EXPECT_EQ(Rows(3), 2);
-    EXPECT_EQ(Rows(6), 0);
+    EXPECT_EQ(Rows(6), 2);
+    EXPECT_EQ(Rows(7), 0);
 
     // Clearing the marks without removal frees the file again.
     Folder(3)->ClearCurrentSub(900, false);

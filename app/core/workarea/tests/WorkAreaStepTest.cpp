@@ -257,38 +257,101 @@ TEST_F(WorkAreaStepTest, NamesFromRowsThatAreNoPathComponentTouchNothing)
 
 // ---- one step per node ---------------------------------------------------------------
 
+// A folder of six files is deleted plainly, children in order. The first file
+// that stays ends the whole delete with one message: the files before it are
+// gone (marked, parked), it and every file after it stay with the folder, on
+// disk and in the rows, and a restart finds the same.
+TEST_F(WorkAreaStepTest, ADeleteStopsAtTheFirstNodeThatStays)
+{
+    struct Case {
+        const char* name;
+        int nFolder;                    // its files are nFolder + 1 to nFolder + 6
+        std::vector<int> frozen;        // in an outstanding submission
+        int nMissing;                   // no disk file (0: none)
+        std::vector<std::string> messages;
+        int nFirstKept;
+    };
+    const std::string e8127 = "E8127 - Unable to locate Physical file:\n" + (WorkFolder() / "P1/Missing/f3.txt").string() +
+                              "\nDelete file from work area anyway?(File cannot be undeleted)";
+    const Case cases[] = {
+        {"three of six in an outstanding submission", 40, {42, 44, 46}, 0,
+         {"E8522 - f2.txt is readonly, unable to carry out any operation on it."}, 42},
+        {"a missing file kept by No", 50, {}, 53, {e8127}, 53},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = c.nMissing != 0 ? "Missing" : "Frozen";
+        AddFolder(c.nFolder, 1, folder, true, "P1/" + folder);
+        for (int i = 1; i <= 6; ++i)
+            AddFile(c.nFolder + i, c.nFolder, "f" + std::to_string(i) + ".txt",
+                    "P1/" + folder + "/f" + std::to_string(i) + ".txt");
+    }
+    OpenDoc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.nMissing != 0 ? "Missing" : "Frozen";
+        for (int nId : c.frozen) {
+            File(nId)->m_bSelected = true;
+            File(nId)->SetCurrentSub(900, false);
+        }
+        if (c.nMissing != 0)
+            fs::remove(WorkFolder() / ("P1/" + folder + "/f" + std::to_string(c.nMissing - c.nFolder) + ".txt"));
+        m_prompter.Clear();
+        m_prompter.Answer(IDNO);
+        EXPECT_FALSE(Node(1)->DeleteChild(Folder(c.nFolder), true, false, true, true, true, true, false, false));
+        EXPECT_EQ(m_prompter.Texts(), c.messages);
+
+        std::vector<std::string> kept;
+        for (int nId = c.nFirstKept; nId <= c.nFolder + 6; ++nId)
+            kept.push_back("f" + std::to_string(nId - c.nFolder) + ".txt");
+        ASSERT_NE(Folder(c.nFolder), nullptr);
+        EXPECT_EQ(ChildNames(Folder(c.nFolder)), kept);
+        EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=?", {c.nFolder}, -1), 0);
+        for (int nId = c.nFolder + 1; nId <= c.nFolder + 6; ++nId) {
+            const std::string path = "P1/" + folder + "/f" + std::to_string(nId - c.nFolder) + ".txt";
+            if (nId == c.nMissing) {
+                EXPECT_NE(Node(nId), nullptr);
+                EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=?", {nId}, -1), 0);
+                EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=?", {nId}), 1);
+                EXPECT_FALSE(fs::exists(TempFolder() / (std::to_string(nId) + ".del")));
+            } else {
+                ExpectInStep(nId, path);
+            }
+            EXPECT_EQ(Node(nId) != nullptr, nId >= c.nFirstKept) << nId;
+        }
+        // A restart loads what the disk and the rows hold.
+        auto pReloaded = Reload();
+        ASSERT_NE(pReloaded->FindNode(c.nFolder), nullptr);
+        EXPECT_EQ(ChildNames(pReloaded->FindNode(c.nFolder)), kept);
+    }
+}
+
+// Stage B's subtree is deleted plainly (parked, marked), children first: a.txt,
+// Sub, then plan.dwg, which is part of a submission. What went before it is
+// committed before its message is shown, and that commit fails: everything is
+// back in place, in the tree, in the rows and on disk, also after a restart.
 TEST_F(WorkAreaStepTest, ADeleteWhoseCommitFailsLeavesDiskAndRowsInStep)
 {
-    // Stage B's subtree is deleted plainly (parked, marked), children first:
-    // a.txt, Sub, plan.dwg, site.pdf, Stage B. plan.dwg is part of a
-    // submission: its message is shown once what went before is committed.
-    // The commit after it fails.
     File(5)->m_bSelected = true;
     File(5)->SetCurrentSub(900, false);
-    FailStatements("COMMIT", 2);
+    const auto before = DiskState();
+    FailStatements("COMMIT");
     EXPECT_FALSE(Node(1)->DeleteChild(Folder(3), true, false, true, true, true, true, false, false));
     EXPECT_EQ(m_prompter.Texts(),
-              (std::vector<std::string>{"E8522 - plan.dwg is readonly, unable to carry out any operation on it.",
-                                        "E8075 - Error accessing table: ZU_WORKAREA"}));
-    // Committed before the message: gone and parked. After it: back in place,
-    // in the tree and in the rows. Stage B keeps what stayed.
-    EXPECT_EQ(Node(7), nullptr);
+              (std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA",
+                                        "E8522 - plan.dwg is readonly, unable to carry out any operation on it."}));
     ExpectInStep(8, "P1/Stage B/Sub/a.txt");
     ExpectInStep(5, "P1/Stage B/plan.dwg");
     ExpectInStep(6, "P1/Stage B/site.pdf");
-    EXPECT_EQ(Node(8), nullptr);
-    EXPECT_NE(Node(6), nullptr);
-    EXPECT_NE(Folder(3), nullptr);
-    EXPECT_EQ(ChildNames(Folder(3)), (std::vector<std::string>{"plan.dwg", "Site plan"}));
-    EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=3"), 0);
-    EXPECT_FALSE(fs::exists(WorkFolder() / "P1/Stage B/Sub"));
+    EXPECT_NE(Node(7), nullptr);
+    EXPECT_EQ(ChildNames(Folder(3)), (std::vector<std::string>{"Sub", "plan.dwg", "Site plan"}));
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE DELETED=1"), 0);
     // Nothing set aside is left in the folders.
-    EXPECT_EQ(WorkFiles("P1/Stage B"), (std::vector<std::string>{"plan.dwg", "site.pdf"}));
+    EXPECT_EQ(DiskState(), before);
 
     // A restart loads what the disk holds.
     auto pReloaded = Reload();
-    EXPECT_EQ(ChildNames(pReloaded->FindNode(3)), (std::vector<std::string>{"plan.dwg", "Site plan"}));
-    EXPECT_EQ(pReloaded->FindNode(7), nullptr);
+    EXPECT_EQ(ChildNames(pReloaded->FindNode(3)), (std::vector<std::string>{"Sub", "plan.dwg", "Site plan"}));
+    EXPECT_EQ(ChildNames(pReloaded->FindNode(7)), std::vector<std::string>{"a.txt"});
 
     // A permanent delete whose commit fails keeps the file and every row.
     File(5)->SetCurrentSub(0, false);
@@ -301,7 +364,29 @@ TEST_F(WorkAreaStepTest, ADeleteWhoseCommitFailsLeavesDiskAndRowsInStep)
     EXPECT_EQ(ReadFile(WorkFolder() / "P1/Stage B/plan.dwg"), "data of plan.dwg");
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=5"), 1);
     EXPECT_EQ(Recipients(5), std::vector<std::string>{"R1"});
-    EXPECT_EQ(WorkFiles("P1/Stage B"), (std::vector<std::string>{"plan.dwg", "site.pdf"}));
+    EXPECT_EQ(WorkFiles("P1/Stage B"), (std::vector<std::string>{"Sub", "plan.dwg", "site.pdf"}));
+}
+
+// A long delete commits in batches; when a batch's commit fails, that batch
+// comes back whole and the delete ends there: nothing after it goes, so the
+// folder keeps every file, on disk and in the rows, also after a restart.
+TEST_F(WorkAreaStepTest, ALongDeleteEndsAtTheFirstBatchThatFails)
+{
+    constexpr int kFiles = 600;
+    AddFolder(1000, 1, "Many", true, "P1/Many");
+    for (int i = 1; i <= kFiles; ++i)
+        AddFile(1000 + i, 1000, "f" + std::to_string(i) + ".txt", "P1/Many/f" + std::to_string(i) + ".txt");
+    OpenDoc();
+    const auto before = DiskState();
+    FailStatements("COMMIT");
+    EXPECT_FALSE(Node(1)->DeleteChild(Folder(1000), true, false, true, true, true, true, false, false));
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA"});
+    EXPECT_EQ(DiskState(), before);
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE DELETED=1"), 0);
+    ASSERT_NE(Folder(1000), nullptr);
+    EXPECT_EQ(ChildNames(Folder(1000)).size(), static_cast<std::size_t>(kFiles));
+    auto pReloaded = Reload();
+    EXPECT_EQ(ChildNames(pReloaded->FindNode(1000)).size(), static_cast<std::size_t>(kFiles));
 }
 
 // Stage B (fixed) has checklist 7, its files plan.dwg and site.pdf an item
@@ -416,13 +501,14 @@ TEST_F(WorkAreaStepTest, MessagesOfAFailedStepComeAfterItsRollback)
     ExpectInStep(5, "P1/Stage B/plan.dwg");
     m_pDoc->m_database.SetFaultHook(nullptr);
 
-    // Without a Temp folder nothing can be parked: each file fails with E8523
-    // after its rollback, and the folders above them stay.
+    // Without a Temp folder nothing can be parked: the first file fails with
+    // E8523 after its rollback, and the delete ends there; the folders above
+    // it and the files after it stay.
     fs::remove_all(TempFolder());
     CPeekingPrompter peek(m_app.Database());
     EXPECT_FALSE(Node(1)->DeleteChild(Folder(3), true, false, true, true, true, true, false, false));
-    EXPECT_EQ(peek.m_texts, std::vector<std::string>(3, "E8523 - Unable to delete file."));
-    EXPECT_EQ(peek.m_bOtherCouldWrite, std::vector<bool>(3, true));
+    EXPECT_EQ(peek.m_texts, std::vector<std::string>{"E8523 - Unable to delete file."});
+    EXPECT_EQ(peek.m_bOtherCouldWrite, std::vector<bool>{true});
     for (int id : {3, 5, 6, 7, 8}) {
         EXPECT_NE(Node(id), nullptr) << id;
         EXPECT_EQ(Count("SELECT DELETED FROM ZU_WORKAREA WHERE NODE_ID=?", {id}), 0) << id;

@@ -139,6 +139,61 @@ TEST_F(WorkEditingTest, FilesOfAnOutstandingSubmissionStayPut)
     EXPECT_NE(Node(3), nullptr);
 }
 
+// The Delete command on a folder of six files stops at the first file that
+// stays: one message, the files before it gone, the folder with the rest.
+TEST_F(WorkEditingTest, DeleteStopsAtTheFirstFileThatStays)
+{
+    struct Case {
+        const char* name;
+        int nFolder;              // its files are nFolder * 10 + 1 to + 6
+        std::vector<int> frozen;  // of files 1 to 6
+        int nMissing;             // 0: none
+        int nFirstKept;
+    };
+    const Case cases[] = {
+        {"three of six in an outstanding submission", 2, {2, 4, 6}, 0, 2},
+        {"a missing file kept by No", 3, {}, 3, 3},
+    };
+    AddProject(1, "P1");
+    for (const Case& c : cases) {
+        const std::string folder = "Folder" + std::to_string(c.nFolder);
+        AddFolder(c.nFolder, 1, folder, true, "P1/" + folder);
+        for (int i = 1; i <= 6; ++i) {
+            const bool bFrozen = std::find(c.frozen.begin(), c.frozen.end(), i) != c.frozen.end();
+            const std::string name = "f" + std::to_string(i) + ".pdf";
+            AddFile(c.nFolder * 10 + i, c.nFolder, name, "P1/" + folder + "/" + name, "F", bFrozen ? 4 : 0);
+        }
+        if (c.nMissing != 0)
+            fs::remove(Work() / ("P1/" + folder + "/f" + std::to_string(c.nMissing) + ".pdf"));
+    }
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "Folder" + std::to_string(c.nFolder);
+        Select({c.nFolder});
+        ASSERT_TRUE(Enabled(ID_EDIT_DELETE));
+        m_prompter.Clear();
+        m_prompter.Answer(IDYES);
+        m_prompter.Answer(IDNO);
+        ASSERT_TRUE(Run(ID_EDIT_DELETE));
+        const std::string stop = c.nMissing != 0
+                                     ? "E8127 - Unable to locate Physical file:\n" +
+                                           (Work() / "P1" / folder / "f3.pdf").string() +
+                                           "\nDelete file from work area anyway?(File cannot be undeleted)"
+                                     : "E8522 - f2.pdf is readonly, unable to carry out any operation on it.";
+        EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{WORK_DELETE_TEXT, stop}));
+        ASSERT_NE(Node(c.nFolder), nullptr);
+        std::vector<std::string> kept;
+        for (int i = c.nFirstKept; i <= 6; ++i)
+            kept.push_back("f" + std::to_string(i) + ".pdf");
+        EXPECT_EQ(Children(c.nFolder), kept);
+        EXPECT_EQ(Item(c.nFolder)->childCount(), static_cast<int>(kept.size()));
+        if (c.nMissing == 0)
+            ExpectInStep(c.nFolder);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE DELETED=1"), c.nFirstKept - 1);
+    }
+}
+
 TEST_F(WorkEditingTest, AddFilesByTheDialog)
 {
     StandardLayout();

@@ -220,7 +220,10 @@ protected:
         }
         std::sort(nodes.begin(), nodes.end());
         EXPECT_EQ(nodes, onDisk);
-        EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE PARENT_NODEID=? AND NODE_TYPE='FL'", {nFolderId}),
+        // Rows marked deleted belong to files kept for undelete, not to the folder.
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE PARENT_NODEID=? AND NODE_TYPE='FL' AND "
+                        "coalesce(DELETED,0)=0",
+                        {nFolderId}),
                   static_cast<long long>(nodes.size()));
     }
 
