@@ -6,6 +6,7 @@
 #include "TransferDlgs.h"
 #include "PalodinDoc.h"
 #include "Utility.h"
+#include "widgets/ReadOnlyLook.h"
 #include "workarea/ProjectNode.h"
 
 #include <QCheckBox>
@@ -42,7 +43,7 @@ QLineEdit* MakeReadOnlyEdit(QWidget* pParent, const char* pszId)
 {
     auto* pEdit = new QLineEdit(pParent);
     pEdit->setObjectName(pszId);
-    pEdit->setReadOnly(true);
+    SetReadOnlyLook(pEdit);
     return pEdit;
 }
 

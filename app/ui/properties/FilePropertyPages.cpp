@@ -6,6 +6,7 @@
 #include "dialogs/RecipientDlgs.h"
 #include "submitted/Submission.h"
 #include "submitted/SubmissionDoc.h"
+#include "widgets/ReadOnlyLook.h"
 #include "workarea/ProjectDoc.h"
 
 #include <QGridLayout>
@@ -33,7 +34,7 @@ QLineEdit* ReadOnlyLine(QWidget* pParent, const char* pszId)
 {
     auto* pEdit = new QLineEdit(pParent);
     pEdit->setObjectName(QString::fromLatin1(pszId));
-    pEdit->setReadOnly(true);
+    SetReadOnlyLook(pEdit);
     return pEdit;
 }
 
@@ -41,7 +42,8 @@ QPlainTextEdit* MultiLine(QWidget* pParent, const char* pszId, bool bReadOnly)
 {
     auto* pEdit = new QPlainTextEdit(pParent);
     pEdit->setObjectName(QString::fromLatin1(pszId));
-    pEdit->setReadOnly(bReadOnly);
+    if (bReadOnly)
+        SetReadOnlyLook(pEdit);
     pEdit->setFixedHeight(pEdit->fontMetrics().lineSpacing() * 3 + 12);
     return pEdit;
 }
@@ -128,7 +130,8 @@ void CProjDocPropGeneralPage::OnInitPage()
     m_pTemplate->setText(Text(m_pFile->GetOrgFileName()));
     m_pPicture->setVisible(!m_pFile->IsUpToDate());
     // The remarks of a file on its way to the service stay as they are.
-    m_pComments->setReadOnly(m_pFile->GetCurrentSub() != 0);
+    if (m_pFile->GetCurrentSub() != 0)
+        SetReadOnlyLook(m_pComments);
 }
 
 void CProjDocPropGeneralPage::OnOK()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,27 @@ TEST_F(ProjectTransferDlgTest, ExportAndImportThroughTheButtons)
     // The unpacked file goes with the dialog.
     EXPECT_FALSE(fs::exists(importFolder));
     EXPECT_EQ(ReadFile(other.DataRoot() / "work/P1/a.pdf"), "a data");
+}
+
+// The export file is chosen with Browse only: its box says so by its look (the
+// dialog's face, not an input field's white) and typing into it changes nothing.
+TEST_F(ProjectTransferDlgTest, TheExportFileBoxIsReadOnly)
+{
+    CExportProjectDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Control<QComboBox>(dlg, "1210")->count() == 1; }));
+    auto* pFile = Control<QLineEdit>(dlg, "1267");
+    const QString shown = pFile->text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(pFile->isReadOnly());
+    const QPalette& look = pFile->palette();
+    EXPECT_EQ(look.color(QPalette::Active, QPalette::Base), look.color(QPalette::Active, QPalette::Button));
+    EXPECT_NE(look.color(QPalette::Active, QPalette::Base), QLineEdit().palette().color(QPalette::Active, QPalette::Base));
+    QTest::mouseClick(pFile, Qt::LeftButton, {}, pFile->rect().center());
+    QTest::keyClick(pFile, Qt::Key_End);
+    QTest::keyClicks(pFile, "x.zip");
+    QTest::keyClick(pFile, Qt::Key_Backspace);
+    QTest::keyClick(pFile, Qt::Key_Delete);
+    EXPECT_EQ(pFile->text(), shown);
+    EXPECT_EQ(dlg.m_export.m_strExportFile, shown.toStdString());
 }

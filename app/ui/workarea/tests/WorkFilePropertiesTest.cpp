@@ -97,6 +97,58 @@ TEST_F(WorkFilePropertiesTest, SheetShowsTheFileAndSavesItsRemarks)
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=4 AND REMARKS=?", {"line one\nline two"}), 1);
 }
 
+// The file name, the template file name and the location are only shown:
+// each box says so by its look (the dialog's face, not an input field's
+// white), and keys typed into it change nothing; the remarks stay an input
+// field.
+TEST_F(WorkFilePropertiesTest, NamesAreShownReadOnly)
+{
+    AssignLayout();
+    Exec("UPDATE ZU_WORKFILE SET ORG_FILENAME='plan.dwt' WHERE NODE_ID=4");
+    Start();
+    OpenProperties(4, [&](QDialog& dlg) {
+        const QColor white = QLineEdit().palette().color(QPalette::Active, QPalette::Base);
+        const auto textOf = [](QWidget* pField) {
+            if (auto* pLine = qobject_cast<QLineEdit*>(pField))
+                return pLine->text();
+            return static_cast<QPlainTextEdit*>(pField)->toPlainText();
+        };
+        for (const char* pszId : {"1082", "1188", "1085"}) {
+            SCOPED_TRACE(pszId);
+            auto* pField = dlg.findChild<QWidget*>(pszId);
+            if (pField == nullptr) {
+                ADD_FAILURE() << "no field";
+                continue;
+            }
+            EXPECT_TRUE(pField->isVisible());
+            const QString shown = textOf(pField);
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(pField->property("readOnly").toBool());
+            const QPalette& look = pField->palette();
+            EXPECT_EQ(look.color(QPalette::Active, QPalette::Base), look.color(QPalette::Active, QPalette::Button));
+            EXPECT_NE(look.color(QPalette::Active, QPalette::Base), white);
+            QWidget* pTarget = qobject_cast<QPlainTextEdit*>(pField) != nullptr
+                                   ? static_cast<QPlainTextEdit*>(pField)->viewport()
+                                   : pField;
+            QTest::mouseClick(pTarget, Qt::LeftButton, {}, pTarget->rect().center());
+            QTest::keyClick(pField, Qt::Key_End);
+            QTest::keyClicks(pField, "new");
+            QTest::keyClick(pField, Qt::Key_Backspace);
+            QTest::keyClick(pField, Qt::Key_Home);
+            QTest::keyClick(pField, Qt::Key_Delete);
+            EXPECT_EQ(textOf(pField), shown);
+        }
+        auto* pComments = dlg.findChild<QPlainTextEdit*>("1086");
+        EXPECT_FALSE(pComments->isReadOnly());
+        EXPECT_EQ(pComments->palette().color(QPalette::Active, QPalette::Base), white);
+        SaveWidgetPicture(dlg, "sheet-work-file-read-only");
+        return Click(dlg, "1");
+    });
+    EXPECT_EQ(Node(4)->m_strName, "a.dwg");
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKFILE WHERE NODE_ID=4 AND FILENAME='a.dwg' AND ORG_FILENAME='plan.dwt'"),
+              1);
+}
+
 TEST_F(WorkFilePropertiesTest, OutstandingFileIsShownButNotChanged)
 {
     DependLayout();
@@ -105,7 +157,10 @@ TEST_F(WorkFilePropertiesTest, OutstandingFileIsShownButNotChanged)
     Start();
     const std::string before = Snapshot();
     OpenProperties(4, [&](QDialog& dlg) {
-        EXPECT_TRUE(dlg.findChild<QPlainTextEdit*>("1086")->isReadOnly());
+        auto* pComments = dlg.findChild<QPlainTextEdit*>("1086");
+        EXPECT_TRUE(pComments->isReadOnly());
+        EXPECT_EQ(pComments->palette().color(QPalette::Active, QPalette::Base),
+                  pComments->palette().color(QPalette::Active, QPalette::Button));
         Choose(dlg, "1168", {"c.dwg"});
         EXPECT_FALSE(dlg.findChild<QPushButton*>("1153")->isEnabled());
         EXPECT_FALSE(dlg.findChild<QPushButton*>("1147")->isEnabled());

@@ -1,0 +1,28 @@
+#pragma once
+// A field that only shows its text looks as the platform shows a read-only
+// field: the dialog's face behind the text, not an input field's white, so
+// nobody tries to type into it. The text can still be selected and copied.
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+
+inline void SetReadOnlyFace(QWidget* pField)
+{
+    QPalette look = pField->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        look.setColor(group, QPalette::Base, look.color(group, QPalette::Button));
+    pField->setPalette(look);
+}
+
+inline void SetReadOnlyLook(QLineEdit* pEdit)
+{
+    pEdit->setReadOnly(true);
+    SetReadOnlyFace(pEdit);
+}
+
+inline void SetReadOnlyLook(QPlainTextEdit* pEdit)
+{
+    pEdit->setReadOnly(true);
+    SetReadOnlyFace(pEdit);
+}
