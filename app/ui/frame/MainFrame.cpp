@@ -500,9 +500,14 @@ void CMainFrame::OnUpdateOutstandingIndicator()
 {
     if (!m_doc.IsOpen())
         return;
-    m_pStatusBar->OutstandingPane()->SetText(
-        QString::fromLatin1(m_doc.CheckOutstandingSubmission() ? OUTSTANDING_TEXT : NO_OUTSTANDING_TEXT));
+    const bool bWas = m_doc.OnUpdateOutstanding();
+    const bool bOutstanding = m_doc.CheckOutstandingSubmission();
+    m_pStatusBar->OutstandingPane()->SetText(QString::fromLatin1(bOutstanding ? OUTSTANDING_TEXT : NO_OUTSTANDING_TEXT));
     m_pStatusBar->OutstandingPane()->setEnabled(true);
+    // The commands of the outstanding submission follow at once, on the
+    // toolbar as in the menu (a run that ends tells the Submitted Area).
+    if (bOutstanding != bWas)
+        m_pCommands->UpdateStates();
 }
 
 // ---- timers ----------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "submitted/SubmissionManager.h"
 
 #include <QLabel>
+#include <QToolBar>
 #include <map>
 
 namespace {
@@ -102,6 +103,8 @@ protected:
                 const std::string name = dlg.objectName().toStdString();
                 if (auto* pProgress = dynamic_cast<CSubmissionProgressDlg*>(&dlg)) {
                     EXPECT_TRUE(ProcessEventsUntil([pProgress] { return pProgress->IsStopped(); }, 60000));
+                    if (m_onRunEnded)
+                        m_onRunEnded();
                     for (QLabel* pLabel : dlg.findChildren<QLabel*>())
                         m_progressTexts.push_back(pLabel->text().toStdString());
                     return static_cast<int>(QDialog::Accepted);
@@ -167,6 +170,8 @@ protected:
 
     std::map<std::string, std::string> m_before;
     std::vector<std::string> m_progressTexts;
+    // Called as soon as the progress dialog shows that its run has stopped.
+    std::function<void()> m_onRunEnded;
 };
 
 TEST_F(SubmitMainRoadTest, SubmitThenAFailedUploadResumed)
@@ -276,6 +281,50 @@ TEST_F(SubmitMainRoadTest, AfterARunThePropertiesPaneShowsTheNewSubmission)
         EXPECT_NE(ReadText(Folder().DataRoot() / "XML" / "Submission.xml").find(std::string("number=\"") + c.number),
                   std::string::npos);
     }
+}
+
+// As soon as a run ends, the toolbar's Resume Subm and Remove Subm say what the
+// Tools menu says: on after a run that stopped half way, off once the resumed
+// run completed the submission.
+TEST_F(SubmitMainRoadTest, TheToolbarFollowsTheOutstandingSubmissionWhenARunEnds)
+{
+    QToolBar* pBar = m_pFrame->findChild<QToolBar*>("128");
+    ASSERT_NE(pBar, nullptr);
+    struct Seen {
+        bool bOutstanding;
+        std::map<int, bool> toolbar, menu;
+    };
+    std::vector<Seen> seen;
+    m_onRunEnded = [&] {
+        // Only what the run's last step left queued, as when the user looks.
+        QCoreApplication::processEvents();
+        Seen now{SubRoot().FindPendingSubmission() != nullptr, {}, {}};
+        for (int nId : {ID_RESUME_OUTSTANDING, ID_REMOVE_OUTSTANDING}) {
+            QWidget* pButton = pBar->widgetForAction(Commands().Action(nId));
+            now.toolbar[nId] = pButton != nullptr && pButton->isEnabled();
+            now.menu[nId] = Commands().State(nId).bEnabled;
+        }
+        seen.push_back(now);
+    };
+    ASSERT_TRUE(m_service->SetFaults("UPLOAD 2 error"));
+    SelectIds({5});
+    ScriptDialogs(2);
+    ASSERT_TRUE(Commands().Run(ID_SUBMIT));
+    ASSERT_NE(SubRoot().FindPendingSubmission(), nullptr);
+    m_service->ClearFaults();
+    ScriptDialogs(2);
+    ASSERT_TRUE(Commands().Run(ID_RESUME_OUTSTANDING));
+    EXPECT_EQ(SubRoot().FindPendingSubmission(), nullptr);
+    ASSERT_EQ(seen.size(), 2U);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "stopped half way" : "completed");
+        EXPECT_EQ(seen[i].bOutstanding, i == 0);
+        for (int nId : {ID_RESUME_OUTSTANDING, ID_REMOVE_OUTSTANDING}) {
+            EXPECT_EQ(seen[i].menu[nId], seen[i].bOutstanding) << nId;
+            EXPECT_EQ(seen[i].toolbar[nId], seen[i].menu[nId]) << nId;
+        }
+    }
+    m_onRunEnded = {};
 }
 
 TEST_F(SubmitMainRoadTest, ANodeThatNeverGotItsPlaceGoes)
