@@ -112,8 +112,12 @@ void DDX_CodeCombo(CDataExchange* pDX, int nID, QString& value, QString& code)
     }
     const int index = combo->currentIndex();
     if (index >= 0) {
-        value = combo->itemText(index);
-        code = combo->itemData(index).toString();
+        // The value keeps its code, as it came, while it is the one shown;
+        // another value takes the code of its item.
+        const QString text = combo->itemText(index);
+        if (text != value || code.isEmpty())
+            code = combo->itemData(index).toString();
+        value = text;
         return;
     }
     // A value that was shown and is gone takes its code along.

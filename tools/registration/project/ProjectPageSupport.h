@@ -39,10 +39,11 @@ void SelectComboText(QComboBox* pCombo, const QString& value);
 void SelectCodeItem(QComboBox* pCombo, const QString& value, const QString& code);
 // A combo's selected text (loading: SelectComboText).
 void DDX_ComboText(CDataExchange* pDX, int nID, QString& value);
-// A code-table combo (items carry their codes): its text and the code of the
-// item chosen, taken from the item. With no item chosen the text is empty; a
-// code kept with an empty text (a code the tables lack, so the list cannot
-// show it) stays until the user chooses another value.
+// A code-table combo (items carry their codes): its text and its code. The
+// code stays as it came while its value is shown; another value chosen takes
+// the code of its item. With no item chosen the text is empty; a code kept
+// with an empty text (a code the tables lack, so the list cannot show it)
+// stays until the user chooses another value.
 void DDX_CodeCombo(CDataExchange* pDX, int nID, QString& value, QString& code);
 // A date picker's date and time. The picker shows the date only and keeps the
 // time of day it was given.

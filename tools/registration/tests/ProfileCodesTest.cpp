@@ -1,8 +1,9 @@
 // The codes of a profile through the whole program: a profile opened with
 // EDIT_PROJ, looked at and saved with Ok keeps every code the user did not
-// change, also one the local code tables lack (a profile from the service
-// before a synchronisation) and one whose description differs from another's
-// only in case; a value the user chooses takes the code of the entry chosen.
+// change as it came, also one the local code tables lack (a profile from the
+// service before a synchronisation) and one whose description differs from
+// another's only in case; a value the user chooses takes the code of the
+// entry chosen.
 #include "RegistrationTestSupport.h"
 
 #include "BrevantApp.h"
@@ -186,7 +187,7 @@ TEST_F(ProfileCodes, AnAddressWhoseRoadTheTableLacksIsLoadedAsNoChangeAndKeepsIt
     }
 }
 
-TEST_F(ProfileCodes, CodesTheTablesLackAreSavedAsTheyCame)
+TEST_F(ProfileCodes, UntouchedCodesAreSavedAsTheyCame)
 {
     struct CCase {
         const char* name;
@@ -209,6 +210,15 @@ TEST_F(ProfileCodes, CodesTheTablesLackAreSavedAsTheyCame)
          kMember + "member_role_group/member_role[2]/member_role_code", "QS77"},
         {"road of a member", {{kMemberRoad, "\n                <road_code>R79</road_code>"}}, kMember + "road_code",
          "R79"},
+        // Codes the tables hold in another case: found, and left as they are.
+        {"category in another case", {{"<category_code>NEW<", "<category_code>new<"}}, kProfile + "category_code",
+         "new"},
+        {"Mukim/TS in another case", {{"<mk_ts_code>MK01<", "<mk_ts_code>mk01<"}},
+         kProfile + "lotmkts_group/lotmkts/mk_ts_code", "mk01"},
+        {"road of an address in another case", {{kAddressRoad, "\n                    <road_code>r01</road_code>"}},
+         kProfile + "address_group/address/road_code", "r01"},
+        {"role in another case", {{"<member_role_code>ARCH<", "<member_role_code>arch<"}},
+         kMember + "member_role_group/member_role[1]/member_role_code", "arch"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +226,6 @@ TEST_F(ProfileCodes, CodesTheTablesLackAreSavedAsTheyCame)
         EXPECT_EQ(status, BREVANT_EXIT_OK);
         ExpectNoMessage();
         EXPECT_EQ(Saved(c.path), c.code);
-        // What the tables know is saved as it was.
-        EXPECT_EQ(Saved(kMember + "member_role_group/member_role[1]/member_role_code"), "ARCH");
         EXPECT_EQ(Saved(kProfile + "lotmkts_group/lotmkts/lot_no"), "345");
     }
 }
