@@ -519,12 +519,13 @@ void CServiceDouble::SetCodeSigner(const std::string& keyAndCertificatePem)
 }
 
 bool CServiceDouble::PutSignedCodeFile(long id, const std::string& content, const std::string& location,
-                                       const std::string& name)
+                                       const std::string& name, const std::string& lastUpdate)
 {
     std::lock_guard lock(m_mutex);
     const fs::path signer = m_state / "codesigner.pem";
-    const std::string signature =
-        fs::is_regular_file(signer) ? SignCodeFile(ReadText(signer), content, location, name) : std::string();
+    const std::string signature = fs::is_regular_file(signer)
+                                      ? SignCodeFile(ReadText(signer), content, location, name, lastUpdate)
+                                      : std::string();
     if (signature.empty())
         return false;
     WriteText(m_state / "codefiles" / std::to_string(id), content);

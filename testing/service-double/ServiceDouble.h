@@ -112,9 +112,10 @@ public:
     // The key and certificate (PEM) that sign code files; kept in the state folder.
     void SetCodeSigner(const std::string& keyAndCertificatePem);
     // A code file with the code signer's signature bound to the place its record
-    // names (CodeFileSigning.h); false without a code signer.
+    // names and to the record's last_update, as the list writes it ("" for a
+    // record without one; CodeFileSigning.h); false without a code signer.
     bool PutSignedCodeFile(long id, const std::string& content, const std::string& location,
-                           const std::string& name);
+                           const std::string& name, const std::string& lastUpdate);
     void PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
                     const std::string& typeDescription, const std::string& profile);
 
