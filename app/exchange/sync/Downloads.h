@@ -36,7 +36,8 @@ inline constexpr long long FORM_DOWNLOAD_MAX_BYTES = 10000000;
 inline constexpr long long PROJECT_LIST_MAX_BYTES = 4LL << 20;
 inline constexpr long long PROFILE_MAX_BYTES = 4LL << 20;
 // Code files are pages, pictures, the manual and the suite's own programs and
-// libraries, the largest of which is some 12 MB (a build with its checks in).
+// libraries: the largest, the registration program, is some 36 MB in a build
+// with its checks in (debug, sanitizers) and far less in a release build.
 inline constexpr long long CODE_FILE_DEFAULT_MAX_BYTES = 128LL << 20;
 // The DWORD value of the installation's registry key that sets the code-file
 // limit in MB, as "DownloadLimitMB" sets the general one.
