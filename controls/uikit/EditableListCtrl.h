@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantList>
 
 class CEditableListCtrl;
 
@@ -68,6 +69,8 @@ public:
     void SetColumnKind(CColumnKindFunction function) { m_pColumnKind = function; }
     // The texts the combo offers; the page fills them.
     QStringList& GetChoices() { return m_choices; }
+    // The data of each choice, parallel to GetChoices().
+    QVariantList& GetChoiceData() { return m_choiceData; }
 
     int InsertItem(int nItem, const QString& text) override;
 
@@ -93,6 +96,7 @@ private:
 
     CColumnKindFunction m_pColumnKind = nullptr;
     QStringList m_choices;
+    QVariantList m_choiceData;
     QPointer<QWidget> m_pEditor;
     bool m_bComboNext = false;
 };

@@ -82,9 +82,13 @@ public:
     }
     std::time_t Commencement() override { return m_info.m_commence; }
     std::time_t Completion() override { return m_info.m_complete; }
-    QString Category() override { return m_info.m_strCategory; }
-    QString Classification() override { return m_info.m_strClassification; }
-    QString LandOwnership() override { return m_info.m_strLandOwnership; }
+    // A code the tables lack has no description; kept, it is the value.
+    QString Category() override { return Present(m_info.m_strCategory, m_info.m_strCategoryCode); }
+    QString Classification() override
+    {
+        return Present(m_info.m_strClassification, m_info.m_strClassificationCode);
+    }
+    QString LandOwnership() override { return Present(m_info.m_strLandOwnership, m_info.m_strLandOwnershipCode); }
     int LandLotCount() override { return m_info.m_mukimTS.GetRowCount(); }
     int AddressCount() override { return m_info.m_address.GetRowCount(); }
     int RoadCount() override { return m_info.m_siteDesc.GetRoadCount(); }
@@ -102,6 +106,11 @@ public:
     }
 
 private:
+    static QString Present(const QString& description, const QString& code)
+    {
+        return description.isEmpty() ? code : description;
+    }
+
     CPropPageProjectInfo& m_info;
     CPropPageMemberInfo& m_members;
 };
@@ -165,9 +174,15 @@ void CBrevantDlg::LoadOrCreateProfile(const QString& strPath)
     m_pDoc.reset();
     const QFileInfo info(strPath);
     if (!strPath.isEmpty() && info.exists() && info.isFile() && info.isReadable()) {
-        // Shows its own message when the file cannot be parsed.
-        std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(strPath.toStdString().c_str()));
-        if (!doc) {
+        if (info.size() > kMaxProfileBytes) {
+            // Parsing it would cost many times its size in memory.
+            m_bUnparsable = true;
+            Log(QStringLiteral("Profile larger than 4 MB, not read: ") + strPath);
+            ShowMessage("Error encountered while reading file: \n" + strPath.toStdString() +
+                            "\nA profile file cannot be larger than 4 MB.",
+                        MB_OK | MB_ICONSTOP);
+        } else if (std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(strPath.toStdString().c_str())); !doc) {
+            // LoadXMLDoc has shown its own message.
             m_bUnparsable = true;
             Log(QStringLiteral("Profile cannot be parsed: ") + strPath);
         } else if (doc->Root() && doc->Root().GetName() != kRoot) {
@@ -485,8 +500,20 @@ void CBrevantDlg::dropEvent(QDropEvent* event)
 {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            files << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        // A name with a byte that is not UTF-8 would come out as another name:
+        // the profile would not be read, and Ok would save it elsewhere.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (files.isEmpty() && !CBrevantCommandLine::IsUtf8(bytes)) {
+            event->acceptProposedAction();
+            if (bytes.toLower().endsWith(".xml")) {
+                Log(QStringLiteral("Dropped profile refused: ") + CBrevantCommandLine::NotUtf8Reason(bytes));
+                ShowMessage(CBrevantCommandLine::NotUtf8Reason(bytes).toStdString(), MB_OK | MB_ICONSTOP);
+            }
+            return;
+        }
+        files << url.toLocalFile();
     }
     event->acceptProposedAction();
     OnDropFiles(files);
