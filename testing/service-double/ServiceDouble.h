@@ -153,8 +153,8 @@ private:
     void ReloadFaultFile();
     void Journal(const CRequestRecord& record);
     void Sleep(int ms);
-    void StreamPadded(httplib::Response& res, const std::string& body, std::uint64_t size,
-                      const std::string& contentType);
+    void StreamPadded(httplib::Response& res, const std::string& head, const std::string& tail,
+                      std::uint64_t size, const std::string& contentType);
 
     std::filesystem::path m_state;
     std::unique_ptr<httplib::Server> m_server;

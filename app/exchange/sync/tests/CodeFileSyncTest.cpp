@@ -10,6 +10,8 @@
 #include "TestPki.h"
 #include "CodeFileSigning.h"
 #include "sync/CodeFileSync.h"
+#include "sync/CodeSignature.h"
+#include "sync/Downloads.h"
 #include "IniFile.h"
 #include "Utility.h"
 #include "workarea/ProjectDoc.h"
@@ -19,6 +21,8 @@
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
+
+#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -405,6 +409,70 @@ TEST_F(CodeFileSyncTest, ALinkInBinIsReplacedNeverWrittenThrough)
     EXPECT_EQ(ReadFile(Bin() / "Project"), program);
     EXPECT_EQ(ReadFile(m_dir.Path() / "outside" / "Project"), "the staged program");
     EXPECT_EQ(BinListing(), "Project 700 \\x7fELF registration program\n");
+}
+
+// A code file and its signature each have a limit of their own, the code
+// file's a setting: one past it is stopped while it arrives (the double sends
+// far more, without a length, and can hand over no more than the client took
+// and the loopback sockets buffer), and the installed file, its row and the
+// Temp copies stay as they were.
+TEST_F(CodeFileSyncTest, ACodeFileOrSignaturePastItsLimitIsStoppedWhileItArrives)
+{
+    constexpr std::uint64_t kBeyond = 96ULL << 20;
+    constexpr std::uint64_t kSocketBuffers = 16ULL << 20;
+    // In MB, as the connection's own limits; missing or 0: the default.
+    EXPECT_EQ(CodeFileDownloadLimit(), CODE_FILE_DEFAULT_MAX_BYTES);
+    ASSERT_TRUE(CRegistry().SetDword(VARNEL_REG_KEY, CODE_FILE_LIMIT_VALUE, 0));
+    EXPECT_EQ(CodeFileDownloadLimit(), CODE_FILE_DEFAULT_MAX_BYTES);
+    ASSERT_TRUE(CRegistry().SetDword(VARNEL_REG_KEY, CODE_FILE_LIMIT_VALUE, 2));
+    EXPECT_EQ(CodeFileDownloadLimit(), 2LL << 20);
+
+    const std::string library = std::string(kElf) + " helper library";
+    OfferSigned(1, library, "BIN", "libHelper.so");
+    Installed(1, "libHelper.so", "BIN", "old copy");
+    const std::string file = CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN"));
+    const struct {
+        const char* name;
+        int nCall;  // of the code-file servlet in the record's run: the file, then its signature
+        long long nLimit;
+        const char* limitText;
+    } cases[] = {
+        {"the code file", 1, 2LL << 20, "2 MB"},
+        {"its signature", 2, CODE_SIGNATURE_MAX_BYTES, "1 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(TempFolder() / "libHelper.so", "the Temp copy of the last run");
+        WriteFile(TempFolder() / "libHelper.so.p7s", "the Temp signature of the last run");
+        const std::uint64_t nSent = c.nLimit + kBeyond;
+        ASSERT_TRUE(m_service->SetFaults("QoCodeFileDownloadServlet " + std::to_string(c.nCall) + " large " +
+                                         std::to_string(nSent)));
+        EXPECT_TRUE(RunFile(file));
+        const std::uint64_t nStreamed = m_service->StreamedBytes();
+        std::cout << "[ limit    ] " << c.name << ": limit " << c.nLimit << " bytes, the service handed over "
+                  << nStreamed << " of " << nSent << std::endl;
+        EXPECT_GT(nStreamed, static_cast<std::uint64_t>(c.nLimit));
+        EXPECT_LE(nStreamed, c.nLimit + kSocketBuffers);
+        const std::vector<std::string> texts = m_prompter.Texts();
+        ASSERT_EQ(texts.size(), 1U);
+        EXPECT_NE(texts[0].find(std::string("the reply is larger than ") + c.limitText), std::string::npos)
+            << texts[0];
+        EXPECT_EQ(ReadFile(Bin() / "libHelper.so"), "old copy");
+        EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile WHERE ID=1"), "2025-11-01 00:00:00\n");
+        EXPECT_NE(m_strLog.find("    Failed code file :libHelper.so\n"), std::string::npos) << m_strLog;
+        if (c.nCall == 1) {
+            EXPECT_EQ(ReadFile(TempFolder() / "libHelper.so"), "the Temp copy of the last run");
+        }
+        EXPECT_EQ(ReadFile(TempFolder() / "libHelper.so.p7s"), "the Temp signature of the last run");
+        for (const auto& entry : fs::directory_iterator(TempFolder()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+
+    // Within its limits the same file is installed.
+    m_service->ClearFaults();
+    EXPECT_TRUE(RunFile(file));
+    EXPECT_EQ(ReadFile(Bin() / "libHelper.so"), library);
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 TEST_F(CodeFileSyncTest, AStepThatCannotBeDoneFailsItsRecordAndKeepsTheDate)
