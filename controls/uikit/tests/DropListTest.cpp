@@ -1,4 +1,5 @@
 #include "DropListCombo.h"
+#include "DropListHands.h"
 #include "UikitModule.h"
 #include "UikitTestSupport.h"
 
@@ -444,6 +445,48 @@ TEST(DropListCombo, ClickOnTheComboOpensAndClosesTheList)
     w.combo->showPopup();
     w.other->setFocus();
     EXPECT_FALSE(w.List().IsDropped());
+}
+
+// The road combo by hand: a click opens the list, a click on a row takes it
+// (a row out of sight is typed up to), the keys move the selection and Enter
+// closes, and a click outside closes the list on the selection it has.
+TEST(DropListCombo, ChosenByHandInThePopUpList)
+{
+    CComboWindow w(QPoint(100, 100));
+    w.combo->SetCurSel(2);
+    hands::Click(w.other);
+    ASSERT_TRUE(hands::ChooseRow(w.combo, QStringLiteral("HAVELOCK ROAD")));
+    EXPECT_EQ(w.combo->GetCurSel(), 12);
+    EXPECT_EQ(w.combo->currentText(), QStringLiteral("HAVELOCK ROAD"));
+    EXPECT_FALSE(w.List().IsDropped());
+    EXPECT_EQ(hands::KeyboardWidget(), w.combo);
+
+    hands::Click(w.combo);
+    ASSERT_TRUE(w.List().IsDropped());
+    hands::Key(Qt::Key_Down);
+    hands::Key(Qt::Key_Down);
+    hands::Key(Qt::Key_Return);
+    EXPECT_FALSE(w.List().IsDropped());
+    EXPECT_EQ(w.combo->GetCurSel(), 14);
+
+    hands::Click(w.combo);
+    ASSERT_TRUE(w.List().IsDropped());
+    hands::Click(w.other);
+    EXPECT_FALSE(w.List().IsDropped());
+    EXPECT_EQ(w.combo->GetCurSel(), 14);
+}
+
+TEST(DropListCombo, ChosenByHandInTheListOfThePage)
+{
+    CComboWindow w(QPoint(100, 100), true, 5);
+    hands::Click(w.other);
+    ASSERT_TRUE(hands::ChooseRow(w.combo, QStringLiteral("BEACH ROAD")));
+    EXPECT_EQ(w.combo->GetCurSel(), 4);
+    EXPECT_EQ(hands::KeyboardWidget(), w.combo);
+    // Out of sight: typed up to, then clicked.
+    ASSERT_TRUE(hands::ChooseRow(w.combo, QStringLiteral("NEWTON ROAD")));
+    EXPECT_EQ(w.combo->GetCurSel(), 17);
+    EXPECT_TRUE(w.List().isVisible());
 }
 
 }  // namespace
