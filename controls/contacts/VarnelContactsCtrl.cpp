@@ -36,6 +36,9 @@ CVarnelContactsCtrl::CVarnelContactsCtrl(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pDialog = new contacts::CPropPageMemberInfo(this);
+    // A window of its own owned by the control's window: it stays over the
+    // window that opens it, and takes input while that window runs modally.
+    m_pDialog->setParent(this, m_pDialog->windowFlags());
 }
 
 CVarnelContactsCtrl::~CVarnelContactsCtrl()
