@@ -1,6 +1,7 @@
 #include "UserInput.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -110,8 +111,13 @@ void ClickAndType(QWidget* field, const QString& text)
 {
     if (field == nullptr)
         return;
-    // Near the right edge: the caret goes after what the field holds.
-    Click(field, QPoint(std::max(1, field->width() - 4), field->height() / 2));
+    // Near the end of the text: the caret goes after what the field holds.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(field)) {
+        QWidget* viewport = area->viewport();
+        Click(viewport, QPoint(std::max(1, viewport->width() - 4), std::max(1, viewport->height() - 4)));
+    } else {
+        Click(field, QPoint(std::max(1, field->width() - 4), field->height() / 2));
+    }
     Type(text);
 }
 

@@ -39,8 +39,8 @@ QWidget* KeyboardWidget();
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Printable ASCII text typed key by key.
 void Type(const QString& text);
-// A click into the field, then the text typed (where the click put the caret:
-// at the end of what it holds).
+// A click into the field (a line, or a box of lines), then the text typed
+// where the click put the caret: after what the field holds.
 void ClickAndType(QWidget* field, const QString& text);
 
 // The drop-down of a combo: opened with a click on the combo, the entry of

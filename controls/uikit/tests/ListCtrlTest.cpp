@@ -596,6 +596,59 @@ INSTANTIATE_TEST_SUITE_P(
         HandCase{"EscapeKeepsTheCell", EHand::Escape, 0, true, "ARCHITECT", "OLD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The in-place edit by hand: a click on the cell opens it with the caret at
+// the start; Enter, a click on another field or on another cell of the list
+// stores what was typed, Esc leaves the cell.
+enum class EEditEnd { Enter, ClickOnAnotherField, ClickOnAnotherCell, Escape };
+
+struct EditHandCase {
+    const char* name;
+    EEditEnd end;
+    const char* expected;
+};
+
+class EditableListEditByHand : public ::testing::TestWithParam<EditHandCase> {};
+
+TEST_P(EditableListEditByHand, TypedTextIsStoredUnlessEscaped)
+{
+    const EditHandCase& c = GetParam();
+    CRolesPage r;
+    ASSERT_TRUE(hands::ClickCell(r.list, 1, 1));
+    auto* edit = qobject_cast<QLineEdit*>(r.list->GetEditor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(hands::KeyboardWidget(), edit);
+    hands::Type(QStringLiteral("23"));
+    switch (c.end) {
+    case EEditEnd::Enter:
+        hands::Key(Qt::Key_Return);
+        break;
+    case EEditEnd::ClickOnAnotherField:
+        hands::Click(r.other);
+        EXPECT_EQ(hands::KeyboardWidget(), r.other);
+        break;
+    case EEditEnd::ClickOnAnotherCell:
+        ASSERT_TRUE(hands::ClickCell(r.list, 2, 1));
+        EXPECT_NE(r.list->GetEditor(), nullptr) << "the other cell's edit opens";
+        hands::Key(Qt::Key_Escape);
+        break;
+    case EEditEnd::Escape:
+        hands::Key(Qt::Key_Escape);
+        break;
+    }
+    EXPECT_TRUE(hands::WaitFor([&] { return r.list->GetEditor() == nullptr; }, 3000));
+    EXPECT_EQ(r.list->GetItemText(1, 1).toStdString(), c.expected);
+    EXPECT_EQ(r.list->GetItemText(2, 1), QStringLiteral("P2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditableListEditByHand,
+                         ::testing::Values(EditHandCase{"EnterStores", EEditEnd::Enter, "23P1"},
+                                           EditHandCase{"ClickOnAnotherFieldStores", EEditEnd::ClickOnAnotherField,
+                                                        "23P1"},
+                                           EditHandCase{"ClickOnAnotherCellStores", EEditEnd::ClickOnAnotherCell,
+                                                        "23P1"},
+                                           EditHandCase{"EscapeKeepsTheCell", EEditEnd::Escape, "P1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EditableList, DeleteRemovesTheMarkedRowAndBlankAreaOpensNothing)
 {
     CRolesPage r;
