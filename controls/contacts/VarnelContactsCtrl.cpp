@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWindow>
 
 using contacts::CContactsScope;
 using contacts::CHostScope;
@@ -36,9 +37,6 @@ CVarnelContactsCtrl::CVarnelContactsCtrl(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pDialog = new contacts::CPropPageMemberInfo(this);
-    // A window of its own owned by the control's window: it stays over the
-    // window that opens it, and takes input while that window runs modally.
-    m_pDialog->setParent(this, m_pDialog->windowFlags());
 }
 
 CVarnelContactsCtrl::~CVarnelContactsCtrl()
@@ -98,6 +96,14 @@ long CVarnelContactsCtrl::OpenContacts()
             m_pDialog->setParent(parentWidget(), Qt::Widget);
         m_pDialog->EnsureInitialised();
         m_pDialog->LoadContactsFile(contacts::ContactsFilePath());
+    }
+    if (m_pDialog->isWindow()) {
+        // Owned by the window that opens it: it stays over that window and
+        // takes input while that window runs modally. Only the window is
+        // owned, so the dialog keeps its own enabled state.
+        m_pDialog->winId();
+        if (QWindow* owner = window()->windowHandle())
+            m_pDialog->windowHandle()->setTransientParent(owner);
     }
     m_pDialog->show();
     m_pDialog->raise();

@@ -128,7 +128,6 @@ TEST_F(ContactsByHand, TheDialogBelongsToTheWindowThatOpensIt)
     ASSERT_NE(dialog->windowHandle(), nullptr);
     EXPECT_TRUE(dialog->isWindow());
     EXPECT_EQ(dialog->windowHandle()->transientParent(), m_host->windowHandle());
-    EXPECT_EQ(dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr, m_host.get());
     // Typing reaches it past the modal host.
     Tab("General");
     Type(134, 1026, "ONG");

@@ -1,8 +1,9 @@
-// The program's main road by hand, in the test's own process: started on
-// NEW_PROJ with no profile yet, its dialog run modally as the program runs it,
-// filled from the empty form with clicks and keys only, then Ok. The same
-// steps run inside the program that the main program's File > New Project
-// starts (app/ui).
+// The program driven by hand, in the test's own process, its dialog run
+// modally as the program runs it: the main road, NEW_PROJ from the empty form
+// with clicks and keys only to Ok (the same steps run inside the program that
+// the main program's File > New Project starts, in app/ui's tests); stored
+// records picked from their lists and changed; the address book over the
+// dialog.
 #include "NewProjectByHand.h"
 #include "RegistrationTestSupport.h"
 
@@ -16,10 +17,12 @@
 #include "UserInput.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NewProjectByHand : public CBrevantTest {
+class BrevantByHand : public CBrevantTest {
 protected:
     CFixedTimeZone m_zone;
 };
 
-TEST_F(NewProjectByHand, FromTheEmptyFormToOkWithClicksAndKeysOnly)
+TEST_F(BrevantByHand, NewProjectFromTheEmptyFormToOkWithClicksAndKeysOnly)
 {
     hands::CModalHandsRunner runner;
     std::vector<std::string> failures;
@@ -72,7 +75,7 @@ namespace {
 // chosen anew and Update; the site's road removed (<<) and another added
 // (>>); the member loaded by a click on its row and given a second role
 // through the in-place combo, then Update; Ok.
-TEST_F(NewProjectByHand, StoredRecordsPickedFromTheirListsAndChangedByHand)
+TEST_F(BrevantByHand, StoredRecordsPickedFromTheirListsAndChangedByHand)
 {
     WriteFile(TempProfile(), ReadFile(SourcePath("tools/registration/tests/golden/new.xml")));
     m_prompter.Answer(IDYES);  // the road leaves the site
@@ -139,6 +142,50 @@ TEST_F(NewProjectByHand, StoredRecordsPickedFromTheirListsAndChangedByHand)
                              "<member_role_code>ARCH</member_role_code>", "<member_role_code>DEV</member_role_code>"})
         EXPECT_NE(profile.find(part), std::string::npos) << part << "\n" << profile;
     EXPECT_EQ(profile.find("<road>R02</road>"), std::string::npos) << profile;
+}
+
+}  // namespace
+
+namespace {
+
+// The address book opened from the members page while the dialog runs
+// modally: it stands over the dialog (its transient parent), takes the clicks,
+// and its contact copied into the member pages.
+TEST_F(BrevantByHand, AddressBookStandsOverTheDialogAndGivesItsContact)
+{
+    const CTempDir data;
+    const CScopedEnv dataHome("XDG_DATA_HOME", data.Path().string());
+    WriteFile(data.Path() / "VARNEL" / "Contacts.xml",
+              "<?xml version=\"1.0\"?>\n<zuroot><members><member><member_name>CHUA MEI LIN</member_name>"
+              "<ic_flag>Y</ic_flag><ic_passport_no>S7654321F</ic_passport_no><country>Singapore</country>"
+              "<firm_name>CHUA ARCHITECTS</firm_name><address_type_flag>F</address_type_flag>"
+              "<road_code>R02</road_code><postal_code>189702</postal_code><tel_no>61110000</tel_no>"
+              "</member></members></zuroot>\n");
+    hands::CModalHandsRunner runner;
+    runner.Then([](QDialog& dialog) {
+        auto* dlg = dynamic_cast<CBrevantDlg*>(&dialog);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(hands::ClickTab(dlg->GetSheet()->GetTabControl(), QStringLiteral("Member Information *")));
+        CPropPageMemberInfo& members = dlg->m_memberInfo;
+        hands::Click(members.GetDlgItem(1066));
+        QWidget* book = nullptr;
+        ASSERT_TRUE(hands::WaitFor([&book] {
+            book = QApplication::activeWindow();
+            return book != nullptr && book->windowTitle() == QLatin1String("Varnel CONTACTS");
+        }));
+        ASSERT_NE(book->windowHandle(), nullptr);
+        EXPECT_EQ(book->windowHandle()->transientParent(), dlg->windowHandle());
+        auto* list = book->findChild<QTreeWidget*>(QStringLiteral("1059"));
+        ASSERT_TRUE(hands::ClickCell(list, 0, 0));
+        hands::Click(book->findChild<QAbstractButton*>(QStringLiteral("1015")));
+        EXPECT_TRUE(hands::WaitFor([book] { return !book->isVisible(); }));
+        auto* name = qobject_cast<QLineEdit*>(members.m_general.GetDlgItem(1032));
+        EXPECT_EQ(name->text(), QStringLiteral("CHUA MEI LIN"));
+        EXPECT_EQ(QApplication::activeWindow(), dlg);
+    });
+    Run({"NEW_PROJ", QString::fromStdString(TempProfile().string())}, {}, "Project");
+    EXPECT_EQ(runner.Runs(), 1);
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
 }
 
 }  // namespace
