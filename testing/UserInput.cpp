@@ -3,13 +3,19 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -161,6 +167,49 @@ bool Choose(QComboBox* combo, const QString& text)
     if (!WaitFor([combo] { return combo->view()->isVisible(); }, 3000))
         return false;
     return ClickEntry(combo->view(), text);
+}
+
+bool ChooseDate(QDateTimeEdit* edit, int nMonthsAhead, int nDay)
+{
+    if (edit == nullptr || !edit->calendarPopup())
+        return false;
+    QStyleOptionComboBox option;
+    option.initFrom(edit);
+    option.subControls = QStyle::SC_ComboBoxArrow;
+    const QRect arrow =
+        edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
+    Click(edit, arrow.center());
+    QCalendarWidget* calendar = nullptr;
+    if (!WaitFor([&calendar] {
+            QWidget* popup = QApplication::activePopupWidget();
+            calendar = popup != nullptr ? popup->findChild<QCalendarWidget*>() : nullptr;
+            return calendar != nullptr && calendar->isVisible();
+        }, 3000))
+        return false;
+    auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+    for (int i = 0; i < nMonthsAhead; ++i) {
+        if (next == nullptr)
+            return false;
+        Click(next);
+    }
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (days == nullptr)
+        return false;
+    // Six weeks are shown; a day from 8 to 21 is in them once, in the month shown.
+    if (nDay < 8 || nDay > 21)
+        return false;
+    QAbstractItemModel* model = days->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            bool ok = false;
+            if (model->data(index).toInt(&ok) == nDay && ok) {
+                Click(days->viewport(), days->visualRect(index).center());
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool ClickCell(QTreeWidget* list, int row, int column)

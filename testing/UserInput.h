@@ -18,6 +18,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QDateTimeEdit;
 class QTabBar;
 class QTreeWidget;
 class QWidget;
@@ -50,6 +51,11 @@ bool Choose(QComboBox* combo, const QString& text);
 // The entry of that text in an open drop-down or a list view: typed up to (so
 // that it scrolls into view) and clicked. False when there is none.
 bool ClickEntry(QAbstractItemView* view, const QString& text);
+// A date picked from its calendar drop-down: a click on the field's arrow, the
+// calendar's next-month button clicked that many times, a click on the day
+// (8 to 21, the days a calendar's six weeks show once). False when the
+// calendar did not open or shows no such day.
+bool ChooseDate(QDateTimeEdit* edit, int nMonthsAhead, int nDay);
 // A cell of a report list clicked (scrolled into view first by the keyboard is
 // not needed: the rows the tests click are visible).
 bool ClickCell(QTreeWidget* list, int row, int column = 0);

@@ -55,8 +55,10 @@ TEST_F(BrevantByHand, NewProjectFromTheEmptyFormToOkWithClicksAndKeysOnly)
     const std::string ref = "ADEMO-00007-" + std::to_string(QDate::currentDate().year());
     EXPECT_EQ(ProjectRows(), (std::vector<CProjectRow>{{ref, 0, 0}}));
     const std::string profile = ReadFile(TempProfile());
+    const QDate complete = QDate::currentDate().addMonths(1);
     for (const std::string& part :
-         {"<reference_no>" + ref + "</reference_no>", std::string("<title>TWO SEMI-DETACHED HOUSES</title>"),
+         {"<reference_no>" + ref + "</reference_no>",
+          "<complete_date>" + QDate(complete.year(), complete.month(), 15).toString("dd/MM/yyyy").toStdString(), std::string("<title>TWO SEMI-DETACHED HOUSES</title>"),
           std::string("<member_name>TAN AH KOW</member_name>"),
           std::string("<member_role_code_desc>ARCHITECT</member_role_code_desc>"),
           std::string("<member_role_code>ARCH</member_role_code>"), std::string("<lot_no>345</lot_no>"),

@@ -10,8 +10,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTimeEdit>
-#include <QFontMetrics>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -108,16 +108,14 @@ bool ProjectPage(CHands& h, CBrevantDlg& dlg, const CNewProjectInput& in)
     if (!h.Tab(dlg.GetSheet(), "Project Information *") || !h.Type(info, 1001, in.serial) ||
         !h.Type(info, 1004, in.title))
         return false;
-    // The completion a year later: a click on the year of the date, then Up.
+    // The completion from its calendar: next month, the 15th.
     auto* complete = h.Control<QDateTimeEdit>(info, 1006);
     if (h.Failed())
         return false;
-    const QFontMetrics metrics(complete->font());
-    const int yearX = 4 + metrics.horizontalAdvance(complete->text()) - metrics.horizontalAdvance(QLatin1Char('0'));
-    const int year = complete->date().year();
-    hands::Click(complete, QPoint(yearX, complete->height() / 2));
-    hands::Key(Qt::Key_Up);
-    if (!h.Check(complete->date().year() == year + 1, "the completion year did not go up"))
+    const QDate next = complete->date().addMonths(1);
+    if (!h.Check(hands::ChooseDate(complete, 1, 15), "no day 15 in the completion's calendar") ||
+        !h.Check(complete->date() == QDate(next.year(), next.month(), 15),
+                 "the completion shows " + complete->date().toString(Qt::ISODate).toStdString()))
         return false;
     if (!h.Choose(info, 1054, in.category) || !h.Choose(info, 1008, in.landOwnership) ||
         !h.Choose(info, 1007, in.classification))
