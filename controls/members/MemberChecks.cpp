@@ -72,7 +72,7 @@ std::string CMemberChecks::Text(unsigned id) const
 int CMemberChecks::HasCoordinatorRole(const CRecordTable& roles) const
 {
     for (int row = 0; row < roles.GetRowCount(); ++row) {
-        const std::string code = m_codes.GetRoleCode(roles.GetAt(row, 0));
+        const std::string code = RoleCodeOf(roles, row, m_codes);
         if (!m_codes.GetProjectCoordinatorCode(code).empty())
             return 1;
     }
@@ -117,7 +117,8 @@ void CMemberChecks::CheckRegistration(CMemberFields& f, const std::vector<CMembe
     }
     if (f.identityType == "Y" && !f.nric.empty() && !CInputValidator::IsValidNric(f.nric))
         general(132, g.nric);
-    if (f.formatted && f.road.empty())
+    // A road the table lacks shows no name; its kept code is the road.
+    if (f.formatted && f.road.empty() && f.roadCode.empty())
         address(133, a.road);
     if (f.formatted && f.postal.empty())
         address(134, a.postal);
@@ -150,11 +151,12 @@ void CMemberChecks::CheckRegistration(CMemberFields& f, const std::vector<CMembe
     for (int i = 0; i < f.roles.GetRowCount(); ++i) {
         const std::string description = f.roles.GetAt(i, 0);
         const std::string number = f.roles.GetAt(i, 1);
-        if (description.empty()) {
+        // A role the tables lack shows no description; its kept code is the role.
+        if (description.empty() && (f.roles.GetColumnCount() <= ROLE_CODE || f.roles.GetAt(i, ROLE_CODE).empty())) {
             out.Add("Record number: " + std::to_string(i + 1) + ". " + Text(126), MEMBER_PAGE_GENERAL, g.roles);
             break;
         }
-        if (number.empty() && !m_codes.GetProjectPrefixDescription(m_codes.GetRoleCode(description)).empty()) {
+        if (number.empty() && !m_codes.GetProjectPrefixDescription(RoleCodeOf(f.roles, i, m_codes)).empty()) {
             out.Add("Record number: " + std::to_string(i + 1) + " " + Text(127), MEMBER_PAGE_GENERAL, g.roles);
             break;
         }

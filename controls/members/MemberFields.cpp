@@ -6,6 +6,17 @@
 
 #include <stdexcept>
 
+std::string RoleCodeOf(const CRecordTable& roles, int nRow, CMemberCodes& codes)
+{
+    if (roles.GetColumnCount() > ROLE_CODE) {
+        const std::string code = roles.GetAt(nRow, ROLE_CODE);
+        if (!code.empty())
+            return code;
+    }
+    const std::string description = roles.GetAt(nRow, ROLE_DESCRIPTION);
+    return description.empty() ? std::string() : codes.GetRoleCode(description);
+}
+
 std::string& CMemberFields::Field(EMemberField field)
 {
     switch (field) {
@@ -95,6 +106,7 @@ CMemberFields GetMemberFields(const CPropPageMemberGeneral& general, const CProp
     f.roles = general.m_roles;
     f.formatted = address.m_bFormatted != 0;
     f.road = S(address.m_strRoad);
+    f.roadCode = S(address.m_strRoadCode);
     f.building = S(address.m_strBuilding);
     f.block = S(address.m_strBlock);
     f.level = S(address.m_strLevel);
@@ -128,6 +140,7 @@ void SetMemberFields(CPropPageMemberGeneral& general, CPropPageMemberAddress& ad
     general.m_roles = f.roles;
     address.m_bFormatted = f.formatted ? 1 : 0;
     address.m_strRoad = Q(f.road);
+    address.m_strRoadCode = Q(f.roadCode);
     address.m_strBuilding = Q(f.building);
     address.m_strBlock = Q(f.block);
     address.m_strLevel = Q(f.level);

@@ -8,6 +8,16 @@
 
 #include <string>
 
+// The columns of a member's role table: the role's description as the code
+// table gives it, the professional number, and the role's code, never shown:
+// the code loaded with the member or carried by the role the user chose, so
+// that a role the tables lack, or one whose description differs from
+// another's only in case, keeps its own code.
+enum { ROLE_DESCRIPTION = 0, ROLE_NUMBER = 1, ROLE_CODE = 2, ROLE_COLUMNS = 3 };
+// The code a role row stands for: its own, else (a row that came without one)
+// the lookup of its description.
+std::string RoleCodeOf(const CRecordTable& roles, int nRow, CMemberCodes& codes = CMemberCodes::Default());
+
 struct CMemberFields {
     std::string name;
     std::string identityType = "Y";  // "Y" NRIC, "N" passport, "O" other identification
@@ -19,9 +29,12 @@ struct CMemberFields {
     std::string firm;
     std::string designation;
     bool coordinator = false;
-    CRecordTable roles{2};  // role description, professional number
+    CRecordTable roles{ROLE_COLUMNS};
     bool formatted = true;
     std::string road;
+    // The road's code, as loaded while the road is the one loaded, else the
+    // code of the road chosen (see CPropPageMemberAddress::m_strRoadCode).
+    std::string roadCode;
     std::string building;
     std::string block;
     std::string level;

@@ -1,6 +1,9 @@
 #include "MemberPageSupport.h"
 
+#include "AppDB.h"
+#include "DropListCombo.h"
 #include "InputValidator.h"
+#include "ListSearch.h"
 
 #include <QLineEdit>
 
@@ -74,6 +77,42 @@ std::string CEmailValidator::ValidateChars(int nID, const std::string& allowed, 
 std::string CEmailValidator::ValidateText(std::string& text)
 {
     return CInputValidator::IsEmail(text) ? std::string() : MemberString(m_variant, 125);
+}
+
+std::string RoadCodeAt(const CListSearch* pRoads, int nIndex)
+{
+    const auto* rows = dynamic_cast<const CVariantRowSet*>(pRoads);
+    const CQueryArray* array = rows != nullptr ? rows->GetArray() : nullptr;
+    std::string code;
+    if (array == nullptr || nIndex < 0 || nIndex >= array->GetRowCount() || array->GetColumnCount() < 1 ||
+        !QueryValueToText(array->GetCell(0, nIndex), code))
+        return std::string();
+    return code;
+}
+
+std::string ChosenRoadCode(const CListSearch* pRoads, int nIndex)
+{
+    const std::string code = RoadCodeAt(pRoads, nIndex);
+    if (code.empty() || CAppDB::GetAppDB().GetRoadDescription(code).empty())
+        return std::string();
+    return code;
+}
+
+int SelectRoad(CDropListCombo& combo, const std::string& name, const std::string& code)
+{
+    const CListSearch* roads = combo.GetListSource();
+    int found = name.empty() || roads == nullptr ? -1 : roads->FindStringExactNoCase(0, name.c_str());
+    if (found >= 0 && !code.empty()) {
+        const std::string shown = roads->GetText(found);
+        for (int i = found; i < roads->GetCount() && roads->GetText(i) == shown; ++i) {
+            if (RoadCodeAt(roads, i) == code) {
+                found = i;
+                break;
+            }
+        }
+    }
+    combo.SetCurSel(found);
+    return found;
 }
 
 }  // namespace memberpage

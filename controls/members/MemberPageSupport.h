@@ -12,6 +12,11 @@
 #include <QRect>
 #include <QString>
 
+#include <string>
+
+class CDropListCombo;
+class CListSearch;
+
 namespace memberpage {
 
 // A control of the page with its id, placed at a rectangle in dialog units.
@@ -69,5 +74,18 @@ public:
 private:
     EMemberVariant m_variant;
 };
+
+// ---- the road lists (the rows of the road query: code, name)
+
+// The road code of entry nIndex; "" for no entry.
+std::string RoadCodeAt(const CListSearch* pRoads, int nIndex);
+// The code a road chosen from the list saves: the entry's own code, never a
+// lookup of its name (two roads may differ only in case), while the road is
+// active; a road no longer active saves none, as a name the table lacks.
+std::string ChosenRoadCode(const CListSearch* pRoads, int nIndex);
+// Selects a stored road by its whole name (exact case first), and among
+// entries of that very name the one with the code; no selection for an empty
+// name or one the list lacks. The index selected, or -1.
+int SelectRoad(CDropListCombo& combo, const std::string& name, const std::string& code);
 
 }  // namespace memberpage

@@ -49,8 +49,9 @@ std::vector<std::string> MemberRowCells(EMemberVariant variant, const CMemberFie
         f.building, f.block,        f.level,          f.unit,     f.road,
         f.postal,   f.lines[0],     f.lines[1],       f.lines[2], f.lines[3],
         f.tel,      f.ext,          f.mobile,         f.pager,    f.fax,
-        f.email,    f.email2};
+        f.email,    f.email2,       f.roadCode};
     if (variant == EMemberVariant::Contacts) {
+        cells.erase(cells.begin() + kMemberRoadCodeColumn);
         cells.erase(cells.begin() + kRolesColumn);
         cells.erase(cells.begin() + kCoordinatorColumn);
     }
@@ -89,6 +90,7 @@ CMemberFields MemberRowFields(EMemberVariant variant, std::vector<std::string> c
     f.fax = cells[23];
     f.email = cells[24];
     f.email2 = cells[25];
+    f.roadCode = cells[kMemberRoadCodeColumn];
     return f;
 }
 

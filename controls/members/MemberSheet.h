@@ -27,13 +27,16 @@ class QWidget;
 // identity (as CMemberFields::IdentityText), country, co-ordinator flag
 // ("Y"/"N"), firm, designation, roles (shown, derived from the row's role
 // table), address type ("Y" formatted), building, block, level, unit, road,
-// postal code, the four lines, telephone, extension, mobile, pager, fax and the
-// two e-mail addresses. The contacts control's list is the same without the
-// co-ordinator flag and the roles.
+// postal code, the four lines, telephone, extension, mobile, pager, fax, the
+// two e-mail addresses and the road's code (hidden, CMemberFields::roadCode).
+// The contacts control's list is the same without the co-ordinator flag, the
+// roles and the road's code.
 constexpr int MemberColumnCount(EMemberVariant variant)
 {
-    return variant == EMemberVariant::Contacts ? 24 : 26;
+    return variant == EMemberVariant::Contacts ? 24 : 27;
 }
+// The registration program's column of the road's code.
+inline constexpr int kMemberRoadCodeColumn = 26;
 // A member as the cells of a list row; the roles cell is empty.
 std::vector<std::string> MemberRowCells(EMemberVariant variant, const CMemberFields& fields);
 // The reverse. The identity goes to the field of the row's identity type and

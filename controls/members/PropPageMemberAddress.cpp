@@ -108,8 +108,13 @@ void CPropPageMemberAddress::DoDataExchange(CDataExchange* pDX)
     const CMemberAddressIds& id = Ids();
     EnsureOwnRoads();
     pDX->PrepareCtrl(id.road);
-    if (pDX->m_bSaveAndValidate)
-        m_strRoad = m_pRoad->currentText();
+    if (pDX->m_bSaveAndValidate) {
+        const QString shown = m_pRoad->currentText();
+        if (shown != m_strRoad)
+            m_strRoadCode =
+                QString::fromStdString(memberpage::ChosenRoadCode(m_pRoad->GetListSource(), m_pRoad->GetCurSel()));
+        m_strRoad = shown;
+    }
     for (int i = 0; i < 4; ++i)
         DDX_LimitedText(pDX, id.lines[i], m_strLines[i], 50, true);
     DDX_Check(pDX, id.formatted, m_bFormatted);
@@ -118,14 +123,10 @@ void CPropPageMemberAddress::DoDataExchange(CDataExchange* pDX)
     DDX_LimitedText(pDX, id.level, m_strLevel, 3, false);
     DDX_LimitedText(pDX, id.postal, m_strPostal, 6, false);
     DDX_LimitedText(pDX, id.unit, m_strUnit, 10, false);
-    // The stored road by its whole name; one the list lacks is not selected,
-    // so no other road is saved in its place.
-    if (!m_strRoad.isEmpty()) {
-        const std::string road = m_strRoad.toStdString();
-        m_pRoad->SelectStringExact(0, road.c_str());
-    } else {
-        m_pRoad->SetCurSel(-1);
-    }
+    // The stored road by its whole name (and code); one the list lacks is not
+    // selected, so no other road is saved in its place.
+    if (!pDX->m_bSaveAndValidate)
+        memberpage::SelectRoad(*m_pRoad, m_strRoad.toStdString(), m_strRoadCode.toStdString());
     EnableGroups();
 }
 
@@ -162,6 +163,7 @@ bool CPropPageMemberAddress::OnKillActive()
 void CPropPageMemberAddress::ClearFields()
 {
     m_strRoad.clear();
+    m_strRoadCode.clear();
     m_strBuilding.clear();
     m_strBlock.clear();
     m_strLevel.clear();

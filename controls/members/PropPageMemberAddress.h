@@ -43,6 +43,11 @@ public:
     const CMemberAddressIds& Ids() const { return MemberAddressIds(m_variant); }
 
     QString m_strRoad;
+    // The road's code. The host gives it with the road (as loaded); it stays
+    // while the page shows that road's name, else it becomes the code of the
+    // road chosen (memberpage::ChosenRoadCode). A road the table lacks has no
+    // name and keeps its code until another road is chosen.
+    QString m_strRoadCode;
     QString m_strBuilding;
     QString m_strBlock;
     QString m_strLevel;

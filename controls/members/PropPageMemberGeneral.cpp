@@ -149,10 +149,16 @@ bool CPropPageMemberGeneral::OnInitDialog()
     db.LoadCountries(m_pCountry);
     if (registration) {
         db.LoadRole(m_pRoleCombo);
+        // Each choice carries its role's code: a role chosen takes its code
+        // from the choice, never from its description.
         QStringList& choices = m_pRoles->GetChoices();
+        QVariantList& codes = m_pRoles->GetChoiceData();
         choices.clear();
-        for (int i = 0; i < m_pRoleCombo->count(); ++i)
+        codes.clear();
+        for (int i = 0; i < m_pRoleCombo->count(); ++i) {
             choices << m_pRoleCombo->itemText(i);
+            codes << m_pRoleCombo->itemData(i);
+        }
     }
     m_bInitialised = true;
     UpdateData(false);
@@ -188,12 +194,34 @@ void CPropPageMemberGeneral::DoDataExchange(CDataExchange* pDX)
             if (last >= 0 && m_pRoles->GetItemText(last, 0).isEmpty() && m_pRoles->GetItemText(last, 1).isEmpty())
                 m_pRoles->DeleteItem(last);
         }
-        ListExchangeTable(this, id.roles, pDX, m_roles);
+        ExchangeRoles(pDX->m_bSaveAndValidate);
     }
     if (!pDX->m_bSaveAndValidate) {
         SelectIdentity(-1);
         if (!IsViewOnly() && m_bCoordinator != 0 && m_pCoordinator != nullptr)
             m_pCoordinator->setEnabled(true);
+    }
+}
+
+void CPropPageMemberGeneral::ExchangeRoles(bool bSave)
+{
+    // The role's code rides with its cell (Qt::UserRole of the role column):
+    // put there with a loaded row, and by the list with the choice the user
+    // picks.
+    if (!bSave) {
+        m_pRoles->SetRows(m_roles);
+        for (int row = 0; row < m_roles.GetRowCount() && row < m_pRoles->GetItemCount(); ++row)
+            m_pRoles->topLevelItem(row)->setData(ROLE_DESCRIPTION, Qt::UserRole,
+                                                 QString::fromStdString(m_roles.GetAt(row, ROLE_CODE)));
+        return;
+    }
+    m_roles = CRecordTable(ROLE_COLUMNS);
+    for (int row = 0; row < m_pRoles->GetItemCount(); ++row) {
+        const int r = m_roles.AddRow();
+        m_roles.SetAt(r, ROLE_DESCRIPTION, m_pRoles->GetItemText(row, ROLE_DESCRIPTION).toStdString());
+        m_roles.SetAt(r, ROLE_NUMBER, m_pRoles->GetItemText(row, ROLE_NUMBER).toStdString());
+        m_roles.SetAt(r, ROLE_CODE,
+                      m_pRoles->topLevelItem(row)->data(ROLE_DESCRIPTION, Qt::UserRole).toString().toStdString());
     }
 }
 
@@ -344,11 +372,13 @@ void CPropPageMemberGeneral::ClearFields()
 
 int CPropPageMemberGeneral::HasCoordinatorRole()
 {
-    CRecordTable roles(2);
+    CRecordTable roles(ROLE_COLUMNS);
     if (m_pRoles != nullptr && IsWindowCreated()) {
         for (int row = 0; row < m_pRoles->GetItemCount(); ++row) {
             const int r = roles.AddRow();
-            roles.SetAt(r, 0, m_pRoles->GetItemText(row, 0).toStdString());
+            roles.SetAt(r, ROLE_DESCRIPTION, m_pRoles->GetItemText(row, ROLE_DESCRIPTION).toStdString());
+            roles.SetAt(r, ROLE_CODE,
+                        m_pRoles->topLevelItem(row)->data(ROLE_DESCRIPTION, Qt::UserRole).toString().toStdString());
         }
     } else {
         roles = m_roles;

@@ -8,6 +8,7 @@
 // The host reads and writes the fields (the m_ members) directly and moves
 // them into the controls with UpdateData once the page has its window.
 
+#include "MemberFields.h"
 #include "MemberPageSupport.h"
 #include "MemberVariant.h"
 #include "RecordTable.h"
@@ -57,7 +58,8 @@ public:
     QString m_strOtherId;
     QString m_strPassport;
     QString m_strIdentityType = QStringLiteral("Y");
-    CRecordTable m_roles{2};
+    // Description, professional number, code.
+    CRecordTable m_roles{ROLE_COLUMNS};
 
 private:
     void OnNric();
@@ -67,6 +69,8 @@ private:
     void OnDelete();
     bool IsViewOnly() const;
     void SetEditText(int nID, const QString& text);
+    // The role table and list 1060, either way, with each row's code.
+    void ExchangeRoles(bool bSave);
 
     EMemberVariant m_variant;
     CMemberHost* m_pHost;

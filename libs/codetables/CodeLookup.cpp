@@ -42,6 +42,9 @@ constexpr CLoaderTexts Combo2Texts = {"Error while retrieving no. of roads.", "E
 
 // Adds column `nColumn` of every row to the combo box (column 0 for the
 // first loader; the code in column 0 and the text in column 1 for the second).
+// The second loader keeps the code as the item's data, so that a caller takes
+// the code of the item chosen from the item itself: two descriptions that
+// differ only in case would look up as one.
 std::uint32_t LoadColumnToCombo(CAppDB& db, QComboBox* pCombo, CQueryArray* pArray, int nColumn,
                                 const CLoaderTexts& texts)
 {
@@ -56,6 +59,7 @@ std::uint32_t LoadColumnToCombo(CAppDB& db, QComboBox* pCombo, CQueryArray* pArr
         // The second loader reads the code (column 0) before the text it adds
         // (column 1): a row whose code cannot be read adds nothing.
         std::string text;
+        std::string code;
         for (int column = 0; column <= nColumn; ++column) {
             if (column >= pArray->GetColumnCount()) {
                 ShowMessage(std::string(FieldValuePrefix) + (column == 0 ? texts.column0 : texts.column1), MB_OK);
@@ -66,8 +70,13 @@ std::uint32_t LoadColumnToCombo(CAppDB& db, QComboBox* pCombo, CQueryArray* pArr
                 ShowMessage(FieldValueError, MB_OK);
                 return APPDB_LOAD_FAILED;
             }
+            if (column == 0)
+                code = text;
         }
-        pCombo->addItem(QString::fromStdString(text));
+        if (nColumn > 0)
+            pCombo->addItem(QString::fromStdString(text), QString::fromStdString(code));
+        else
+            pCombo->addItem(QString::fromStdString(text));
     }
     return static_cast<std::uint32_t>(nRows);
 }

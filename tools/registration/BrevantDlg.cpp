@@ -82,9 +82,13 @@ public:
     }
     std::time_t Commencement() override { return m_info.m_commence; }
     std::time_t Completion() override { return m_info.m_complete; }
-    QString Category() override { return m_info.m_strCategory; }
-    QString Classification() override { return m_info.m_strClassification; }
-    QString LandOwnership() override { return m_info.m_strLandOwnership; }
+    // A code the tables lack has no description; kept, it is the value.
+    QString Category() override { return Present(m_info.m_strCategory, m_info.m_strCategoryCode); }
+    QString Classification() override
+    {
+        return Present(m_info.m_strClassification, m_info.m_strClassificationCode);
+    }
+    QString LandOwnership() override { return Present(m_info.m_strLandOwnership, m_info.m_strLandOwnershipCode); }
     int LandLotCount() override { return m_info.m_mukimTS.GetRowCount(); }
     int AddressCount() override { return m_info.m_address.GetRowCount(); }
     int RoadCount() override { return m_info.m_siteDesc.GetRoadCount(); }
@@ -102,6 +106,11 @@ public:
     }
 
 private:
+    static QString Present(const QString& description, const QString& code)
+    {
+        return description.isEmpty() ? code : description;
+    }
+
     CPropPageProjectInfo& m_info;
     CPropPageMemberInfo& m_members;
 };

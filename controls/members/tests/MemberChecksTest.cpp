@@ -106,6 +106,12 @@ TEST(MemberChecks, RegistrationChecksInTheirOrder)
         {"6 seven characters", [](CMemberFields& f) { f.nric = "234567D"; }, {"Invalid NRIC number"}, G, 1036},
         {"7 no road", [](CMemberFields& f) { f.road.clear(); }, {"Road name is mandatory for formatted address"}, A,
          1024},
+        {"7 a road the table lacks: its kept code is the road",
+         [](CMemberFields& f) {
+             f.road.clear();
+             f.roadCode = "R77";
+         },
+         {}, -1, 0},
         {"8 no postal code", [](CMemberFields& f) { f.postal.clear(); },
          {"Postal code is mandatory for formatted address"}, A, 1023},
         {"9 five digits", [](CMemberFields& f) { f.postal = "12345"; }, {"Invalid postal code"}, A, 1023},
@@ -140,6 +146,12 @@ TEST(MemberChecks, RegistrationChecksInTheirOrder)
              SetRoles(f, {{"ARCHITECT", "A1"}, {"", "X"}, {"DEVELOPER", ""}, {"DEVELOPER", ""}});
          },
          {"Record number: 2. Member's project role is required"}, G, 1060},
+        {"19 a role the tables lack: its kept code is the role",
+         [](CMemberFields& f) {
+             const int row = f.roles.AddRow();
+             f.roles.SetAt(row, ROLE_CODE, "QS77");
+         },
+         {}, -1, 0},
         {"19 professional number of a prefixed role",
          [](CMemberFields& f) { SetRoles(f, {{"PROFESSIONAL ENGINEER", ""}}); },
          {"Record number: 1 Professional number is mandatory for this role"}, G, 1060},
@@ -326,6 +338,13 @@ TEST(MemberChecks, CoordinatorRoleAndCounting)
     SetRoles(f, {{"DEVELOPER", ""}, {"UNKNOWN", ""}});
     EXPECT_EQ(checks.HasCoordinatorRole(f.roles), 0);
     SetRoles(f, {{"DEVELOPER", ""}, {"PROFESSIONAL ENGINEER", "E1"}});
+    EXPECT_EQ(checks.HasCoordinatorRole(f.roles), 1);
+    // A row's own code decides, not a lookup of its description (another role
+    // may carry the same description in another case).
+    SetRoles(f, {{"ARCHITECT", "A1"}});
+    f.roles.SetAt(0, ROLE_CODE, "ARCX");
+    EXPECT_EQ(checks.HasCoordinatorRole(f.roles), 0);
+    f.roles.SetAt(0, ROLE_CODE, "PE");
     EXPECT_EQ(checks.HasCoordinatorRole(f.roles), 1);
 
     EXPECT_EQ(MemberTextLength(""), 0);

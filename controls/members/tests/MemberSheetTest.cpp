@@ -20,6 +20,7 @@ CMemberFields DistinctMember(const std::string& identityType)
     f.prefix = "T";
     f.coordinator = true;
     f.formatted = false;
+    f.roadCode = "road code";
     return f;
 }
 
@@ -29,6 +30,7 @@ void ExpectSameFields(const CMemberFields& got, const CMemberFields& want, EMemb
     EXPECT_EQ(got.IdentityText(), want.IdentityText());
     EXPECT_EQ(got.formatted, want.formatted);
     EXPECT_EQ(got.coordinator, variant == EMemberVariant::Registration && want.coordinator);
+    EXPECT_EQ(got.roadCode, variant == EMemberVariant::Registration ? want.roadCode : "");
     for (int i = 0; i < static_cast<int>(EMemberField::Count); ++i) {
         const auto field = static_cast<EMemberField>(i);
         // Only the identity of the member's type is in the row.
@@ -51,7 +53,7 @@ TEST(MemberRow, FieldsComeBackFromTheRowInEachHost)
     }
 }
 
-TEST(MemberRow, ContactsRowIsTheRegistrationRowWithoutCoordinatorAndRoles)
+TEST(MemberRow, ContactsRowIsTheRegistrationRowWithoutCoordinatorRolesAndRoadCode)
 {
     const CMemberFields member = DistinctMember("Y");
     std::vector<std::string> registration = MemberRowCells(EMemberVariant::Registration, member);
@@ -61,6 +63,8 @@ TEST(MemberRow, ContactsRowIsTheRegistrationRowWithoutCoordinatorAndRoles)
     EXPECT_EQ(registration[7], "");
     EXPECT_EQ(registration[8], "N");
     EXPECT_EQ(registration[25], "value 23");
+    EXPECT_EQ(registration[26], "road code");
+    registration.erase(registration.begin() + 26);
     registration.erase(registration.begin() + 7);
     registration.erase(registration.begin() + 4);
     EXPECT_EQ(MemberRowCells(EMemberVariant::Contacts, member), registration);

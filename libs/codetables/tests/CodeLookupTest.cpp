@@ -114,6 +114,35 @@ TEST_F(CAppDBTest, CombosAreFilledInTheOrderOfTheirTexts)
     EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
+TEST_F(CAppDBTest, CodeComboItemsCarryTheirCodes)
+{
+    // Two descriptions that differ only in case: a lookup by description
+    // answers one code for both, the items keep their own.
+    ExecuteOn(m_app->Database(),
+              "INSERT INTO UD_CODE (CODE_TYPE, CODE_NAME, CODE_DESCRIPTION, STATUS_CODE) VALUES (?, ?, ?, 'A')",
+              {{"CATEGORY_CODE", "CAT1", "INDUSTRIAL"}});
+    ExecuteOn(m_app->Database(),
+              "INSERT INTO UD_CODE (CODE_TYPE, CODE_NAME, CODE_DESCRIPTION, STATUS_CODE) VALUES (?, ?, ?, 'A')",
+              {{"CATEGORY_CODE", "CAT2", "industrial"}});
+    CAppDB& db = CAppDB::GetAppDB();
+    QComboBox categories;
+    ASSERT_NE(db.LoadCategory(&categories), APPDB_LOAD_FAILED);
+    for (const auto& [text, code] : {std::pair{"INDUSTRIAL", "CAT1"}, std::pair{"industrial", "CAT2"},
+                                     std::pair{"New Building", "NB"}}) {
+        const int index = categories.findText(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_GE(index, 0) << text;
+        EXPECT_EQ(categories.itemData(index).toString(), QString::fromLatin1(code)) << text;
+    }
+    QComboBox roads;
+    ASSERT_NE(db.LoadRoadNames(&roads), APPDB_LOAD_FAILED);
+    EXPECT_EQ(roads.itemData(roads.findText(QStringLiteral("Orchard Road"))).toString(), QStringLiteral("R01"));
+    // A list of texts alone carries nothing.
+    QComboBox countries;
+    ASSERT_NE(db.LoadCountries(&countries), APPDB_LOAD_FAILED);
+    EXPECT_FALSE(countries.itemData(0).isValid());
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
 TEST_F(CAppDBTest, EmptyTablesLeaveTheComboAsItWas)
 {
     ExecuteOn(m_app->Database(), "DELETE FROM ZU_COUNTRY");

@@ -53,13 +53,14 @@ const std::array<CColumn, kMemberColumns> kColumnTable = {{
     {"Fax no", 0},
     {"Email address", 90},
     {"Alternate Email address", 0},
+    {"Road code", 0},
 }};
 
 enum {
     COL_NAME = 0, COL_FLAG = 1, COL_IDENTITY = 2, COL_COUNTRY = 3, COL_COORDINATOR = 4, COL_FIRM = 5,
     COL_DESIGNATION = 6, COL_ROLE = 7, COL_FORMATTED = 8, COL_BUILDING = 9, COL_BLOCK = 10, COL_LEVEL = 11,
     COL_UNIT = 12, COL_ROAD = 13, COL_POSTAL = 14, COL_LINE1 = 15, COL_TEL = 19, COL_EXT = 20, COL_MOBILE = 21,
-    COL_PAGER = 22, COL_FAX = 23, COL_EMAIL = 24, COL_EMAIL2 = 25
+    COL_PAGER = 22, COL_FAX = 23, COL_EMAIL = 24, COL_EMAIL2 = 25, COL_ROAD_CODE = kMemberRoadCodeColumn
 };
 
 // The children of a member element, in the order they are written. The
@@ -320,7 +321,7 @@ bool CPropPageMemberInfo::PagesPending(int nCurrent) const
         now[COL_ROLE] = row[COL_ROLE];
         if (row != now)
             return true;
-        CRecordTable roles(2);
+        CRecordTable roles(ROLE_COLUMNS);
         m_pList->GetItemTable(nCurrent, roles);
         return !SameTable(roles, pages.roles);
     }
@@ -395,7 +396,7 @@ int CPropPageMemberInfo::ApplyCoordinatorPrefix(int nRow)
     const int row = FindCoordinatorRow();
     if (row < 0)
         return 0;
-    CRecordTable roles(2);
+    CRecordTable roles(ROLE_COLUMNS);
     if (UsesList()) {
         if (!m_pList->GetItemTable(row, roles))
             return 0;
@@ -410,14 +411,14 @@ int CPropPageMemberInfo::ApplyCoordinatorPrefix(int nRow)
     std::string chosenCoordinator;
     bool chosen = false;
     for (int r = 0; r < roles.GetRowCount(); ++r) {
-        const std::string role = db.GetRoleCode(roles.GetAt(r, 0));
+        const std::string role = RoleCodeOf(roles, r);
         const std::string coordinator = db.GetProjectCoordinatorCode(role);
         if (coordinator.empty())
             continue;
         const bool arch = role.starts_with("ARCH");
         if (arch || (role.starts_with("PE") && !chosenRole.starts_with("PE")) || !chosen) {
             chosenRole = role;
-            chosenNumber = roles.GetAt(r, 1);
+            chosenNumber = roles.GetAt(r, ROLE_NUMBER);
             chosenCoordinator = coordinator;
             chosen = true;
         }
@@ -512,7 +513,7 @@ void CPropPageMemberInfo::OnUpdate()
     int target = current;
     if (target < 0) {
         target = m_pList->InsertItem(m_pList->GetItemCount(), QString());
-        const CRecordTable empty(2);
+        const CRecordTable empty(ROLE_COLUMNS);
         m_pList->SetItemTable(target, &empty);
     }
     WriteRow(target, fields);
@@ -569,6 +570,8 @@ void CPropPageMemberInfo::OnContactSelected()
         f.identityType = NormalIdentityType(text("ic_flag"));
         f.SetIdentityText(text("ic_passport_no"));
         f.road = text("road_name");
+        // The road is taken by its name: the pages choose its entry.
+        f.roadCode.clear();
         f.building = text("building_name");
         f.block = text("house_block_no");
         f.level = text("level_no");
@@ -607,16 +610,24 @@ std::string CPropPageMemberInfo::SaveToXml(CXmlDocument* pDoc, CXmlNode memberGr
                     const CXmlNode role = AddXMLLeafNode(pDoc, group, "member_role", "");
                     if (!role)
                         continue;
-                    const std::string description = roles->GetAt(r, 0);
+                    const std::string description = roles->GetAt(r, ROLE_DESCRIPTION);
+                    // The role's own code; a row that came without one is looked up.
+                    std::string code = roles->GetColumnCount() > ROLE_CODE ? roles->GetAt(r, ROLE_CODE) : "";
+                    if (code.empty())
+                        code = m_lookups.RoleCode(description);
                     AddXMLLeafNode(pDoc, role, "member_role_code_desc", description.c_str());
-                    AddXMLLeafNode(pDoc, role, "member_role_code", m_lookups.RoleCode(description).c_str());
-                    AddXMLLeafNode(pDoc, role, "professional_no", roles->GetAt(r, 1).c_str());
+                    AddXMLLeafNode(pDoc, role, "member_role_code", code.c_str());
+                    AddXMLLeafNode(pDoc, role, "professional_no", roles->GetAt(r, ROLE_NUMBER).c_str());
                 }
                 continue;
             }
             std::string text;
-            if (leaf.column == LEAF_ROAD_CODE)
-                text = m_lookups.RoadCode(m_table.GetAt(row, COL_ROAD));
+            if (leaf.column == LEAF_ROAD_CODE) {
+                // The road's own code; a road that came without one is looked up.
+                text = m_table.GetAt(row, COL_ROAD_CODE);
+                if (text.empty())
+                    text = m_lookups.RoadCode(m_table.GetAt(row, COL_ROAD));
+            }
             else if (leaf.column == COL_FORMATTED)
                 text = m_table.GetAt(row, COL_FORMATTED) == "Y" ? "F" : "N";
             else
@@ -637,7 +648,7 @@ std::string CPropPageMemberInfo::LoadFromXml(CXmlDocument*, CXmlNode memberGroup
     for (CXmlNode member = memberGroup.FirstChildElement("member"); member;
          member = member.NextSiblingElement("member")) {
         const int row = m_table.AddRow();
-        CRecordTable& roles = m_table.SetRowTable(row, CRecordTable(2));
+        CRecordTable& roles = m_table.SetRowTable(row, CRecordTable(ROLE_COLUMNS));
         for (const CLeaf& leaf : kLeaves) {
             if (leaf.column < 0 || leaf.column == COL_ROAD)
                 continue;
@@ -650,14 +661,19 @@ std::string CPropPageMemberInfo::LoadFromXml(CXmlDocument*, CXmlNode memberGroup
                 text = text == "Y" ? "Y" : "N";
             m_table.SetAt(row, leaf.column, text);
         }
-        m_table.SetAt(row, COL_ROAD, m_lookups.RoadName(ChildText(member, "road_code")));
-        // A role is shown with the description the code table gives today.
+        // The road and the roles are shown with what the code tables give
+        // today; their codes are kept as they came.
+        const std::string roadCode = ChildText(member, "road_code");
+        m_table.SetAt(row, COL_ROAD, m_lookups.RoadName(roadCode));
+        m_table.SetAt(row, COL_ROAD_CODE, roadCode);
         const CXmlNode group = Child(member, "member_role_group");
         for (CXmlNode role = group ? group.FirstChildElement("member_role") : CXmlNode(); role;
              role = role.NextSiblingElement("member_role")) {
             const int r = roles.AddRow();
-            roles.SetAt(r, 0, m_lookups.RoleDescription(ChildText(role, "member_role_code")));
-            roles.SetAt(r, 1, ChildText(role, "professional_no"));
+            const std::string code = ChildText(role, "member_role_code");
+            roles.SetAt(r, ROLE_DESCRIPTION, m_lookups.RoleDescription(code));
+            roles.SetAt(r, ROLE_NUMBER, ChildText(role, "professional_no"));
+            roles.SetAt(r, ROLE_CODE, code);
         }
     }
     m_lookups.Clear();

@@ -65,11 +65,29 @@ void RemoveChildren(CXmlNode parent, const char* name)
     }
 }
 
+int FindComboText(const QComboBox* pCombo, const QString& value)
+{
+    if (pCombo == nullptr || value.isEmpty())
+        return -1;
+    const int exact = pCombo->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : pCombo->findText(value, Qt::MatchFixedString);
+}
+
 void SelectComboText(QComboBox* pCombo, const QString& value)
+{
+    if (pCombo != nullptr)
+        pCombo->setCurrentIndex(FindComboText(pCombo, value));
+}
+
+void SelectCodeItem(QComboBox* pCombo, const QString& value, const QString& code)
 {
     if (pCombo == nullptr)
         return;
-    pCombo->setCurrentIndex(value.isEmpty() ? -1 : pCombo->findText(value, Qt::MatchFixedString));
+    const int coded = code.isEmpty() ? -1 : pCombo->findData(code);
+    if (coded >= 0 && pCombo->itemText(coded) == value)
+        pCombo->setCurrentIndex(coded);
+    else
+        SelectComboText(pCombo, value);
 }
 
 void DDX_ComboText(CDataExchange* pDX, int nID, QString& value)
@@ -81,6 +99,31 @@ void DDX_ComboText(CDataExchange* pDX, int nID, QString& value)
         value = combo->currentText();
     else
         SelectComboText(combo, value);
+}
+
+void DDX_CodeCombo(CDataExchange* pDX, int nID, QString& value, QString& code)
+{
+    auto* combo = qobject_cast<QComboBox*>(pDX->PrepareCtrl(nID));
+    if (combo == nullptr)
+        return;
+    if (!pDX->m_bSaveAndValidate) {
+        SelectCodeItem(combo, value, code);
+        return;
+    }
+    const int index = combo->currentIndex();
+    if (index >= 0) {
+        // The value keeps its code, as it came, while it is the one shown;
+        // another value takes the code of its item.
+        const QString text = combo->itemText(index);
+        if (text != value || code.isEmpty())
+            code = combo->itemData(index).toString();
+        value = text;
+        return;
+    }
+    // A value that was shown and is gone takes its code along.
+    if (!value.isEmpty())
+        code.clear();
+    value.clear();
 }
 
 void DDX_DateTime(CDataExchange* pDX, int nID, std::time_t& value)

@@ -29,11 +29,22 @@ CXmlNode WriteChild(CXmlDocument* pDoc, CXmlNode parent, const char* name, const
 // that a save into an element that was saved before writes each row once.
 void RemoveChildren(CXmlNode parent, const char* name);
 
-// Selects the item whose text equals the value without regard to case; no
-// selection for an empty value or one the combo lacks.
+// The item whose whole text equals the value, one equal also in case before
+// one equal but for case; -1 for an empty value or one the combo lacks.
+int FindComboText(const QComboBox* pCombo, const QString& value);
+// Selects that item (none when there is none).
 void SelectComboText(QComboBox* pCombo, const QString& value);
+// Selects the item that holds the code when it shows the value, else the item
+// of the value (SelectComboText): two items may differ only in case.
+void SelectCodeItem(QComboBox* pCombo, const QString& value, const QString& code);
 // A combo's selected text (loading: SelectComboText).
 void DDX_ComboText(CDataExchange* pDX, int nID, QString& value);
+// A code-table combo (items carry their codes): its text and its code. The
+// code stays as it came while its value is shown; another value chosen takes
+// the code of its item. With no item chosen the text is empty; a code kept
+// with an empty text (a code the tables lack, so the list cannot show it)
+// stays until the user chooses another value.
+void DDX_CodeCombo(CDataExchange* pDX, int nID, QString& value, QString& code);
 // A date picker's date and time. The picker shows the date only and keeps the
 // time of day it was given.
 void DDX_DateTime(CDataExchange* pDX, int nID, std::time_t& value);

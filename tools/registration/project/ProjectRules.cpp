@@ -156,11 +156,20 @@ std::string TrimCommasAndBlanks(std::string_view text)
     return std::string(text.substr(start, end - start + 1));
 }
 
+std::string RowCode(const CRecordRow& row, std::size_t nCodeColumn, std::size_t nDescriptionColumn,
+                    const CCodeLookup& lookup)
+{
+    if (!Cell(row, nCodeColumn).empty())
+        return Cell(row, nCodeColumn);
+    const std::string& description = Cell(row, nDescriptionColumn);
+    return description.empty() || !lookup ? std::string() : lookup(description);
+}
+
 std::string MukimTSLocationPart(const std::vector<CRecordRow>& rows, const CCodeLookup& mukimTSCode)
 {
     std::string part;
     for (const CRecordRow& row : rows) {
-        part += mukimTSCode ? mukimTSCode(Cell(row, 0)) : std::string();
+        part += RowCode(row, MUKIM_TS_CODE_COLUMN, 0, mukimTSCode);
         if (!Cell(row, 1).empty())
             part += " Plot" + Cell(row, 1);
         part += " Lot" + Cell(row, 2);
@@ -295,7 +304,8 @@ CRecordCheckResult CheckMukimTSRecord(const CRecordRow& fields, const std::vecto
     CRecordCheckResult result;
     const std::string& mukim = Cell(fields, 0);
     const std::string& lot = Cell(fields, 2);
-    if (mukim.empty())
+    // A Mukim/TS the tables lack shows no description; its kept code is the value.
+    if (mukim.empty() && Cell(fields, MUKIM_TS_CODE_COLUMN).empty())
         result.Add(Text(139), IDC_MUKIM);
     if (lot.empty())
         result.Add(Text(140), IDC_LOT);
@@ -315,7 +325,7 @@ CRecordCheckResult CheckAddressRecord(const CRecordRow& fields, const std::vecto
     enum { IDC_BUILDING = 1014, IDC_ROAD = 1024, IDC_POSTAL = 1023 };
     CRecordCheckResult result;
     const std::string& postal = Cell(fields, 5);
-    if (Cell(fields, 4).empty())
+    if (Cell(fields, 4).empty() && Cell(fields, ADDRESS_ROAD_CODE_COLUMN).empty())
         result.Add(Text(141), IDC_ROAD);
     if (postal.empty())
         result.Add(Text(142), IDC_POSTAL);

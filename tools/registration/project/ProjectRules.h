@@ -6,6 +6,7 @@
 //
 // Texts are UTF-8. Messages come from the program's string table.
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -77,9 +78,19 @@ std::string TrimCommasAndBlanks(std::string_view text);
 using CRecordRow = std::vector<std::string>;
 using CCodeLookup = std::function<std::string(const std::string&)>;
 
-// Land lots (Mukim/TS description, plot, lot, partial flag): the code of the
-// Mukim/TS, " Plot" and the plot number when there is one, " Lot" and the lot
-// number, " PT" for a partial lot; rows joined by ", ".
+// Each land lot, address and site road keeps its code in a last column that
+// is never shown: the code loaded with the row or carried by the entry the
+// user chose, so that a description the tables lack, or one that differs from
+// another only in case, never changes the code saved.
+enum { MUKIM_TS_CODE_COLUMN = 4, ADDRESS_ROAD_CODE_COLUMN = 6, SITE_ROAD_CODE_COLUMN = 1 };
+// The code a row saves: the kept one, else (a row that came without one) the
+// lookup of its description.
+std::string RowCode(const CRecordRow& row, std::size_t nCodeColumn, std::size_t nDescriptionColumn,
+                    const CCodeLookup& lookup);
+
+// Land lots (Mukim/TS description, plot, lot, partial flag, code): the code of
+// the Mukim/TS (RowCode), " Plot" and the plot number when there is one, " Lot"
+// and the lot number, " PT" for a partial lot; rows joined by ", ".
 std::string MukimTSLocationPart(const std::vector<CRecordRow>& rows, const CCodeLookup& mukimTSCode);
 // Addresses (building, house or block, level, unit, road name, postal code):
 // "house road, ", "#level-unit, ", "building, ", "Singapore postal" for each row.

@@ -14,7 +14,7 @@ using memberpage::Label;
 
 namespace {
 
-enum { COL_ROAD = 4 };
+enum { COL_ROAD = 4, COL_ROAD_CODE = ADDRESS_ROAD_CODE_COLUMN };
 
 int LimitOfColumn(int nColumn)
 {
@@ -58,7 +58,8 @@ CPropPageProjectAddress::~CPropPageProjectAddress()
 std::vector<CProjectRecordPage::CColumn> CPropPageProjectAddress::Columns() const
 {
     return {{"Building Name", 200}, {"House/Block No.", 60}, {"Level No.", 40},
-            {"Unit No.", 60},       {"Road Name", 120},      {"Postal Code", 60}};
+            {"Unit No.", 60},       {"Road Name", 120},      {"Postal Code", 60},
+            {"Road Code", 0}};
 }
 
 CFilterEdit* CPropPageProjectAddress::Edit(int nColumn) const
@@ -94,10 +95,15 @@ void CPropPageProjectAddress::InitFields()
 
 CRecordRow CPropPageProjectAddress::ReadFields() const
 {
-    CRecordRow row(6);
+    CRecordRow row(7);
     for (int column : {0, 1, 2, 3, 5})
         row[static_cast<std::size_t>(column)] = Edit(column)->text().toStdString();
     row[COL_ROAD] = m_pRoad->currentText().toStdString();
+    // The loaded row's code while its road is shown, else the code of the
+    // road chosen.
+    row[COL_ROAD_CODE] = row[COL_ROAD] == m_strLoadedRoad
+                             ? m_strLoadedRoadCode
+                             : memberpage::ChosenRoadCode(m_pRoad->GetListSource(), m_pRoad->GetCurSel());
     return row;
 }
 
@@ -115,7 +121,11 @@ void CPropPageProjectAddress::WriteFields(const CRecordRow& row)
     for (int column : {0, 1, 2, 3, 5})
         SetLimitedText(Edit(column), QString::fromStdString(row.at(static_cast<std::size_t>(column))),
                        LimitOfColumn(column));
-    m_pRoad->SelectString(0, row.at(COL_ROAD).c_str());
+    // The stored road by its whole name: a road the table lacks has none and
+    // selects nothing, rather than the first road.
+    memberpage::SelectRoad(*m_pRoad, row.at(COL_ROAD), row.at(COL_ROAD_CODE));
+    m_strLoadedRoad = row.at(COL_ROAD);
+    m_strLoadedRoadCode = row.at(COL_ROAD_CODE);
 }
 
 void CPropPageProjectAddress::ClearFieldControls()
@@ -123,6 +133,8 @@ void CPropPageProjectAddress::ClearFieldControls()
     for (int column : {0, 1, 2, 3, 5})
         SetLimitedText(Edit(column), QString(), LimitOfColumn(column));
     m_pRoad->SetCurSel(-1);
+    m_strLoadedRoad.clear();
+    m_strLoadedRoadCode.clear();
 }
 
 CRecordCheckResult CPropPageProjectAddress::CheckRecord(const CRecordRow& fields, const std::vector<CRecordRow>& rows,
@@ -134,12 +146,13 @@ CRecordCheckResult CPropPageProjectAddress::CheckRecord(const CRecordRow& fields
 std::string CPropPageProjectAddress::SaveToXml(CXmlDocument* pDoc, CXmlNode group)
 {
     CAppDB& db = CAppDB::GetAppDB();
+    auto lookup = [&db](const std::string& name) { return db.GetRoadCode(name); };
     projectpage::RemoveChildren(group, "address");
     std::vector<CRecordRow> rows;
     for (int row = 0; row < m_table.GetRowCount(); ++row) {
         rows.push_back(TableRow(row));
         const CRecordRow& cells = rows.back();
-        const std::string code = cells[COL_ROAD].empty() ? std::string() : db.GetRoadCode(cells[COL_ROAD]);
+        const std::string code = RowCode(cells, COL_ROAD_CODE, COL_ROAD, lookup);
         const CXmlNode address = AddXMLLeafNode(pDoc, group, "address", "");
         AddXMLLeafNode(pDoc, address, "building_name", cells[0].c_str());
         AddXMLLeafNode(pDoc, address, "house_block_no", cells[1].c_str());
@@ -168,6 +181,7 @@ std::string CPropPageProjectAddress::LoadFromXml(CXmlDocument*, CXmlNode group)
             m_table.SetAt(row, 3, ChildText(address, "unit_no"));
             m_table.SetAt(row, COL_ROAD, code.empty() ? std::string() : db.GetRoadDescription(code));
             m_table.SetAt(row, 5, ChildText(address, "postal_code"));
+            m_table.SetAt(row, COL_ROAD_CODE, code);
         }
     }
     if (IsWindowCreated()) {

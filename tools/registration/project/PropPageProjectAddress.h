@@ -36,8 +36,9 @@ public:
     // first shown; without one the page takes the program's road rows.
     void SetRoadSource(CListSearch* pRoads) { m_pRoadSource = pRoads; }
 
-    // Building, block, level, unit, road name, postal code.
-    CRecordTable m_table{6};
+    // Building, block, level, unit, road name, postal code, and the road's
+    // code (ADDRESS_ROAD_CODE_COLUMN, never shown).
+    CRecordTable m_table{7};
 
 protected:
     void InitFields() override;
@@ -55,6 +56,10 @@ private:
     CFilterEdit* Edit(int nColumn) const;
 
     CListSearch* m_pRoadSource = nullptr;
+    // The road of the row loaded into the fields: its name and its code, which
+    // the fields keep while they show that name.
+    std::string m_strLoadedRoad;
+    std::string m_strLoadedRoadCode;
     memberpage::CCharsValidator m_validator;
     memberpage::CPostalValidator m_postalValidator{EMemberVariant::Registration};
     CFilterEdit* m_pBuilding = nullptr;

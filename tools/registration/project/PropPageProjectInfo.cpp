@@ -151,9 +151,9 @@ void CPropPageProjectInfo::DoDataExchange(CDataExchange* pDX)
     DDX_LimitedText(pDX, IDC_SERIAL_NO, m_strSerialNo, kSerialNoRule.nLimit, true);
     DDX_LimitedText(pDX, IDC_YEAR, m_strYear, kYearRule.nLimit, true);
     projectpage::DDX_PlainText(pDX, IDC_TITLE, m_strTitle, kTitleRule.nLimit);
-    projectpage::DDX_ComboText(pDX, IDC_CATEGORY, m_strCategory);
-    projectpage::DDX_ComboText(pDX, IDC_CLASSIFICATION, m_strClassification);
-    projectpage::DDX_ComboText(pDX, IDC_LAND_OWNERSHIP, m_strLandOwnership);
+    projectpage::DDX_CodeCombo(pDX, IDC_CATEGORY, m_strCategory, m_strCategoryCode);
+    projectpage::DDX_CodeCombo(pDX, IDC_CLASSIFICATION, m_strClassification, m_strClassificationCode);
+    projectpage::DDX_CodeCombo(pDX, IDC_LAND_OWNERSHIP, m_strLandOwnership, m_strLandOwnershipCode);
     // The land pages always give their controls (the record tables follow
     // their lists), whichever way this page exchanges.
     for (CToolTipPropertyPage* page : {static_cast<CToolTipPropertyPage*>(&m_mukimTS),
@@ -245,20 +245,24 @@ std::string CPropPageProjectInfo::SaveToXml(CXmlDocument* pDoc, CXmlNode profile
         {m_strProfNo.toStdString(), m_strSerialNo.toStdString(), m_strYear.toStdString()}));
 
     CAppDB& db = CAppDB::GetAppDB();
-    const std::string category = m_strCategory.toStdString();
-    const std::string classification = m_strClassification.toStdString();
-    const std::string landOwnership = m_strLandOwnership.toStdString();
+    // The kept or chosen code as it is; a description that came without one
+    // is looked up.
+    auto code = [&db](const QString& description, const QString& kept, std::string (CAppDB::*lookup)(std::string)) {
+        if (!kept.isEmpty())
+            return kept.toStdString();
+        return description.isEmpty() ? std::string() : (db.*lookup)(description.toStdString());
+    };
     WriteChild(pDoc, profile, "title", m_strTitle.toStdString());
     WriteChild(pDoc, profile, "commence_date", FormatDate(m_commence));
     WriteChild(pDoc, profile, "complete_date", FormatDate(m_complete));
-    WriteChild(pDoc, profile, "category_code_desc", category);
-    WriteChild(pDoc, profile, "category_code", category.empty() ? std::string() : db.GetCategoryCode(category));
-    WriteChild(pDoc, profile, "classification_code_desc", classification);
+    WriteChild(pDoc, profile, "category_code_desc", m_strCategory.toStdString());
+    WriteChild(pDoc, profile, "category_code", code(m_strCategory, m_strCategoryCode, &CAppDB::GetCategoryCode));
+    WriteChild(pDoc, profile, "classification_code_desc", m_strClassification.toStdString());
     WriteChild(pDoc, profile, "classification_code",
-               classification.empty() ? std::string() : db.GetClassificationCode(classification));
-    WriteChild(pDoc, profile, "land_ownership_code_desc", landOwnership);
+               code(m_strClassification, m_strClassificationCode, &CAppDB::GetClassificationCode));
+    WriteChild(pDoc, profile, "land_ownership_code_desc", m_strLandOwnership.toStdString());
     WriteChild(pDoc, profile, "land_ownership_code",
-               landOwnership.empty() ? std::string() : db.GetLandOwnershipCode(landOwnership));
+               code(m_strLandOwnership, m_strLandOwnershipCode, &CAppDB::GetLandOwnershipCode));
 
     m_mukimTS.SaveToXml(pDoc, GetNode(pDoc, profile, "lotmkts_group", 1, ""));
     m_address.SaveToXml(pDoc, GetNode(pDoc, profile, "address_group", 1, ""));
@@ -289,13 +293,17 @@ std::string CPropPageProjectInfo::LoadFromXml(CXmlDocument* pDoc, CXmlNode profi
     m_strTitle = QString::fromStdString(ReadChild(pDoc, profile, "title"));
 
     CAppDB& db = CAppDB::GetAppDB();
-    auto description = [&](const char* element, std::string (CAppDB::*lookup)(std::string)) {
-        const std::string code = ReadChild(pDoc, profile, element);
-        return QString::fromStdString(code.empty() ? std::string() : (db.*lookup)(code));
+    // The description the tables give today; the code is kept as it came.
+    auto load = [&](const char* element, std::string (CAppDB::*lookup)(std::string), QString& description,
+                    QString& code) {
+        const std::string text = ReadChild(pDoc, profile, element);
+        code = QString::fromStdString(text);
+        description = QString::fromStdString(text.empty() ? std::string() : (db.*lookup)(text));
     };
-    m_strCategory = description("category_code", &CAppDB::GetCategoryDescription);
-    m_strClassification = description("classification_code", &CAppDB::GetClassificationDescription);
-    m_strLandOwnership = description("land_ownership_code", &CAppDB::GetLandOwnershipDescription);
+    load("category_code", &CAppDB::GetCategoryDescription, m_strCategory, m_strCategoryCode);
+    load("classification_code", &CAppDB::GetClassificationDescription, m_strClassification,
+         m_strClassificationCode);
+    load("land_ownership_code", &CAppDB::GetLandOwnershipDescription, m_strLandOwnership, m_strLandOwnershipCode);
 
     m_mukimTS.LoadFromXml(pDoc, GetNode(pDoc, profile, "lotmkts_group", 1, ""));
     m_address.LoadFromXml(pDoc, GetNode(pDoc, profile, "address_group", 1, ""));

@@ -91,6 +91,13 @@ public:
     QString m_strCategory;
     QString m_strClassification;
     QString m_strLandOwnership;
+    // The codes of the three, as loaded or as the item chosen carries them.
+    // A code the tables lack has no description: it is kept as it came until
+    // the user chooses another value. Whoever sets a description without its
+    // code clears the code; the description is then looked up when saved.
+    QString m_strCategoryCode;
+    QString m_strClassificationCode;
+    QString m_strLandOwnershipCode;
     std::time_t m_commence = 0;
     std::time_t m_complete = 0;
 

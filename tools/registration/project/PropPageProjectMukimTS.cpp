@@ -15,7 +15,7 @@ using memberpage::Label;
 
 namespace {
 
-enum { COL_PLOT = 1, COL_LOT = 2 };
+enum { COL_PLOT = 1, COL_LOT = 2, COL_CODE = MUKIM_TS_CODE_COLUMN };
 
 const CProjectFieldRule& RuleOf(int nColumn)
 {
@@ -52,7 +52,7 @@ CPropPageProjectMukimTS::~CPropPageProjectMukimTS() = default;
 
 std::vector<CProjectRecordPage::CColumn> CPropPageProjectMukimTS::Columns() const
 {
-    return {{"MK/TS", 120}, {"Plot No", 70}, {"Lot No", 70}, {"Partial", 50}};
+    return {{"MK/TS", 120}, {"Plot No", 70}, {"Lot No", 70}, {"Partial", 50}, {"MK/TS Code", 0}};
 }
 
 void CPropPageProjectMukimTS::InitFields()
@@ -74,8 +74,13 @@ void CPropPageProjectMukimTS::InitFields()
 
 CRecordRow CPropPageProjectMukimTS::ReadFields() const
 {
-    return {m_pMukimTS->currentText().toStdString(), m_pPlot->text().toStdString(), m_pLot->text().toStdString(),
-            m_pPartial->isChecked() ? "Y" : "N"};
+    const std::string mukim = m_pMukimTS->currentText().toStdString();
+    // The loaded row's code while its Mukim/TS is shown, else the code of the
+    // entry chosen (none when nothing is).
+    const std::string code = mukim == m_strLoadedMukimTS ? m_strLoadedCode
+                                                          : m_pMukimTS->currentData().toString().toStdString();
+    return {mukim, m_pPlot->text().toStdString(), m_pLot->text().toStdString(), m_pPartial->isChecked() ? "Y" : "N",
+            code};
 }
 
 bool CPropPageProjectMukimTS::FieldsHoldInput() const
@@ -87,8 +92,11 @@ bool CPropPageProjectMukimTS::FieldsHoldInput() const
 void CPropPageProjectMukimTS::WriteFields(const CRecordRow& row)
 {
     // The stored description itself, not the first that merely begins with it
-    // ("MUKIM 1" must not come back as "MUKIM 10").
-    projectpage::SelectComboText(m_pMukimTS, QString::fromStdString(row.at(0)));
+    // ("MUKIM 1" must not come back as "MUKIM 10"), and of two that differ
+    // only in case the row's own.
+    projectpage::SelectCodeItem(m_pMukimTS, QString::fromStdString(row.at(0)), QString::fromStdString(row.at(COL_CODE)));
+    m_strLoadedMukimTS = row.at(0);
+    m_strLoadedCode = row.at(COL_CODE);
     SetLimitedText(m_pPlot, QString::fromStdString(row.at(COL_PLOT)), RuleOf(COL_PLOT).nLimit);
     SetLimitedText(m_pLot, QString::fromStdString(row.at(COL_LOT)), RuleOf(COL_LOT).nLimit);
     m_pPartial->setChecked(EqualsNoCase(row.at(3), "Y"));
@@ -97,6 +105,8 @@ void CPropPageProjectMukimTS::WriteFields(const CRecordRow& row)
 void CPropPageProjectMukimTS::ClearFieldControls()
 {
     m_pMukimTS->setCurrentIndex(-1);
+    m_strLoadedMukimTS.clear();
+    m_strLoadedCode.clear();
     SetLimitedText(m_pPlot, QString(), RuleOf(COL_PLOT).nLimit);
     SetLimitedText(m_pLot, QString(), RuleOf(COL_LOT).nLimit);
     m_pPartial->setChecked(false);
@@ -110,25 +120,23 @@ CRecordCheckResult CPropPageProjectMukimTS::CheckRecord(const CRecordRow& fields
 
 std::string CPropPageProjectMukimTS::SaveToXml(CXmlDocument* pDoc, CXmlNode group)
 {
-    using projectpage::WriteChild;
     CAppDB& db = CAppDB::GetAppDB();
-    auto code = [&db](const std::string& description) {
-        return description.empty() ? std::string() : db.GetMukimTSCode(description);
-    };
+    auto lookup = [&db](const std::string& description) { return db.GetMukimTSCode(description); };
     // A group saved into before gets its rows once.
     projectpage::RemoveChildren(group, "lotmkts");
     std::vector<CRecordRow> rows;
     for (int row = 0; row < m_table.GetRowCount(); ++row) {
         rows.push_back(TableRow(row));
-        const CRecordRow& cells = rows.back();
+        CRecordRow& cells = rows.back();
+        cells[COL_CODE] = RowCode(cells, COL_CODE, 0, lookup);
         const CXmlNode lot = AddXMLLeafNode(pDoc, group, "lotmkts", "");
         AddXMLLeafNode(pDoc, lot, "mk_ts_code_desc", cells[0].c_str());
-        AddXMLLeafNode(pDoc, lot, "mk_ts_code", code(cells[0]).c_str());
+        AddXMLLeafNode(pDoc, lot, "mk_ts_code", cells[COL_CODE].c_str());
         AddXMLLeafNode(pDoc, lot, "plot_no", cells[1].c_str());
         AddXMLLeafNode(pDoc, lot, "lot_no", cells[2].c_str());
         AddXMLLeafNode(pDoc, lot, "part_lot_flag", cells[3].c_str());
     }
-    m_strLocation = QString::fromStdString(MukimTSLocationPart(rows, code));
+    m_strLocation = QString::fromStdString(MukimTSLocationPart(rows, lookup));
     return std::string();
 }
 
@@ -141,10 +149,12 @@ std::string CPropPageProjectMukimTS::LoadFromXml(CXmlDocument*, CXmlNode group)
         for (const CXmlNode lot : group.ChildElements("lotmkts")) {
             const std::string code = ChildText(lot, "mk_ts_code");
             const int row = m_table.AddRow();
+            // The description the table gives today; the code as it came.
             m_table.SetAt(row, 0, code.empty() ? std::string() : db.GetMukimTSDescription(code));
             m_table.SetAt(row, 1, ChildText(lot, "plot_no"));
             m_table.SetAt(row, 2, ChildText(lot, "lot_no"));
             m_table.SetAt(row, 3, ChildText(lot, "part_lot_flag"));
+            m_table.SetAt(row, COL_CODE, code);
         }
     }
     // A page already shown shows what was loaded.

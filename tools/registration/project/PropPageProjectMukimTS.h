@@ -30,8 +30,9 @@ public:
     int GetRowCount() const { return m_table.GetRowCount(); }
     const QString& GetLocationPart() const { return m_strLocation; }
 
-    // Mukim/TS description, plot number, lot number, partial flag.
-    CRecordTable m_table{4};
+    // Mukim/TS description, plot number, lot number, partial flag, and the
+    // Mukim/TS code (MUKIM_TS_CODE_COLUMN, never shown).
+    CRecordTable m_table{5};
 
 protected:
     void InitFields() override;
@@ -46,6 +47,10 @@ protected:
     QString m_strLocation;
 
 private:
+    // The Mukim/TS of the row loaded into the fields: its description and its
+    // code, which the fields keep while they show that description.
+    std::string m_strLoadedMukimTS;
+    std::string m_strLoadedCode;
     memberpage::CCharsValidator m_validator;
     QComboBox* m_pMukimTS = nullptr;
     CFilterEdit* m_pLot = nullptr;

@@ -53,6 +53,7 @@ bool CPropPageProjectSiteDesc::OnInitDialog()
 {
     const bool result = CToolTipPropertyPage::OnInitDialog();
     m_pList->InsertColumn(0, QStringLiteral("Road Name"), LVCFMT_LEFT, 200);
+    m_pList->InsertColumn(SITE_ROAD_CODE_COLUMN, QStringLiteral("Road Code"), LVCFMT_LEFT, 0);
     m_pAdd->setText(QString());
     m_pRemove->setText(QString());
     m_pAdd->SetIcon(183, 0);
@@ -114,6 +115,9 @@ void CPropPageProjectSiteDesc::OnAdd()
     }
     const int row = m_pList->InsertItem(m_pList->GetItemCount(), road);
     m_pList->SetItemText(row, 0, road);
+    // The code of the road chosen, from its entry.
+    m_pList->SetItemText(row, SITE_ROAD_CODE_COLUMN,
+                         QString::fromStdString(memberpage::ChosenRoadCode(m_pRoad->GetListSource(), m_pRoad->GetCurSel())));
     m_pRoad->SetCurSel(-1);
     // The table follows the list, so that the row count is right at any time.
     CDataExchange dx(this, true);
@@ -134,10 +138,12 @@ std::string CPropPageProjectSiteDesc::SaveToXml(CXmlDocument* pDoc, CXmlNode pro
     CAppDB& db = CAppDB::GetAppDB();
     const CXmlNode group = GetNode(pDoc, profile, "road_group", 1, "");
     projectpage::RemoveChildren(group, "road");
+    auto lookup = [&db](const std::string& name) { return db.GetRoadCode(name); };
     std::vector<std::string> names;
     for (int row = 0; row < m_roads.GetRowCount(); ++row) {
         names.push_back(m_roads.GetAt(row, 0));
-        const std::string code = names.back().empty() ? std::string() : db.GetRoadCode(names.back());
+        const std::string code =
+            RowCode({names.back(), m_roads.GetAt(row, SITE_ROAD_CODE_COLUMN)}, SITE_ROAD_CODE_COLUMN, 0, lookup);
         AddXMLLeafNode(pDoc, group, "road", code.c_str());
     }
     m_strLocation = QString::fromStdString(SiteLocationPart(names));
@@ -152,8 +158,11 @@ std::string CPropPageProjectSiteDesc::LoadFromXml(CXmlDocument* pDoc, CXmlNode p
     const CXmlNode group = GetNode(pDoc, profile, "road_group", 1, "");
     if (group) {
         for (const CXmlNode road : group.ChildElements("road")) {
+            // The name the table gives today; the code as it came.
             const std::string code = road.GetText();
-            m_roads.SetAt(m_roads.AddRow(), 0, code.empty() ? std::string() : db.GetRoadDescription(code));
+            const int row = m_roads.AddRow();
+            m_roads.SetAt(row, 0, code.empty() ? std::string() : db.GetRoadDescription(code));
+            m_roads.SetAt(row, SITE_ROAD_CODE_COLUMN, code);
         }
     }
     if (IsWindowCreated())

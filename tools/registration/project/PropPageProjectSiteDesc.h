@@ -44,8 +44,9 @@ public:
     void SetRoadSource(CListSearch* pRoads) { m_pRoadSource = pRoads; }
 
     QString m_strSiteDesc;
-    // One road name per row.
-    CRecordTable m_roads{1};
+    // One road per row: its name and its code (SITE_ROAD_CODE_COLUMN, never
+    // shown).
+    CRecordTable m_roads{2};
 
 protected:
     QString m_strLocation;

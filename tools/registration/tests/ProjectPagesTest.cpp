@@ -52,6 +52,8 @@ struct CRecordPageCase {
     int nEditControl;
     const char* emptyMessage;
     int nEmptyFocus;
+    // The code `first` is stored with, in the column after the shown ones.
+    const char* firstCode;
 };
 
 void FillLandLot(CProjectRecordPage& page, const CRecordRow& row)
@@ -79,12 +81,12 @@ const CRecordPageCase kRecordPages[] = {
     {"LandLots", CPropPageProjectInfo::PAGE_MUKIM_TS,
      [](CPropPageProjectInfo& info) -> CProjectRecordPage& { return info.m_mukimTS; }, FillLandLot,
      {"MUKIM 05", "12", "345", "Y"}, {"MUKIM 1", "", "77", "N"}, {"MUKIM 05", "99", "345", "N"}, 2, 1015,
-     "Mukim/ TS is mandatory\nLot number is mandatory\n", 1018},
+     "Mukim/ TS is mandatory\nLot number is mandatory\n", 1018, "05"},
     {"Address", CPropPageProjectInfo::PAGE_ADDRESS,
      [](CPropPageProjectInfo& info) -> CProjectRecordPage& { return info.m_address; }, FillAddress,
      {"TOWER A", "10", "5", "12", "MAIN ROAD", "238801"}, {"", "22", "", "", "BEACH ROAD", "111111"},
      {"TOWER A", "10", "5", "12", "MAIN ROAD", "238801"}, 5, 1023,
-     "Road name is mandatory\nPostal code is mandatory\n", 1024},
+     "Road name is mandatory\nPostal code is mandatory\n", 1024, "R01"},
 };
 
 class ProjectRecordPages : public ::testing::TestWithParam<CRecordPageCase>, protected CShownProjectPages {
@@ -99,10 +101,12 @@ protected:
     CProjectRecordPage& Page() { return GetParam().page(m_dialog->m_info); }
     void Fill(const CRecordRow& row) { GetParam().fill(Page(), row); }
     CSortListCtrl& List() { return *Page().GetList(); }
+    // The shown columns; the code column after them is never shown.
+    int CodeColumn() const { return static_cast<int>(GetParam().first.size()); }
     CRecordRow ListRow(int nRow)
     {
         CRecordRow row;
-        for (int c = 0; c < List().GetColumnCount(); ++c)
+        for (int c = 0; c < CodeColumn(); ++c)
             row.push_back(List().GetItemText(nRow, c).toStdString());
         return row;
     }
@@ -110,7 +114,7 @@ protected:
     {
         const CRecordTable& table = Table();
         CRecordRow row;
-        for (int c = 0; c < table.GetColumnCount(); ++c)
+        for (int c = 0; c < CodeColumn(); ++c)
             row.push_back(table.GetAt(nRow, c));
         return row;
     }
@@ -173,6 +177,10 @@ TEST_P(ProjectRecordPages, SaveAsNewAddsAndUpdateOverwritesTheEditedRow)
     ASSERT_EQ(List().GetItemCount(), 2);
     EXPECT_EQ(ListRow(0), c.first);
     EXPECT_EQ(ListRow(1), c.second);
+    // The row keeps the code of the entry chosen, in a column never shown.
+    EXPECT_EQ(List().GetItemText(0, CodeColumn()).toStdString(), c.firstCode);
+    EXPECT_EQ(List().GetColumnCount(), CodeColumn() + 1);
+    EXPECT_EQ(List().GetColumnWidth(CodeColumn()), 0);
     EXPECT_EQ(Fields(), EmptyFields()) << "stored fields are cleared";
     // The table follows the list at once, so the main dialog counts right.
     EXPECT_EQ(Table().GetRowCount(), 2);

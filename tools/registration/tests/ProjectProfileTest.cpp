@@ -157,7 +157,7 @@ TEST_F(ProjectProfile, SavingTwiceIntoOneElementWritesEachRowOnce)
     EXPECT_TRUE(MatchesGolden(doc.Saved(m_dir), Golden("project-profile.xml")));
 }
 
-TEST_F(ProjectProfile, CodesNoLongerInTheTablesReadAsEmptyDescriptions)
+TEST_F(ProjectProfile, CodesNoLongerInTheTablesReadAsEmptyDescriptionsAndAreSavedAsTheyCame)
 {
     const char* const text =
         "<profile>"
@@ -189,17 +189,20 @@ TEST_F(ProjectProfile, CodesNoLongerInTheTablesReadAsEmptyDescriptions)
                     "plot_no").IsNull());
     SaveXMLAndReleaseDoc(loaded, "", 1);
 
+    // Nobody chose another value: each code is saved as it came.
     CProfileDocument doc;
     m_info.SaveToXml(doc.Doc(), doc.Profile());
     EXPECT_EQ(doc.Text("category_code_desc"), "");
-    EXPECT_EQ(doc.Text("category_code"), "");
-    EXPECT_EQ(doc.Text("lotmkts_group/lotmkts[1]/mk_ts_code"), "");
+    EXPECT_EQ(doc.Text("category_code"), "CAT09");
+    EXPECT_EQ(doc.Text("classification_code"), "GONE");
+    EXPECT_EQ(doc.Text("lotmkts_group/lotmkts[1]/mk_ts_code_desc"), "");
+    EXPECT_EQ(doc.Text("lotmkts_group/lotmkts[1]/mk_ts_code"), "OLD");
     EXPECT_EQ(doc.Text("lotmkts_group/lotmkts[2]/mk_ts_code"), "M1");
-    EXPECT_EQ(doc.Text("address_group/address/road_code"), "");
-    EXPECT_EQ(doc.Text("road_group/road[1]"), "");
+    EXPECT_EQ(doc.Text("address_group/address/road_code"), "R99");
+    EXPECT_EQ(doc.Text("road_group/road[1]"), "R99");
     EXPECT_EQ(doc.Text("road_group/road[2]"), "R01");
-    EXPECT_EQ(doc.Text("location_descr"), "Lot1, M1 PlotP Lot2 PT, Singapore 111111, MAIN ROAD")
-        << "a lot without a code gives only its numbers; a road without a name nothing";
+    EXPECT_EQ(doc.Text("location_descr"), "OLD Lot1, M1 PlotP Lot2 PT, Singapore 111111, MAIN ROAD")
+        << "a lot gives its code; a road without a name nothing";
 }
 
 TEST_F(ProjectProfile, DatesThatAreNotDatesReadAsNow)

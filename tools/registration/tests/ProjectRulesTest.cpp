@@ -123,6 +123,9 @@ TEST(ProjectLocation, LandLotParts)
         // A description without a code gives only the plot and lot.
         {{{"GONE", "12", "345", "N"}}, "Plot12 Lot345"},
         {{{"MUKIM 05", "", "1", "N"}, {"TS 17", "P-2", "2A", "Y"}}, "05 Lot1, TS17 PlotP-2 Lot2A PT"},
+        // A row's own code comes first: kept for a description the tables
+        // lack, or the entry's where two descriptions differ only in case.
+        {{{"", "", "1", "N", "MK77"}, {"mukim 05", "", "2", "N", "M05B"}}, "MK77 Lot1, M05B Lot2"},
         {{}, ""},
     };
     for (const auto& c : cases)
@@ -192,6 +195,8 @@ TEST_F(ProjectRecordChecks, LandLots)
         {{"MUKIM 05", "12/3", "346", "N"}, -1, "Plot Number: Invalid Input\n", 1013},
         {{"MUKIM 05", "", "12345678901", "N"}, -1, "Lot Number: Please enter no more than 10 characters.\n", 1015},
         {{"MUKIM 05", "", "3\n4", "N"}, -1, "Lot Number: Invalid Input\n", 1015},
+        // A Mukim/TS the tables lack shows nothing: its kept code is the value.
+        {{"", "", "346", "N", "MK77"}, -1, "", 0},
     };
     for (const auto& c : cases) {
         const CRecordCheckResult result = CheckMukimTSRecord(c.fields, rows, c.edited);
@@ -222,6 +227,8 @@ TEST_F(ProjectRecordChecks, Addresses)
         {{"TOWER\tA", "10/1", "", "", "MAIN ROAD", "238801"}, -1,
          "Building Name: Invalid Input\nHouse/Block No.: Invalid Input\n", 1014},
         {{"", "", "1234", "", "MAIN ROAD", "238801"}, -1, "Level No.: Please enter no more than 3 characters.\n", 1017},
+        // A road the table lacks shows no name: its kept code is the road.
+        {{"", "", "", "", "", "238801", "R77"}, -1, "", 0},
     };
     for (const auto& c : cases) {
         const CRecordCheckResult result = CheckAddressRecord(c.fields, rows, c.edited);
