@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -125,22 +128,47 @@ namespace {
 void EnsureVerifiedTable(CDatabase& db)
 {
     db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + CODEFILE_VERIFIED_TABLE +
-               " (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL)");
+               " (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL, LAST_UPDATE TEXT)");
+    // A table made before the record's date was kept.
+    const std::vector<std::string> columns = db.GetColumnNames(CODEFILE_VERIFIED_TABLE);
+    if (std::find(columns.begin(), columns.end(), "LAST_UPDATE") == columns.end())
+        db.Execute(std::string("ALTER TABLE ") + CODEFILE_VERIFIED_TABLE + " ADD COLUMN LAST_UPDATE TEXT");
 }
 
 } // namespace
 
-void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest)
+void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest,
+                            const CDateTime& lastUpdate)
 {
     EnsureVerifiedTable(db);
-    db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_VERIFIED_TABLE + " (PLACE, SHA256) VALUES (?, ?)",
-               {strPlace, strDigest});
+    db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_VERIFIED_TABLE +
+                   " (PLACE, SHA256, LAST_UPDATE) VALUES (?, ?, ?)",
+               {strPlace, strDigest, lastUpdate.IsValid() ? CDbValue(lastUpdate.ToIso()) : CDbValue()});
 }
 
 void ForgetVerifiedCodeFile(CDatabase& db, const std::string& strPlace)
 {
     EnsureVerifiedTable(db);
     db.Execute(std::string("DELETE FROM ") + CODEFILE_VERIFIED_TABLE + " WHERE PLACE=?", {strPlace});
+}
+
+bool GetVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace, CDateTime& lastUpdate)
+{
+    EnsureVerifiedTable(db);
+    const auto rows = db.Query(std::string("SELECT LAST_UPDATE FROM ") + CODEFILE_VERIFIED_TABLE + " WHERE PLACE=?",
+                               {strPlace});
+    if (rows.empty())
+        return false;
+    const std::optional<CDateTime> date =
+        rows.front()[0].IsNull() ? std::nullopt : CDateTime::FromIso(rows.front()[0].AsText());
+    lastUpdate = date ? *date : CDateTime::Null();
+    return true;
+}
+
+bool IsOlderThanVerified(const CDateTime& lastUpdate, const CDateTime& verified)
+{
+    // A date that is not valid compares below every valid one.
+    return verified.IsValid() && lastUpdate < verified;
 }
 
 std::string GetFileDigest(int nFd)

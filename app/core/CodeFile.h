@@ -57,13 +57,24 @@ bool GetCodeFilePlace(const std::filesystem::path& appPath, const std::string& s
 std::string GetCodeFilePlaceText(const std::string& strLocation, const std::string& strFileName);
 
 // The files that code files placed after their signature verified, by place,
-// each with the SHA-256 of the bytes placed. Only the code-file synchronisation
-// writes the table (the code-table synchronisation writes code tables only),
-// inside its transaction; it is made on first use.
+// each with the SHA-256 of the bytes placed and the date of its record, which
+// its signature covers. Only the code-file synchronisation writes the table
+// (the code-table synchronisation writes code tables only), inside its
+// transaction; it is made on first use, and a table made before the date was
+// kept gets the column then (its rows without a date).
 inline constexpr char CODEFILE_VERIFIED_TABLE[] = "ZU_VerifiedCodeFile";
 // Throw CDbException on a database error.
-void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest);
+void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest,
+                            const CDateTime& lastUpdate);
 void ForgetVerifiedCodeFile(CDatabase& db, const std::string& strPlace);
+// True when a verified file is recorded at the place; its record's date then
+// goes to lastUpdate (null when it had none).
+bool GetVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace, CDateTime& lastUpdate);
+// True when a record of this date may not replace the verified file at a place
+// whose record had `verified`: a file is replaced by the same version or a later
+// one only, so signed bytes of an older version, offered again under another
+// row, do not put it back. A record without a date is no later than a dated one.
+bool IsOlderThanVerified(const CDateTime& lastUpdate, const CDateTime& verified);
 // The SHA-256 (lower-case hex) of the open file's bytes from its start; "" when
 // it cannot be read.
 std::string GetFileDigest(int nFd);

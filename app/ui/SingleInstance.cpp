@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr char kActivate[] = "activate\n";
 // A later start sends one short line; anything longer is not one of ours.
 constexpr qsizetype kMaxLine = 64;
 constexpr int kWaitMs = 1000;
+// Connections held at once, and taken from the queue per turn of the loop.
+constexpr std::size_t kMaxPeers = 8;
+constexpr int kAcceptsPerTurn = 4;
 
 // A folder that is the user's own and that nobody else may enter.
 bool IsPrivateFolder(const QString& folder)
@@ -115,6 +119,8 @@ CSingleInstance::CSingleInstance(const std::string& appName, const std::string& 
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16);
     m_name = QString::fromStdString(appName) + "-" + QString::number(getuid()) + "-" + QString::fromLatin1(digest);
+    m_lateTimer.setSingleShot(true);
+    connect(&m_lateTimer, &QTimer::timeout, this, &CSingleInstance::DropLatePeers);
 }
 
 CSingleInstance::~CSingleInstance()
@@ -126,6 +132,7 @@ void CSingleInstance::CloseServer()
 {
     while (!m_peers.empty())
         DropPeer(m_peers.begin()->first);
+    m_lateTimer.stop();
     m_pServerNotifier.reset();
     if (m_nServer >= 0) {
         ::close(m_nServer);
@@ -215,15 +222,52 @@ bool CSingleInstance::Listen(std::function<void()> onActivate)
 
 void CSingleInstance::OnNewConnection()
 {
-    for (;;) {
+    // A few per turn; the notifier fires again while more wait.
+    for (int i = 0; i < kAcceptsPerTurn; ++i) {
         const int fd = ::accept4(m_nServer, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
+        if (m_peers.size() >= kMaxPeers) {
+            // The oldest has had the longest to send its line.
+            const auto oldest = std::min_element(m_peers.begin(), m_peers.end(), [](const auto& a, const auto& b) {
+                return a.second.deadline < b.second.deadline;
+            });
+            DropPeer(oldest->first);
+        }
         CPeer& peer = m_peers[fd];
+        peer.deadline = std::chrono::steady_clock::now() + m_peerTimeout;
         peer.pNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(peer.pNotifier.get(), &QSocketNotifier::activated, this, [this, fd] { OnPeerReadable(fd); });
+        ScheduleLatePeers();
         OnPeerReadable(fd);
     }
+}
+
+void CSingleInstance::DropLatePeers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_peers.begin(); it != m_peers.end();) {
+        const int fd = it->first;
+        const bool bLate = it->second.deadline <= now;
+        ++it;
+        if (bLate)
+            DropPeer(fd);
+    }
+    ScheduleLatePeers();
+}
+
+void CSingleInstance::ScheduleLatePeers()
+{
+    if (m_peers.empty()) {
+        m_lateTimer.stop();
+        return;
+    }
+    auto next = m_peers.begin()->second.deadline;
+    for (const auto& [fd, peer] : m_peers)
+        next = std::min(next, peer.deadline);
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count();
+    m_lateTimer.start(static_cast<int>(std::clamp<long long>(wait, 0, std::numeric_limits<int>::max())));
 }
 
 void CSingleInstance::OnPeerReadable(int fd)

@@ -5,11 +5,19 @@
 // to bring its window forward, and ends. The socket is a plain Unix socket
 // watched by the event loop: Qt's network library would cost every start the
 // loading of it and of the Kerberos and proxy libraries under it.
+//
+// A later start sends its line at once. The first start holds only a few
+// connections at a time (a new one ends the oldest when they are all taken),
+// accepts a few per turn of the event loop, and ends a connection that has not
+// sent a whole line within a few seconds: connections that say nothing cannot
+// pile up descriptors or keep a later start from being heard.
 
 #include "FrameInterface.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,17 +55,25 @@ public:
     // for every later start that asks. False when the socket cannot be set up.
     bool Listen(std::function<void()> onActivate) override;
 
+    // How long a connection may take to send its whole line.
+    static constexpr std::chrono::milliseconds kPeerTimeout{3000};
+    void SetPeerTimeout(std::chrono::milliseconds timeout) { m_peerTimeout = timeout; }
+
 private:
-    // A later start's connection, read until its line is whole.
+    // A later start's connection, read until its line is whole or its time is up.
     struct CPeer {
         std::unique_ptr<QSocketNotifier> pNotifier;
         QByteArray line;
+        std::chrono::steady_clock::time_point deadline;
     };
 
     void CloseServer();
     void OnNewConnection();
     void OnPeerReadable(int fd);
     void DropPeer(int fd);
+    // Ends the connections whose time is up; the timer waits for the next one.
+    void DropLatePeers();
+    void ScheduleLatePeers();
 
     QString m_name;
     std::unique_ptr<QLockFile> m_pLock;
@@ -65,5 +81,7 @@ private:
     QString m_serverPath;
     std::unique_ptr<QSocketNotifier> m_pServerNotifier;
     std::map<int, CPeer> m_peers;
+    std::chrono::milliseconds m_peerTimeout = kPeerTimeout;
+    QTimer m_lateTimer;
     std::function<void()> m_onActivate;
 };

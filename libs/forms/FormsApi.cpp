@@ -1,8 +1,11 @@
 #include "FormsApi.h"
 
+#include "EngineTrust.h"
 #include "Prompter.h"
 #include "Registry.h"
 #include "StringUtil.h"
+
+#include <QtGlobal>
 
 #include <dlfcn.h>
 
@@ -43,19 +46,30 @@ CEngine& Engine()
 }
 
 // The search: the first library that passes the version check and starts
-// stays loaded; after a failed search every operation fails.
+// stays loaded; after a failed search every operation fails. A library of an
+// engine's name that neither the suite installed nor a verified code file
+// placed is passed over unloaded, with a line in the log.
 void Search(CEngine& engine)
 {
     engine.searched = true;
     const std::string bin = ApplicationBin();
+    CEngineTrust trust(std::filesystem::path(bin).parent_path());
     std::string lastAnswer;
     for (int first = 9; first >= 4 && !bin.empty(); --first) {
         for (int second = 9; second >= 0; --second) {
-            const std::string path = bin + "/" + StrFormat("libifs%d%d.so", first, second);
+            const std::string name = StrFormat("libifs%d%d.so", first, second);
+            const std::string path = bin + "/" + name;
             std::error_code ec;
             if (!std::filesystem::exists(path, ec))
                 continue;
-            void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            const std::filesystem::path loadable = trust.Loadable(name);
+            if (loadable.empty()) {
+                qWarning("Forms engine not loaded: %s (neither the one the suite installs nor placed by a verified "
+                         "code file)",
+                         path.c_str());
+                continue;
+            }
+            void* library = ::dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (library == nullptr)
                 continue;
             auto check = reinterpret_cast<PFN_IFSCheckVersion>(::dlsym(library, "IFSCheckVersion"));

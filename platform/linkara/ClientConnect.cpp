@@ -247,6 +247,7 @@ struct CTransfer {
     bool idleExpired = false;
     bool deadlineExpired = false;
     bool tooLarge = false;
+    bool errorCut = false;          // an error reply stopped at its own limit
     long idleMs = 60000;
     long deadlineMs = 0;
     long long maxBytes = 0;
@@ -258,7 +259,9 @@ struct CTransfer {
 
     std::string* memory = nullptr;  // the body, for replies kept in memory
     FILE* file = nullptr;           // the body, for downloads
+    std::string head;               // a download's first bytes: all of an error reply
     int writeErrno = 0;
+    linkara::CReplyWatch watch;     // is the body the service's error reply?
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* userp)
@@ -275,9 +278,18 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userp)
             t->writeErrno = errno ? errno : EIO;
             return 0;
         }
-        return n;
+        if (t->head.size() < linkara::ERROR_REPLY_MAX_BYTES)
+            t->head.append(data, std::min(n, linkara::ERROR_REPLY_MAX_BYTES - t->head.size()));
+    } else {
+        t->memory->append(data, n);
     }
-    t->memory->append(data, n);
+    // Whatever the call's own limit, a reply that has shown itself as an
+    // error reply is read no further than an error reply's size.
+    t->watch.Feed(data, n);
+    if (t->watch.ErrorSeen() && t->received > static_cast<long long>(linkara::ERROR_REPLY_MAX_BYTES)) {
+        t->errorCut = true;
+        return 0;
+    }
     return n;
 }
 
@@ -466,6 +478,8 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
         SetPlainHttpRefused(label);
         return EOutcome::Failed;
     }
+    if (t.errorCut)
+        return EOutcome::Reply;
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         SetFailure("Unable to get a reply from server \"" + label + "\": the reply is larger than " +
                    SizeText(t.maxBytes) + ".");
@@ -506,6 +520,21 @@ void SetHttpFailure(const std::string& server, long status)
                std::to_string(status) + ").");
 }
 
+// After a reply came back: true when it is the service's error reply, which
+// goes into `reply`: the whole body (the caller's `body`) when it is small,
+// else the error's code and the start of its description.
+bool TakeErrorReply(CTransfer& t, const std::string& body, std::string& reply)
+{
+    if (t.errorCut) {
+        reply = t.watch.ShortReply();
+        return true;
+    }
+    if (!t.watch.Finish())
+        return false;
+    reply = t.received <= static_cast<long long>(linkara::ERROR_REPLY_MAX_BYTES) ? body : t.watch.ShortReply();
+    return true;
+}
+
 // A call whose reply body stays in memory: query, form post, upload.
 std::string RunInMemory(const std::string& server, const std::string& relative, const CRequest& req)
 {
@@ -515,12 +544,16 @@ std::string RunInMemory(const std::string& server, const std::string& relative, 
     long status = 0;
     if (Perform(server, relative, req, t, status) == EOutcome::Failed)
         return {};
-    const bool zuError = linkara::IsErrorReply(body);
-    if (!zuError && !Is2xx(status)) {
+    std::string errorReply;
+    if (TakeErrorReply(t, body, errorReply)) {
+        SetAnswered(true);
+        return errorReply;
+    }
+    if (!Is2xx(status)) {
         SetHttpFailure(server, status);
         return {};
     }
-    SetAnswered(zuError);
+    SetAnswered(false);
     return body;
 }
 
@@ -658,7 +691,7 @@ std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, cons
     }
 
     std::string errorReply;
-    if (linkara::ReadErrorReplyFile(tempName, errorReply)) {
+    if (TakeErrorReply(t, t.head, errorReply)) {
         discard();
         SetAnswered(true);
         return errorReply;

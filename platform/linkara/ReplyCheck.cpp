@@ -3,14 +3,8 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <strings.h>
 
@@ -29,131 +23,187 @@ void InitOnce()
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-// The elements seen while the document is parsed. No tree is built: a sync
-// file of many megabytes is checked at the cost of the parse alone.
-struct CReplyState {
-    xmlParserCtxtPtr ctxt = nullptr;
-    int depth = 0;
-    bool rootIsZuroot = false;
-    bool hasError = false;
-};
-
 bool IsPlainName(const xmlChar* localname, const xmlChar* prefix, const char* name)
 {
     return prefix == nullptr && localname != nullptr &&
            strcasecmp(reinterpret_cast<const char*>(localname), name) == 0;
 }
 
-void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**, int,
-                  int, const xmlChar**)
+// Appends as much of the text as the limit leaves room for, never half a
+// UTF-8 sequence (the parser hands over whole characters).
+void Keep(std::string& text, const xmlChar* ch, int len)
 {
-    // The handlers get the parser's context (the document's declarations
-    // need it); the state rides on it. Elements inside an entity's text are
-    // not the document's own elements.
-    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* state = static_cast<CReplyState*>(ctxt->_private);
-    if (state == nullptr || ctxt->depth > 0)
+    if (len <= 0 || text.size() >= ERROR_REPLY_MAX_BYTES)
         return;
-    if (state->depth == 0) {
-        state->rootIsZuroot = IsPlainName(localname, prefix, "zuroot");
-        if (!state->rootIsZuroot)
-            xmlStopParser(state->ctxt);
-    } else if (state->depth == 1 && IsPlainName(localname, prefix, "error")) {
-        state->hasError = true;
-    }
-    ++state->depth;
+    std::size_t n = std::min(static_cast<std::size_t>(len), ERROR_REPLY_MAX_BYTES - text.size());
+    if (n < static_cast<std::size_t>(len))
+        while (n > 0 && (ch[n] & 0xC0) == 0x80)
+            --n;
+    text.append(reinterpret_cast<const char*>(ch), n);
 }
 
-void EndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+std::string Escaped(const std::string& text)
 {
-    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* state = static_cast<CReplyState*>(ctxt->_private);
-    if (state != nullptr && ctxt->depth == 0)
-        --state->depth;
-}
-
-// True when the whole input, fed by `read` in pieces, is a well-formed
-// "zuroot" with an "error" element directly under it; stops early once the
-// root is known not to be "zuroot".
-template <typename Read>
-bool Check(Read read)
-{
-    xmlSAXHandler sax;
-    xmlSAXVersion(&sax, 2);
-    // Only the element structure counts; the document's declarations are
-    // still taken in, as a full reading would.
-    sax.startElementNs = StartElement;
-    sax.endElementNs = EndElement;
-    sax.characters = nullptr;
-    sax.ignorableWhitespace = nullptr;
-    sax.cdataBlock = nullptr;
-    sax.comment = nullptr;
-    sax.processingInstruction = nullptr;
-    sax.reference = nullptr;
-    sax.serror = Quiet;
-    CReplyState state;
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
-    if (ctxt == nullptr)
-        return false;
-    state.ctxt = ctxt;
-    ctxt->_private = &state;
-    xmlCtxtUseOptions(ctxt, kParseOptions);
-    bool readFailed = false;
-    char buffer[65536];
-    for (;;) {
-        const long n = read(buffer, sizeof buffer);
-        if (n < 0) {
-            readFailed = true;
-            break;
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
         }
-        if (n == 0 || xmlParseChunk(ctxt, buffer, static_cast<int>(n), 0) != 0 || ctxt->disableSAX)
-            break;
     }
-    if (!readFailed && !ctxt->disableSAX)
-        xmlParseChunk(ctxt, nullptr, 0, 1);
-    const bool wellFormed = !readFailed && ctxt->wellFormed;
-    if (ctxt->myDoc != nullptr)
-        xmlFreeDoc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    xmlFreeParserCtxt(ctxt);
-    return wellFormed && state.rootIsZuroot && state.hasError;
+    return out;
 }
 
 } // namespace
 
-bool IsErrorReply(const std::string& body)
+// The elements seen while the document is parsed, and the error's texts.
+struct CReplyWatch::CState {
+    xmlParserCtxtPtr ctxt = nullptr;
+    bool done = false;          // fed no more: stopped, broken or finished
+    int depth = 0;              // elements open
+    bool rootIsZuroot = false;
+    bool hasError = false;
+    bool inError = false;       // inside the first "error" under the root
+    enum class EText { None, Code, Description } text = EText::None;
+    bool codeBegun = false;
+    bool descriptionBegun = false;
+    std::string code;
+    std::string description;
+
+    static CState* Of(void* ctx)
+    {
+        // The handlers get the parser's context (the document's declarations
+        // need it); the state rides on it. What the parser reads inside an
+        // entity's text is not the document's own content.
+        const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        return ctxt->depth > 0 ? nullptr : static_cast<CState*>(ctxt->_private);
+    }
+
+    static void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                             const xmlChar**, int, int, const xmlChar**)
+    {
+        CState* state = Of(ctx);
+        if (state == nullptr)
+            return;
+        if (state->depth == 0) {
+            state->rootIsZuroot = IsPlainName(localname, prefix, "zuroot");
+            if (!state->rootIsZuroot)
+                xmlStopParser(state->ctxt);
+        } else if (state->depth == 1 && IsPlainName(localname, prefix, "error")) {
+            // The readers take the first "error", and in it the first "code"
+            // and "description".
+            state->inError = !state->hasError;
+            state->hasError = true;
+        } else if (state->depth == 2 && state->inError) {
+            if (!state->codeBegun && IsPlainName(localname, prefix, "code")) {
+                state->codeBegun = true;
+                state->text = EText::Code;
+            } else if (!state->descriptionBegun && IsPlainName(localname, prefix, "description")) {
+                state->descriptionBegun = true;
+                state->text = EText::Description;
+            }
+        }
+        ++state->depth;
+    }
+
+    static void EndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        CState* state = Of(ctx);
+        if (state == nullptr)
+            return;
+        --state->depth;
+        if (state->depth <= 2)
+            state->text = EText::None;
+        if (state->depth <= 1)
+            state->inError = false;
+    }
+
+    // The whole text of the element, as the readers take it: all text below it.
+    static void Characters(void* ctx, const xmlChar* ch, int len)
+    {
+        CState* state = Of(ctx);
+        if (state == nullptr || state->text == EText::None)
+            return;
+        Keep(state->text == EText::Code ? state->code : state->description, ch, len);
+    }
+};
+
+CReplyWatch::CReplyWatch() : m_state(std::make_unique<CState>())
 {
-    if (body.empty() || body.size() > static_cast<std::size_t>(INT_MAX))
-        return false;
     InitOnce();
-    std::size_t offset = 0;
-    return Check([&](char* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, body.size() - offset);
-        body.copy(buffer, n, offset);
-        offset += n;
-        return static_cast<long>(n);
-    });
+    xmlSAXHandler sax;
+    xmlSAXVersion(&sax, 2);
+    // Only the element structure and the error's texts count; the document's
+    // declarations are still taken in, as a full reading would.
+    sax.startElementNs = CState::StartElement;
+    sax.endElementNs = CState::EndElement;
+    sax.characters = CState::Characters;
+    sax.ignorableWhitespace = CState::Characters;
+    sax.cdataBlock = CState::Characters;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.reference = nullptr;
+    sax.serror = Quiet;
+    m_state->ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+    if (m_state->ctxt == nullptr) {
+        m_state->done = true;
+        return;
+    }
+    m_state->ctxt->_private = m_state.get();
+    xmlCtxtUseOptions(m_state->ctxt, kParseOptions);
 }
 
-bool ReadErrorReplyFile(const std::string& path, std::string& body)
+CReplyWatch::~CReplyWatch()
 {
-    InitOnce();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (xmlParserCtxtPtr ctxt = m_state->ctxt) {
+        if (ctxt->myDoc != nullptr)
+            xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        xmlFreeParserCtxt(ctxt);
+    }
+}
+
+void CReplyWatch::Feed(const char* data, std::size_t size)
+{
+    while (!m_state->done && size > 0) {
+        const std::size_t n = std::min<std::size_t>(size, INT_MAX);
+        // A document that is broken, or whose root is another, is no error
+        // reply whatever follows: the parser then stops and is fed no more.
+        if (xmlParseChunk(m_state->ctxt, data, static_cast<int>(n), 0) != 0 || m_state->ctxt->disableSAX)
+            m_state->done = true;
+        data += n;
+        size -= n;
+    }
+}
+
+bool CReplyWatch::ErrorSeen() const
+{
+    return m_state->hasError && m_state->ctxt != nullptr && m_state->ctxt->wellFormed && !m_state->ctxt->disableSAX;
+}
+
+bool CReplyWatch::Finish()
+{
+    if (m_state->ctxt == nullptr)
         return false;
-    const bool isError = Check([fd](char* buffer, std::size_t size) {
-        ssize_t n;
-        do
-            n = ::read(fd, buffer, size);
-        while (n < 0 && errno == EINTR);
-        return static_cast<long>(n);
-    });
-    ::close(fd);
-    if (!isError)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return static_cast<bool>(in) || in.eof();
+    if (!m_state->done) {
+        m_state->done = true;
+        xmlParseChunk(m_state->ctxt, nullptr, 0, 1);
+    }
+    return m_state->ctxt->wellFormed && m_state->rootIsZuroot && m_state->hasError;
+}
+
+std::string CReplyWatch::ShortReply() const
+{
+    std::string reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zuroot><error>";
+    if (m_state->codeBegun)
+        reply += "<code>" + Escaped(m_state->code) + "</code>";
+    if (m_state->descriptionBegun)
+        reply += "<description>" + Escaped(m_state->description) + "</description>";
+    return reply + "</error></zuroot>\n";
 }
 
 } // namespace linkara

@@ -1,15 +1,43 @@
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <string>
 
 namespace linkara {
 
-// True when `body` is the service's error reply: a well-formed document whose
-// root element is "zuroot" with an "error" element directly under it. Names
-// are compared without regard to case, as the reply readers compare them.
-bool IsErrorReply(const std::string& body);
+// The service's error reply is a few hundred bytes: its code and the start of
+// its description are all the program shows. A reply that shows itself as one
+// is read no further than this, whatever limit its kind of call has.
+inline constexpr std::size_t ERROR_REPLY_MAX_BYTES = 8192;
 
-// The same test for a reply stored in a file; when it is an error reply, its
-// text goes into `body` and the result is true.
-bool ReadErrorReplyFile(const std::string& path, std::string& body);
+// Watches a reply's body while it arrives, piece by piece, for the shape of
+// the service's error reply: a well-formed document whose root element is
+// "zuroot" with an "error" element directly under it (names compared without
+// regard to case, as the reply readers compare them). No tree is built: the
+// watch costs the parse alone, and it stops at once when the root is another.
+// The text of the first "code" and "description" under the first "error" is
+// kept, each up to ERROR_REPLY_MAX_BYTES.
+class CReplyWatch {
+public:
+    CReplyWatch();
+    ~CReplyWatch();
+    CReplyWatch(const CReplyWatch&) = delete;
+    CReplyWatch& operator=(const CReplyWatch&) = delete;
+
+    // The next piece of the body.
+    void Feed(const char* data, std::size_t size);
+    // True once the body, so far well-formed, has shown an "error" element
+    // under its "zuroot" root.
+    bool ErrorSeen() const;
+    // The body has ended: true when the whole of it was an error reply.
+    bool Finish();
+    // An error reply that stands for one cut short: a "zuroot" document with
+    // its "error" and the kept text of the "code" and "description" begun so far.
+    std::string ShortReply() const;
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_state;
+};
 
 } // namespace linkara

@@ -53,13 +53,16 @@ std::string ContentHints(const std::string& description)
 
 } // namespace
 
-std::string CodeFilePlaceHint(const std::string& strLocation, const std::string& strFileName)
+std::string CodeFilePlaceHint(const std::string& strLocation, const std::string& strFileName,
+                              const std::string& lastUpdate)
 {
-    return ReplaceAll(strLocation, "\\", "/") + "/" + strFileName;
+    const std::string place = ReplaceAll(strLocation, "\\", "/") + "/" + strFileName;
+    return lastUpdate.empty() ? place : place + "\n" + lastUpdate;
 }
 
 std::string SignCodeFile(const std::string& keyAndCertificatePem, const std::string& content,
-                         const std::string& strLocation, const std::string& strFileName)
+                         const std::string& strLocation, const std::string& strFileName,
+                         const std::string& lastUpdate)
 {
     std::string result;
     do {
@@ -70,7 +73,7 @@ std::string SignCodeFile(const std::string& keyAndCertificatePem, const std::str
             break;
         COwned<EVP_PKEY> key(PEM_read_bio_PrivateKey(keyIn.get(), nullptr, nullptr, nullptr));
         COwned<X509> certificate(PEM_read_bio_X509(certificateIn.get(), nullptr, nullptr, nullptr));
-        const std::string hints = ContentHints(CodeFilePlaceHint(strLocation, strFileName));
+        const std::string hints = ContentHints(CodeFilePlaceHint(strLocation, strFileName, lastUpdate));
         if (!key || !certificate || hints.empty())
             break;
         const unsigned flags = CMS_BINARY | CMS_DETACHED | CMS_PARTIAL;

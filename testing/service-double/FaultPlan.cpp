@@ -141,6 +141,8 @@ CFaultDecision CFaultPlan::Next(const std::vector<std::string>& keys)
             continue;
         if (rule.kind == EFaultKind::Delay)
             decision.delayMs += rule.delayMs;
+        else if (rule.kind == EFaultKind::Large)
+            decision.largeSize = decision.largeSize > 0 ? decision.largeSize : rule.size;
         else if (!decision.fault)
             decision.fault = rule;
     }

@@ -15,7 +15,9 @@
 //       reply <text...>                       the work is done, the reply is a 200 with the text
 //       html                                  the work is done, the reply is a 200 HTML page
 //       large <bytes>                         the work is done, its reply is padded with blanks to
-//                                             the size and sent in pieces, its length not announced
+//                                             the size and sent in pieces, its length not announced;
+//                                             with an error rule on the same request, the error
+//                                             reply's description runs on with the blanks
 //       delay <milliseconds>                  wait, then serve as usual
 
 #include <cstdint>
@@ -40,9 +42,10 @@ struct CFaultRule {
     std::uint64_t size = 0;   // "large": the size of the padded reply
 };
 
-// What applies to one request: an optional delay, then at most one other fault.
+// What applies to one request: an optional delay and size, then at most one other fault.
 struct CFaultDecision {
     int delayMs = 0;
+    std::uint64_t largeSize = 0;  // "large": the size of the padded reply; 0: none
     std::optional<CFaultRule> fault;
 };
 

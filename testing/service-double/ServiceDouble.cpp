@@ -519,12 +519,13 @@ void CServiceDouble::SetCodeSigner(const std::string& keyAndCertificatePem)
 }
 
 bool CServiceDouble::PutSignedCodeFile(long id, const std::string& content, const std::string& location,
-                                       const std::string& name)
+                                       const std::string& name, const std::string& lastUpdate)
 {
     std::lock_guard lock(m_mutex);
     const fs::path signer = m_state / "codesigner.pem";
-    const std::string signature =
-        fs::is_regular_file(signer) ? SignCodeFile(ReadText(signer), content, location, name) : std::string();
+    const std::string signature = fs::is_regular_file(signer)
+                                      ? SignCodeFile(ReadText(signer), content, location, name, lastUpdate)
+                                      : std::string();
     if (signature.empty())
         return false;
     WriteText(m_state / "codefiles" / std::to_string(id), content);
@@ -783,9 +784,18 @@ void CServiceDouble::Handle(const httplib::Request& req, httplib::Response& res)
     res.status = reply.status;
     if (!reply.setCookie.empty())
         res.set_header("Set-Cookie", reply.setCookie);
-    if (decision.fault && decision.fault->kind == EFaultKind::Large) {
-        record.fault = "large";
-        StreamPadded(res, reply.body, decision.fault->size, reply.contentType);
+    if (decision.largeSize > 0) {
+        // An error reply made large stays one error reply: its description
+        // runs on with the blanks.
+        std::string head = reply.body;
+        std::string tail;
+        if (record.fault == "error") {
+            const std::size_t end = head.rfind("</description>");
+            tail = head.substr(end);
+            head.erase(end);
+        }
+        record.fault = record.fault.empty() ? "large" : record.fault + " large";
+        StreamPadded(res, head, tail, decision.largeSize, reply.contentType);
     } else {
         res.set_content(reply.body, reply.contentType.c_str());
     }
@@ -793,33 +803,45 @@ void CServiceDouble::Handle(const httplib::Request& req, httplib::Response& res)
     Journal(record);
 }
 
-// The reply and blanks after it up to `size` bytes, in pieces of 64 KiB, with
-// no length announced: the client can only stop it while it arrives. What each
-// piece's write accepted is counted.
-void CServiceDouble::StreamPadded(httplib::Response& res, const std::string& body, std::uint64_t size,
-                                  const std::string& contentType)
+// The head of the reply, blanks, and its tail, `size` bytes in all, in pieces
+// of 64 KiB, with no length announced: the client can only stop it while it
+// arrives. What each piece's write accepted is counted.
+void CServiceDouble::StreamPadded(httplib::Response& res, const std::string& head, const std::string& tail,
+                                  std::uint64_t size, const std::string& contentType)
 {
     {
         std::lock_guard lock(m_streamMutex);
         m_bStreaming = true;
         m_nStreamed = 0;
     }
-    const std::uint64_t total = std::max<std::uint64_t>(size, body.size());
+    const std::uint64_t total = std::max<std::uint64_t>(size, head.size() + tail.size());
+    const std::uint64_t tailAt = total - tail.size();
     auto sent = std::make_shared<std::uint64_t>(0);
     res.set_chunked_content_provider(
         contentType,
-        [this, body, total, sent](size_t, httplib::DataSink& sink) {
+        [this, head, tail, total, tailAt, sent](size_t, httplib::DataSink& sink) {
             constexpr std::uint64_t kPiece = 64 * 1024;
-            static const std::string blanks(kPiece, ' ');
             if (*sent >= total) {
                 sink.done();
                 return true;
             }
             const std::uint64_t n = std::min(kPiece, total - *sent);
+            const std::uint64_t end = *sent + n;
+            std::uint64_t at = *sent;
             std::string piece;
-            if (*sent < body.size())
-                piece = body.substr(static_cast<std::size_t>(*sent), static_cast<std::size_t>(n));
-            piece.append(blanks, 0, static_cast<std::size_t>(n - piece.size()));
+            piece.reserve(static_cast<std::size_t>(n));
+            if (at < head.size()) {
+                const std::uint64_t upTo = std::min<std::uint64_t>(end, head.size());
+                piece.append(head, static_cast<std::size_t>(at), static_cast<std::size_t>(upTo - at));
+                at = upTo;
+            }
+            if (at < std::min(end, tailAt)) {
+                const std::uint64_t upTo = std::min(end, tailAt);
+                piece.append(static_cast<std::size_t>(upTo - at), ' ');
+                at = upTo;
+            }
+            if (at < end)
+                piece.append(tail, static_cast<std::size_t>(at - tailAt), static_cast<std::size_t>(end - at));
             if (!sink.write(piece.data(), piece.size()))
                 return false;
             *sent += n;

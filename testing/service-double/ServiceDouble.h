@@ -112,9 +112,10 @@ public:
     // The key and certificate (PEM) that sign code files; kept in the state folder.
     void SetCodeSigner(const std::string& keyAndCertificatePem);
     // A code file with the code signer's signature bound to the place its record
-    // names (CodeFileSigning.h); false without a code signer.
+    // names and to the record's last_update, as the list writes it ("" for a
+    // record without one; CodeFileSigning.h); false without a code signer.
     bool PutSignedCodeFile(long id, const std::string& content, const std::string& location,
-                           const std::string& name);
+                           const std::string& name, const std::string& lastUpdate);
     void PutProject(const std::string& projectRef, const std::string& owner, const std::string& typeCode,
                     const std::string& typeDescription, const std::string& profile);
 
@@ -152,8 +153,8 @@ private:
     void ReloadFaultFile();
     void Journal(const CRequestRecord& record);
     void Sleep(int ms);
-    void StreamPadded(httplib::Response& res, const std::string& body, std::uint64_t size,
-                      const std::string& contentType);
+    void StreamPadded(httplib::Response& res, const std::string& head, const std::string& tail,
+                      std::uint64_t size, const std::string& contentType);
 
     std::filesystem::path m_state;
     std::unique_ptr<httplib::Server> m_server;

@@ -82,10 +82,18 @@ CBrevantApp* CBrevantApp::Current()
 
 int CBrevantApp::Run(const QStringList& arguments)
 {
+    QList<QByteArray> bytes;
+    for (const QString& argument : arguments)
+        bytes << argument.toUtf8();
+    return RunBytes(bytes);
+}
+
+int CBrevantApp::RunBytes(const QList<QByteArray>& arguments)
+{
     CImpl& d = *m_pImpl;
     StartLog();
     LogLine("START: ----------------------------------");
-    LogLine("Command Line: " + CBrevantCommandLine::Describe(arguments).toStdString());
+    LogLine("Command Line: " + CBrevantCommandLine::DescribeBytes(arguments));
 
     auto end = [this, &d](int nStatus) {
         ShowLogWindow(false);
@@ -99,7 +107,7 @@ int CBrevantApp::Run(const QStringList& arguments)
 
     CBrevantCommand command;
     QString strReason;
-    if (!CBrevantCommandLine::Parse(arguments, command, &strReason)) {
+    if (!CBrevantCommandLine::ParseBytes(arguments, command, &strReason)) {
         LogLine("Command line refused: " + strReason.toStdString());
         ShowMessage((strReason + QStringLiteral("\n\n") +
                      CBrevantCommandLine::Usage(QString::fromStdString(m_strStartedAs)))

@@ -14,6 +14,8 @@
 // VARNEL_BREVANT_HEADLESS names a script that fills it and presses Ok
 // (HeadlessScript.h).
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
@@ -37,7 +39,10 @@ public:
     // The application object of the process, nullptr when none exists.
     static CBrevantApp* Current();
 
-    // Start-up, the main dialog and exit; the exit status.
+    // Start-up, the main dialog and exit; the exit status. The arguments as
+    // the process got them (bytes: one that is not UTF-8 is refused), or as
+    // texts.
+    int RunBytes(const QList<QByteArray>& arguments);
     int Run(const QStringList& arguments);
 
     // Takes the log file (emptied when above the limit) and makes the hidden

@@ -1,5 +1,9 @@
 #include "BrevantCommandLine.h"
 
+#include "BrevantLog.h"
+
+#include <QStringDecoder>
+
 namespace {
 
 bool HasWhiteSpace(const QString& text)
@@ -12,6 +16,36 @@ bool HasWhiteSpace(const QString& text)
 }
 
 }  // namespace
+
+bool CBrevantCommandLine::IsUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder works when its result is taken.
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QString CBrevantCommandLine::NotUtf8Reason(const QByteArray& bytes)
+{
+    // The bytes shown as the log shows them.
+    return QStringLiteral("\"%1\" is not accepted: it holds a byte that is not UTF-8.")
+        .arg(QString::fromStdString(CBrevantLog::Escape(bytes.toStdString())));
+}
+
+bool CBrevantCommandLine::ParseBytes(const QList<QByteArray>& arguments, CBrevantCommand& command, QString* pReason)
+{
+    QStringList decoded;
+    for (const QByteArray& argument : arguments) {
+        if (!IsUtf8(argument)) {
+            command = CBrevantCommand();
+            if (pReason != nullptr)
+                *pReason = NotUtf8Reason(argument);
+            return false;
+        }
+        decoded << QString::fromUtf8(argument);
+    }
+    return Parse(decoded, command, pReason);
+}
 
 bool CBrevantCommandLine::IsVerb(const QString& strVerb, const char* pszVerb)
 {
@@ -68,6 +102,23 @@ QString CBrevantCommandLine::Describe(const QStringList& arguments)
             parts << argument;
     }
     return parts.join(QLatin1Char(' '));
+}
+
+std::string CBrevantCommandLine::DescribeBytes(const QList<QByteArray>& arguments)
+{
+    std::string line;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments.at(i);
+        if (i > 0)
+            line += ' ';
+        const bool bQuote = argument.isEmpty() || HasWhiteSpace(QString::fromUtf8(argument));
+        if (bQuote)
+            line += '"';
+        line += argument.toStdString();
+        if (bQuote)
+            line += '"';
+    }
+    return line;
 }
 
 QString CBrevantCommandLine::Usage(const QString& strProgram)

@@ -7,10 +7,16 @@
 // Verbs are recognised in any case and kept as typed. Anything else (an
 // unknown verb, a switch, a missing or empty path, a missing or extra
 // argument) is refused before anything loads: a mistyped verb would otherwise
-// be taken for a local project and save without its database step.
+// be taken for a local project and save without its database step. So is an
+// argument with a byte that is not UTF-8: its text could not name the file it
+// came from, and Ok would save the profile under another name.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 // The verbs of the command line.
 inline constexpr char BREVANT_NEW_PROJ[] = "NEW_PROJ";
@@ -30,10 +36,18 @@ public:
     // The arguments after the program name. False, with the reason in
     // *pReason, when the command line is refused.
     static bool Parse(const QStringList& arguments, CBrevantCommand& command, QString* pReason = nullptr);
+    // The arguments as the process got them (bytes).
+    static bool ParseBytes(const QList<QByteArray>& arguments, CBrevantCommand& command, QString* pReason = nullptr);
+
+    // True when the bytes are UTF-8 throughout.
+    static bool IsUtf8(const QByteArray& bytes);
+    // The reason given for a name that is not.
+    static QString NotUtf8Reason(const QByteArray& bytes);
 
     // The arguments as one line of text (the log's "Command Line: "): joined by
     // blanks, an argument that is empty or holds white space in double quotes.
     static QString Describe(const QStringList& arguments);
+    static std::string DescribeBytes(const QList<QByteArray>& arguments);
 
     // The accepted forms, for the program started under the name given.
     static QString Usage(const QString& strProgram);

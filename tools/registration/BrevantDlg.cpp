@@ -174,9 +174,15 @@ void CBrevantDlg::LoadOrCreateProfile(const QString& strPath)
     m_pDoc.reset();
     const QFileInfo info(strPath);
     if (!strPath.isEmpty() && info.exists() && info.isFile() && info.isReadable()) {
-        // Shows its own message when the file cannot be parsed.
-        std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(strPath.toStdString().c_str()));
-        if (!doc) {
+        if (info.size() > kMaxProfileBytes) {
+            // Parsing it would cost many times its size in memory.
+            m_bUnparsable = true;
+            Log(QStringLiteral("Profile larger than 4 MB, not read: ") + strPath);
+            ShowMessage("Error encountered while reading file: \n" + strPath.toStdString() +
+                            "\nA profile file cannot be larger than 4 MB.",
+                        MB_OK | MB_ICONSTOP);
+        } else if (std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(strPath.toStdString().c_str())); !doc) {
+            // LoadXMLDoc has shown its own message.
             m_bUnparsable = true;
             Log(QStringLiteral("Profile cannot be parsed: ") + strPath);
         } else if (doc->Root() && doc->Root().GetName() != kRoot) {
@@ -494,8 +500,20 @@ void CBrevantDlg::dropEvent(QDropEvent* event)
 {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            files << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        // A name with a byte that is not UTF-8 would come out as another name:
+        // the profile would not be read, and Ok would save it elsewhere.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (files.isEmpty() && !CBrevantCommandLine::IsUtf8(bytes)) {
+            event->acceptProposedAction();
+            if (bytes.toLower().endsWith(".xml")) {
+                Log(QStringLiteral("Dropped profile refused: ") + CBrevantCommandLine::NotUtf8Reason(bytes));
+                ShowMessage(CBrevantCommandLine::NotUtf8Reason(bytes).toStdString(), MB_OK | MB_ICONSTOP);
+            }
+            return;
+        }
+        files << url.toLocalFile();
     }
     event->acceptProposedAction();
     OnDropFiles(files);

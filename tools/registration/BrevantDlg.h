@@ -35,6 +35,9 @@ class CBrevantDlg : public CToolTipDialog, public CXmlExchange {
 public:
     // The result of a dialog that a dropped profile file replaces.
     static constexpr int kDropResult = 1055;
+    // The largest profile file read: what the service takes as a profile. A
+    // larger one is refused before it is parsed, as one that cannot be read.
+    static constexpr long long kMaxProfileBytes = 4LL << 20;
     // Commands of the context menu (those of the original system menu).
     static constexpr int kCmdAbout = 16;
     static constexpr int kCmdLogWindow = 32;
@@ -48,7 +51,8 @@ public:
     const QString& GetProfilePath() const { return m_strProfilePath; }
     // The document while the dialog holds one.
     CXmlDocument* GetDocument() const { return m_pDoc.get(); }
-    // True when the profile file existed but could not be read as a profile.
+    // True when the profile file existed but could not be read as a profile
+    // (or was too large to be read).
     bool IsProfileUnparsable() const { return m_bUnparsable; }
 
     std::string SaveToXml(CXmlDocument* pDoc, CXmlNode project) override;

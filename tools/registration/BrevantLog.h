@@ -7,6 +7,10 @@
 // shared or read-only. A file above 100 KB is emptied when the program starts.
 // Each line is a blank, the local date and time ("dd-mm-yyyy hh:mm:ss"),
 // ": ", the text and CR LF. A file that cannot be opened is skipped.
+//
+// The texts come from outside as well (paths, the command line, messages): a
+// control character in one is written escaped, so that no text can end its
+// line early and put a line of its own making into the log.
 
 #include <filesystem>
 #include <string>
@@ -25,8 +29,12 @@ public:
     void Open(const std::string& strStartedAs);
     const std::filesystem::path& Path() const { return m_path; }
 
-    // One line as it is written (with its CR LF).
+    // One line as it is written (with its CR LF); the text escaped.
     static std::string FormatLine(const std::string& text);
+    // The text as the log shows it: a backslash doubled; CR, LF and TAB as
+    // \r, \n and \t; any other control character as \xNN (\u00NN for one
+    // of U+0080 to U+009F); a byte that is not UTF-8 as \xNN.
+    static std::string Escape(const std::string& text);
     // Appends a formatted line to the file.
     void Write(const std::string& line) const;
 

@@ -7,14 +7,69 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMaxScriptBytes = 64 * 1024;
+
+// Closes a descriptor when it goes.
+struct CFd {
+    int fd = -1;
+    explicit CFd(int n) : fd(n) {}
+    ~CFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+};
+
+// Opens the file for reading one name at a time from the root, following no
+// link on the way: what is checked afterwards is what was opened, and no name
+// on the path can be pointed elsewhere in between. -1 with the reason.
+int OpenWithoutLinks(const QByteArray& path, QString* pReason)
+{
+    QList<QByteArray> parts = path.split('/');
+    parts.removeIf([](const QByteArray& part) { return part.isEmpty() || part == "."; });
+    if (parts.isEmpty()) {
+        *pReason = QStringLiteral("not a regular file");
+        return -1;
+    }
+    CFd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; dir.fd >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(dir.fd, parts.at(i).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool bMissing = next < 0 && errno == ENOENT;
+        ::close(dir.fd);
+        dir.fd = next;
+        struct stat st {};
+        if (dir.fd >= 0 && (::fstat(dir.fd, &st) != 0 || !S_ISDIR(st.st_mode))) {
+            ::close(dir.fd);
+            dir.fd = -1;
+        }
+        if (dir.fd < 0) {
+            *pReason = bMissing ? QStringLiteral("not a regular file")
+                                : QStringLiteral("a folder on the path is a link or cannot be entered");
+            return -1;
+        }
+    }
+    if (dir.fd < 0) {
+        *pReason = QStringLiteral("not a regular file");
+        return -1;
+    }
+    // Non-blocking, so that a pipe put there cannot hold the start.
+    const int fd = ::openat(dir.fd, parts.last().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        *pReason = errno == ELOOP ? QStringLiteral("not a regular file (a link)") : QStringLiteral("not a regular file");
+    return fd;
+}
 
 }  // namespace
 
@@ -29,27 +84,46 @@ std::optional<CHeadlessScript> CHeadlessScript::FromEnvironment(QString* pReason
     return script;
 }
 
-bool CHeadlessScript::Read(const QString& strPath, QString* pReason)
+bool CHeadlessScript::Read(const QString& strPath, QString* pReason, const std::function<void()>& onOpened)
 {
     auto refuse = [&](const QString& reason) {
         if (pReason != nullptr)
             *pReason = strPath + QStringLiteral(": ") + reason;
         return false;
     };
-    const QByteArray native = QFile::encodeName(strPath);
-    struct stat st {};
     if (!strPath.startsWith(QLatin1Char('/')))
         return refuse(QStringLiteral("not an absolute path"));
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    QString strWhy;
+    const CFd file(OpenWithoutLinks(QFile::encodeName(strPath), &strWhy));
+    if (file.fd < 0)
+        return refuse(strWhy);
+    if (onOpened)
+        onOpened();
+    // From here on only the open file counts, whatever the path names now.
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refuse(QStringLiteral("not a regular file"));
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return refuse(QStringLiteral("not the user's own, or writable by others"));
     if (st.st_size > kMaxScriptBytes)
         return refuse(QStringLiteral("too large"));
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    // One byte past the limit tells a file that grew after the check.
+    QByteArray bytes(kMaxScriptBytes + 1, Qt::Uninitialized);
+    qsizetype nRead = 0;
+    while (nRead < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + nRead, static_cast<std::size_t>(bytes.size() - nRead));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        nRead += n;
+    }
+    if (nRead > kMaxScriptBytes)
+        return refuse(QStringLiteral("too large"));
+    bytes.truncate(nRead);
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kFirstLine))
         return refuse(QStringLiteral("the first line is not \"%1\"").arg(QLatin1String(kFirstLine)));
 

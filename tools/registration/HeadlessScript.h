@@ -6,9 +6,11 @@
 // then goes to the log and standard error and takes its default answer.
 //
 // It cannot be reached by accident: the variable must name an absolute path
-// to a regular file (not a link) of the user's own, writable by nobody else,
-// at most 64 KB, whose first line is exactly "#brevant-headless 1". Any other
-// file is logged and ignored, and the program runs as usual. The lines after
+// with no link in it, to a regular file of the user's own, writable by nobody
+// else, at most 64 KB, whose first line is exactly "#brevant-headless 1". The
+// file is opened once and checked and read through that one descriptor, so a
+// name swapped on the path after the open changes nothing. Any other file is
+// logged and ignored, and the program runs as usual. The lines after
 // the first are "key=value" (blank lines allowed):
 //   load=<profile file>   the pages load that file's project element, as if
 //                         it had been opened (the reference loaded from the
@@ -18,6 +20,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CBrevantDlg;
@@ -30,8 +33,9 @@ public:
     // The script that the variable names; nothing when it is not set. A
     // script that is refused gives nothing, with the reason in *pReason.
     static std::optional<CHeadlessScript> FromEnvironment(QString* pReason);
-    // Reads the file; false with the reason when it is refused.
-    bool Read(const QString& strPath, QString* pReason);
+    // Reads the file; false with the reason when it is refused. onOpened runs
+    // once the file is open, before it is checked (tests change the path there).
+    bool Read(const QString& strPath, QString* pReason, const std::function<void()>& onOpened = {});
 
     // Fills the dialog's pages; false with the reason when the profile to load
     // cannot be read.

@@ -16,12 +16,17 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariable("VARNEL_MESSAGES") == QLatin1String("stderr") ||
         QGuiApplication::platformName() == QLatin1String("offscreen"))
         SetPrompter(&stderrPrompter);
-    QStringList arguments = QCoreApplication::arguments();
-    const QString startedAs = arguments.isEmpty() ? QStringLiteral("brevant") : QFileInfo(arguments.takeFirst()).fileName();
+    const QStringList texts = QCoreApplication::arguments();
+    const QString startedAs = texts.isEmpty() ? QStringLiteral("brevant") : QFileInfo(texts.first()).fileName();
+    // The arguments as bytes (those Qt took for itself are gone from argv): a
+    // path with a byte that is not UTF-8 must be refused, not read as another.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
     int status = 0;
     {
         CBrevantApp brevant(startedAs.toStdString());
-        status = brevant.Run(arguments);
+        status = brevant.RunBytes(arguments);
     }
     SetPrompter(nullptr);
     return status;

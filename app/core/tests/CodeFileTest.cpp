@@ -153,7 +153,7 @@ TEST_F(CodeFileTest, AVerifiedFileIsOnlyTheOnePlacedUnderBinWithItsBytes)
     ASSERT_EQ(digest.size(), 64u);
     for (const char* place : {"BIN/Viewer", "BIN/Tools/Altered", "BIN/Swapped", "BIN/Folder", "Help/Viewer",
                               "BIN/viewer2"})
-        RecordVerifiedCodeFile(m_db, place, digest);
+        RecordVerifiedCodeFile(m_db, place, digest, CDateTime());
     WriteFile(bin / "Tools" / "Altered", bytes + "rm -rf ~\n");
     // The same bytes, outside BIN, reached through a link at a recorded place.
     WriteFile(m_dir / "outside" / "Viewer", bytes);
@@ -191,4 +191,43 @@ TEST_F(CodeFileTest, AVerifiedFileIsOnlyTheOnePlacedUnderBinWithItsBytes)
     ForgetVerifiedCodeFile(m_db, "BIN/Viewer");
     EXPECT_FALSE(IsVerifiedCodeFile(m_db, app, bin / "Viewer"));
     EXPECT_FALSE(IsVerifiedCodeFile(m_db, app, bin / "Link"));
+}
+
+// A verified place keeps its record's date; a table made before the date was
+// kept takes the column on its first use, its files then counting as undated.
+// A record replaces a verified file only with the same version or a later one.
+TEST_F(CodeFileTest, AVerifiedPlaceKeepsItsDateAndOnlyTheSameOrALaterVersionReplacesIt)
+{
+    m_db.Execute("CREATE TABLE ZU_VerifiedCodeFile (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL)");
+    m_db.Execute("INSERT INTO ZU_VerifiedCodeFile (PLACE, SHA256) VALUES ('BIN/libOld.so', 'aa')");
+    CDateTime date(2000, 1, 1);
+    ASSERT_TRUE(GetVerifiedCodeFileDate(m_db, "BIN/libOld.so", date));
+    EXPECT_TRUE(date.IsNull());
+    EXPECT_FALSE(GetVerifiedCodeFileDate(m_db, "BIN/libNew.so", date));
+
+    RecordVerifiedCodeFile(m_db, "BIN/libNew.so", "bb", CDateTime(2025, 12, 20, 9, 0, 0));
+    ASSERT_TRUE(GetVerifiedCodeFileDate(m_db, "BIN/libNew.so", date));
+    EXPECT_EQ(date, CDateTime(2025, 12, 20, 9, 0, 0));
+    RecordVerifiedCodeFile(m_db, "BIN/libNew.so", "cc", CDateTime());
+    ASSERT_TRUE(GetVerifiedCodeFileDate(m_db, "BIN/libNew.so", date));
+    EXPECT_TRUE(date.IsNull());
+
+    const CDateTime verified(2025, 12, 20, 9, 0, 0);
+    const struct {
+        const char* name;
+        CDateTime record;
+        CDateTime verified;
+        bool older;
+    } cases[] = {
+        {"an earlier version", CDateTime(2025, 12, 1, 9, 0, 0), verified, true},
+        {"a second earlier", CDateTime(2025, 12, 20, 8, 59, 59), verified, true},
+        {"a record without a date", CDateTime(), verified, true},
+        {"a record whose date is no date", CDateTime::Invalid(), verified, true},
+        {"the same version again", verified, verified, false},
+        {"a later version", CDateTime(2026, 1, 1), verified, false},
+        {"over an undated file", CDateTime(2025, 1, 1), CDateTime(), false},
+        {"undated over undated", CDateTime(), CDateTime(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsOlderThanVerified(c.record, c.verified), c.older) << c.name;
 }

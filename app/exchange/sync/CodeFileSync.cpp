@@ -356,6 +356,20 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     if (folder == run.Bin() && EqualsNoCase(rec.m_FILE_NAME, INI_FILE_NAME))
         return fail(rec.m_FILE_NAME);
     const std::string place = GetCodeFilePlaceText(rec.m_LOCATION, rec.m_FILE_NAME);
+    // The date guard above holds per row; this one holds per place, whatever row
+    // names it: the signed bytes of an older version, offered again under a new
+    // row, never replace the verified file there.
+    CDateTime verified;
+    bool bVerifiedThere = false;
+    try {
+        bVerifiedThere = GetVerifiedCodeFileDate(m_database, place, verified);
+    } catch (const std::exception&) {
+        return fail(rec.m_FILE_NAME);
+    }
+    if (bVerifiedThere && IsOlderThanVerified(rec.m_LAST_UPDATE, verified)) {
+        log.Write(StrFormat("    Skip code file :%s\n", rec.m_FILE_NAME.c_str()));
+        return true;
+    }
     // Everything but passive content runs or is loaded: no signature, no install.
     const bool bPassive = IsPassiveCodeFileName(rec.m_FILE_NAME);
     if (!bPassive && run.Publisher().empty())
@@ -379,7 +393,8 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     // The copy that is placed is the copy that is checked, and the one whose
     // digest is recorded as verified.
     if (!bPassive && !VerifyCodeSignature(run.Publisher(), staged.Fd(),
-                                          fs::path(m_strTempFolder) / (rec.m_FILE_NAME + CODE_SIGNATURE_SUFFIX), place))
+                                          fs::path(m_strTempFolder) / (rec.m_FILE_NAME + CODE_SIGNATURE_SUFFIX), place,
+                                          rec.m_LAST_UPDATE))
         return fail(rec.m_FILE_NAME);
     const std::string digest = bPassive ? std::string() : GetFileDigest(staged.Fd());
     if (!bPassive && digest.empty())
@@ -402,7 +417,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
         if (bPassive)
             ForgetVerifiedCodeFile(m_database, place);
         else
-            RecordVerifiedCodeFile(m_database, place, digest);
+            RecordVerifiedCodeFile(m_database, place, digest, rec.m_LAST_UPDATE);
         if (bOldPlace)
             ForgetVerifiedCodeFile(m_database, GetCodeFilePlaceText(stored.m_LOCATION, stored.m_FILE_NAME));
         if (!staged.Place(target))

@@ -1,6 +1,7 @@
 #include "CodeSignature.h"
 
 #include "CodeFile.h"
+#include "DateText.h"
 #include "StringUtil.h"
 
 #include <openssl/bio.h>
@@ -74,10 +75,10 @@ bool IsCodeSigner(X509* pCert)
            (X509_get_extended_key_usage(pCert) & XKU_CODE_SIGN) != 0;
 }
 
-// The place a signer's content hint names: exactly one signed attribute with
-// one value, ContentHints ::= SEQUENCE { contentDescription UTF8String,
+// The description of a signer's content hint: exactly one signed attribute
+// with one value, ContentHints ::= SEQUENCE { contentDescription UTF8String,
 // contentType OBJECT IDENTIFIER }; false for anything else.
-bool GetSignedPlace(CMS_SignerInfo* pSigner, std::string& place)
+bool GetSignedDescription(CMS_SignerInfo* pSigner, std::string& description)
 {
     const int nIndex = CMS_signed_get_attr_by_NID(pSigner, NID_id_smime_aa_contentHint, -1);
     if (nIndex < 0 || CMS_signed_get_attr_by_NID(pSigner, NID_id_smime_aa_contentHint, nIndex) >= 0)
@@ -98,9 +99,9 @@ bool GetSignedPlace(CMS_SignerInfo* pSigner, std::string& place)
     if (pText->type != V_ASN1_UTF8STRING || pType->type != V_ASN1_OBJECT)
         return false;
     const ASN1_STRING* pString = pText->value.utf8string;
-    place.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(pString)),
-                 static_cast<std::size_t>(ASN1_STRING_length(pString)));
-    return place.find('\0') == std::string::npos;
+    description.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(pString)),
+                       static_cast<std::size_t>(ASN1_STRING_length(pString)));
+    return description.find('\0') == std::string::npos;
 }
 
 // The signed place read as a LOCATION and a file name, the way the record is.
@@ -114,10 +115,27 @@ bool IsSamePlace(const std::string& signedPlace, const std::string& strPlace)
     return !place.empty() && place == strPlace;
 }
 
+// The signed description read as the record is: its place, then, after a line
+// break, its date. A signature names one version: the record's date, or none
+// for a record without a valid date.
+bool IsSameVersion(const std::string& description, const std::string& strPlace, const CDateTime& lastUpdate)
+{
+    const std::size_t nBreak = description.find('\n');
+    if (!IsSamePlace(description.substr(0, nBreak), strPlace))
+        return false;
+    if (nBreak == std::string::npos)
+        return !lastUpdate.IsValid();
+    const std::string dateText = description.substr(nBreak + 1);
+    if (dateText.find('\n') != std::string::npos)
+        return false;
+    const CDateTime signedDate = ParseNumericDateTime(dateText);
+    return signedDate.IsValid() && lastUpdate.IsValid() && signedDate == lastUpdate;
+}
+
 } // namespace
 
 bool VerifyCodeSignature(const fs::path& publisherPem, int nDataFd, const fs::path& signature,
-                         const std::string& strPlace)
+                         const std::string& strPlace, const CDateTime& lastUpdate)
 {
     bool bValid = false;
     do {
@@ -153,7 +171,7 @@ bool VerifyCodeSignature(const fs::path& publisherPem, int nDataFd, const fs::pa
             break;
 
         // Every signer is the publisher itself or issued by it directly, a code
-        // signer, and signed for this place.
+        // signer, and signed for this place and this version.
         STACK_OF(CMS_SignerInfo)* pInfos = CMS_get0_SignerInfos(cms.get());
         const int nSigners = pInfos != nullptr ? sk_CMS_SignerInfo_num(pInfos) : 0;
         if (nSigners <= 0)
@@ -163,8 +181,9 @@ bool VerifyCodeSignature(const fs::path& publisherPem, int nDataFd, const fs::pa
             CMS_SignerInfo* pInfo = sk_CMS_SignerInfo_value(pInfos, i);
             X509* pSigner = nullptr;
             CMS_SignerInfo_get0_algs(pInfo, nullptr, &pSigner, nullptr, nullptr);
-            std::string place;
-            bValid = pSigner != nullptr && GetSignedPlace(pInfo, place) && IsSamePlace(place, strPlace);
+            std::string description;
+            bValid = pSigner != nullptr && GetSignedDescription(pInfo, description) &&
+                     IsSameVersion(description, strPlace, lastUpdate);
             if (!bValid)
                 break;
             const bool bPublisher = X509_cmp(pSigner, publisher.get()) == 0;

@@ -1,5 +1,7 @@
 #include "Downloads.h"
 
+#include "CodeSignature.h"
+#include "Registry.h"
 #include "SafePath.h"
 #include "StringUtil.h"
 
@@ -63,6 +65,15 @@ const CSyncDownloadType* FindSyncDownloadType(const std::string& strType)
     auto it = std::find_if(std::begin(kSyncTypes), std::end(kSyncTypes),
                            [&](const CSyncDownloadType& t) { return EqualsNoCase(t.pszType, strType); });
     return it == std::end(kSyncTypes) ? nullptr : &*it;
+}
+
+long long CodeFileDownloadLimit()
+{
+    CRegKey key;
+    std::uint32_t nMegabytes = 0;
+    if (key.Open(VARNEL_REG_KEY) && key.QueryDword(CODE_FILE_LIMIT_VALUE, nMegabytes) && nMegabytes > 0)
+        return static_cast<long long>(nMegabytes) << 20;
+    return CODE_FILE_DEFAULT_MAX_BYTES;
 }
 
 bool IsXmlDocumentOf(const fs::path& file, const char* pszRoot)
@@ -136,7 +147,7 @@ bool CDownloadRequests::DownloadCodeFile(long nFileId, const std::string& strFil
     if (!file)
         return false;
     const std::string url = m_requester.BuildUrl(kCodeFileServlet, {{"FILEID", std::to_string(nFileId)}});
-    return m_requester.RunDownload(*file, url);
+    return m_requester.RunDownload(*file, url, {}, CodeFileDownloadLimit());
 }
 
 bool CDownloadRequests::DownloadCodeFileSignature(long nFileId, const std::string& strFileName)
@@ -146,7 +157,7 @@ bool CDownloadRequests::DownloadCodeFileSignature(long nFileId, const std::strin
         return false;
     const std::string url =
         m_requester.BuildUrl(kCodeFileServlet, {{"FILEID", std::to_string(nFileId)}, {"SIGNATURE", "Y"}});
-    return m_requester.RunDownload(*file, url);
+    return m_requester.RunDownload(*file, url, {}, CODE_SIGNATURE_MAX_BYTES);
 }
 
 bool CDownloadRequests::DownloadProjectList(const std::string& strFileName)

@@ -30,10 +30,22 @@ const CSyncDownloadType* FindSyncDownloadType(const std::string& strType);
 // forms engine reads (its 10,000,000-byte limit on a text, which a form's file
 // cannot pass either and still be opened). A project list and a profile: a few
 // MB, far above what either holds. A synchronisation file takes the caller's
-// limit, the setting SyncFile_MaxMB; a code file the general download limit.
+// limit, the setting SyncFile_MaxMB. A code file's signature: what its check
+// reads (CODE_SIGNATURE_MAX_BYTES). A code file: CodeFileDownloadLimit().
 inline constexpr long long FORM_DOWNLOAD_MAX_BYTES = 10000000;
 inline constexpr long long PROJECT_LIST_MAX_BYTES = 4LL << 20;
 inline constexpr long long PROFILE_MAX_BYTES = 4LL << 20;
+// Code files are pages, pictures, the manual and the suite's own programs and
+// libraries: the largest, the registration program, is some 36 MB in a build
+// with its checks in (debug, sanitizers) and far less in a release build.
+inline constexpr long long CODE_FILE_DEFAULT_MAX_BYTES = 128LL << 20;
+// The DWORD value of the installation's registry key that sets the code-file
+// limit in MB, as "DownloadLimitMB" sets the general one.
+inline constexpr char CODE_FILE_LIMIT_VALUE[] = "CodeFileLimitMB";
+
+// The largest code file: the registry value when it is there and not 0, else
+// the default. Read at each download, so a changed setting counts at once.
+long long CodeFileDownloadLimit();
 
 inline constexpr char PROJECT_LIST_FILE[] = "ZU_PROJECTLIST.XML";
 inline constexpr char PROFILE_FILE[] = "MasterProfile.XML";

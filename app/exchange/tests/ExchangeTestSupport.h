@@ -5,8 +5,28 @@
 #include "Prompter.h"
 #include "ServletRequester.h"
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
+
+// The high-water mark of this process's memory in KiB.
+inline long PeakMemoryKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The same as a text for a test's output.
+inline std::string PeakMemory()
+{
+    std::string text = std::to_string(PeakMemoryKiB()) + " KiB";
+#ifdef __SANITIZE_ADDRESS__
+    text += " (with what AddressSanitizer holds back after it was freed)";
+#endif
+    return text;
+}
 
 class CRecordingContext : public CRequestContext, public CPrompter {
 public:

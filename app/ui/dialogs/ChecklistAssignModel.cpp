@@ -98,13 +98,15 @@ void CChecklistAssignModel::ReadFreeFiles()
                 m_freeFiles.push_back(pFile);
         m_checklist.m_pFolder = m_pFolder;
     }
-    // Files deleted or not marked for submission are not offered; a file
-    // without a row stays. On a failed read every file stays.
+    // A file deleted since the tree was read is not offered; a file without a
+    // row stays. Files not yet marked for submission are offered too: OK
+    // marks what is assigned, so a folder's new files can be given to items.
+    // On a failed read every file stays.
     std::unordered_set<int> dropped;
     AccessTable("ZU_WORKAREA", [&] {
-        QueryByNodeIds("SELECT NODE_ID, SELECTED, DELETED FROM ZU_WORKAREA WHERE NODE_ID IN", m_freeFiles,
+        QueryByNodeIds("SELECT NODE_ID, DELETED FROM ZU_WORKAREA WHERE NODE_ID IN", m_freeFiles,
                        [&](const CDbRow& row) {
-                           if (row[2].AsInteger() != 0 || row[1].AsInteger() == 0)
+                           if (row[1].AsInteger() != 0)
                                dropped.insert(static_cast<int>(row[0].AsInteger()));
                        });
     });

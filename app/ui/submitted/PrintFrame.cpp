@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -82,7 +83,7 @@ bool CPrintFrame::StartPreview(const CReceiptData& data)
 {
     m_data = data;
     m_bPreviewing = true;
-    showMaximized();
+    ShowMaximised();
     m_pPreview->updatePreview();
     if (!m_startCheck()) {
         ShowMessage(kCommandFailed, MB_OK | MB_ICONEXCLAMATION);
@@ -90,12 +91,23 @@ bool CPrintFrame::StartPreview(const CReceiptData& data)
         return false;
     }
     m_pPreview->setCurrentPage(1);
-    m_nZoom = ZOOM_IN;
+    // The whole page first: the user zooms in from there.
+    m_nZoom = ZOOM_OUT;
     ApplyZoom();
     m_pPreview->setFocus();
     raise();
     activateWindow();
     return true;
+}
+
+void CPrintFrame::ShowMaximised()
+{
+    // Where no window manager maximises a window, its normal size is already
+    // the screen's working area; where one does, it maximises over it.
+    QWidget* pNear = m_pOwner.isNull() ? static_cast<QWidget*>(this) : m_pOwner.data();
+    if (QScreen* pScreen = pNear->screen())
+        setGeometry(pScreen->availableGeometry());
+    showMaximized();
 }
 
 void CPrintFrame::EndPreview()

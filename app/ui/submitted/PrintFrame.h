@@ -39,7 +39,7 @@ public:
     explicit CPrintFrame(QWidget* pOwner);
     ~CPrintFrame() override;
 
-    // Shows the receipt in the preview at actual size. Returns false when the
+    // Shows the receipt in the preview, the whole page in view. Returns false when the
     // preview could not start (after its message; the frame is hidden again).
     bool StartPreview(const CReceiptData& data);
     // Ends the preview: hides the frame and gives the owner back.
@@ -69,6 +69,7 @@ protected:
 
 private:
     void Paint(QPrinter* pPrinter);
+    void ShowMaximised();
     void ApplyZoom();
     void ShowPageTop();
     void UpdateActions();
@@ -80,5 +81,5 @@ private:
     std::function<QDate()> m_clock;
     std::function<bool()> m_startCheck;
     bool m_bPreviewing = false;
-    int m_nZoom = ZOOM_IN;
+    int m_nZoom = ZOOM_OUT;
 };

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +23,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -330,18 +336,25 @@ TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
     server->Get("/error", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(kErrorReply, "text/xml");
     });
-    // Long replies read in pieces: the error at the very end, and a sync file
-    // whose end is missing.
+    // Long replies read in pieces: the error at the very end, or with the end
+    // missing (either is stopped at its error); and a short reply that begins
+    // like an error reply but is cut off.
     std::string longRows;
     for (int i = 0; i < 20000; ++i)
         longRows += "<row><value>" + std::to_string(i) + "</value></row>";
     const std::string longError = "<zuroot><group>" + longRows + "</group><error><code>3</code></error></zuroot>";
     const std::string longCut = "<zuroot><group>" + longRows + "</group><error><code>3</code></error>";
+    const std::string shortCut = "<zuroot><error><code>3</code></error>";
+    const std::string shortReply =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zuroot><error><code>3</code></error></zuroot>\n";
     server->Get("/longerror", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(longError, "text/xml");
     });
     server->Get("/longcut", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(longCut, "text/xml");
+    });
+    server->Get("/shortcut", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(shortCut, "text/xml");
     });
     server->Get("/fail500", [&](const httplib::Request&, httplib::Response& res) {
         res.status = 500;
@@ -375,7 +388,8 @@ TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
     };
     const std::vector<Case> cases = {
         {"error reply", "/error", 1, 1, kErrorReply},
-        {"long error reply", "/longerror", 1, 1, longError},
+        {"long error reply", "/longerror", 1, 1, shortReply},
+        {"long error reply without its end", "/longcut", 1, 1, shortReply},
         {"500", "/fail500", 0, 0, ""},
         {"body cut short", "/truncated", 0, 0, ""},
         {"no such servlet", "/nothing", 0, 0, ""},
@@ -392,10 +406,10 @@ TEST(ClientConnectDownload, ReplacesTheTargetOnlyWhenTheWholeBodyArrived)
         EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Sync.xml"});
     }
 
-    // A long reply that only begins like an error reply is the file asked for.
-    CClientConnect::DownloadFileEx(target.string(), server.Url(), "/longcut");
+    // A reply that only begins like an error reply is the file asked for.
+    CClientConnect::DownloadFileEx(target.string(), server.Url(), "/shortcut");
     ExpectSucceeded();
-    EXPECT_EQ(ReadFile(target), longCut);
+    EXPECT_EQ(ReadFile(target), shortCut);
 
     // A download into a new file, and into a folder that does not exist.
     CClientConnect::DownloadFileEx((dir / "New.xml").string(), server.Url(), "/full");
@@ -707,5 +721,238 @@ TEST(ClientConnectFailure, CredentialsOfAnAddressThatDoesNotParseAreNotRepeated)
         for (const char* secret : {"pa/ss", "se#cret", "p?w", "topsecret", "hidden"})
             EXPECT_EQ(CClientConnect::m_strErrorMessage.find(secret), std::string::npos)
                 << CClientConnect::m_strErrorMessage;
+    }
+}
+
+namespace {
+
+// The high-water mark of this process's memory in KiB.
+long PeakMemoryKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The code and description of an error reply as the reply readers take them
+// (the whole text below each); "<none>" for one that is missing, and false
+// when the reply is not a well-formed "zuroot" with an "error".
+bool ReadErrorTexts(const std::string& reply, std::string& code, std::string& description)
+{
+    code = description = "<none>";
+    xmlDocPtr doc = xmlReadMemory(reply.data(), static_cast<int>(reply.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr)
+        return false;
+    auto child = [](xmlNodePtr node, const char* name) -> xmlNodePtr {
+        for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && xmlStrcasecmp(c->name, BAD_CAST name) == 0)
+                return c;
+        return nullptr;
+    };
+    auto text = [](xmlNodePtr node) {
+        xmlChar* content = xmlNodeGetContent(node);
+        std::string s = content ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+        return s;
+    };
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNodePtr error = root && xmlStrcasecmp(root->name, BAD_CAST "zuroot") == 0 ? child(root, "error") : nullptr;
+    if (error != nullptr) {
+        if (xmlNodePtr c = child(error, "code"))
+            code = text(c);
+        if (xmlNodePtr d = child(error, "description"))
+            description = text(d);
+    }
+    xmlFreeDoc(doc);
+    return error != nullptr;
+}
+
+// What a streamed reply handed to its connection before the client stopped
+// taking it, known once the reply has ended.
+class CStreamCount {
+public:
+    void Begin()
+    {
+        std::lock_guard lock(m_mutex);
+        m_streaming = true;
+        m_sent = 0;
+    }
+    void Add(std::size_t n)
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent += n;
+    }
+    void End()
+    {
+        std::lock_guard lock(m_mutex);
+        m_streaming = false;
+        m_cv.notify_all();
+    }
+    std::size_t Sent()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::seconds(30), [this] { return !m_streaming; });
+        return m_sent;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_streaming = false;
+    std::size_t m_sent = 0;
+};
+
+} // namespace
+
+// The service's error reply is a few hundred bytes. One that runs on is
+// stopped a few KB in, whatever the call and its limit, and the caller gets
+// an error reply with its code and the start of its description.
+TEST(ClientConnectErrorReply, ALongErrorReplyIsStoppedAFewKBIn)
+{
+    constexpr std::size_t kTotal = 48u << 20;
+    constexpr std::size_t kSocketBuffers = 16u << 20;
+    constexpr std::size_t kErrorReplyMax = 8192;
+    std::string rows;
+    while (rows.size() < (512u << 10))
+        rows += "<row><value>" + std::to_string(rows.size()) + "</value></row>";
+    const struct Shape {
+        const char* name;
+        int status;
+        std::string head;    // sent first
+        std::string filler;  // then over and over, up to kTotal bytes
+        const char* code;
+        std::string descriptionStart;
+        std::string descriptionRest;  // what the description goes on with, if anything
+    } shapes[] = {
+        {"a description that runs on", 500,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zuroot><error><code>17</code>"
+         "<description>Denied <b>now</b> ",
+         "\xC3\xA9", "17", "Denied now ", "\xC3\xA9"},
+        {"blanks after a whole error reply", 200,
+         "<zuroot><error><code>17</code><description>Denied &amp; gone</description></error></zuroot>\n", " ", "17",
+         "Denied & gone", ""},
+        {"a code that runs on", 403, "<ZUROOT><Error><Code>17", "7", "177", "<none>", ""},
+        {"the error after half a MB of rows", 200,
+         "<zuroot><group>" + rows + "</group><error><code>3</code><description>Late</description></error>", "\n",
+         "3", "Late", ""},
+    };
+    CStreamCount count;
+    CTestServer server;
+    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+        const Shape& s = shapes[std::stoul(req.matches[1])];
+        res.status = s.status;
+        count.Begin();
+        res.set_chunked_content_provider(
+            "text/xml",
+            [&s, &count](size_t offset, httplib::DataSink& sink) {
+                if (offset >= kTotal) {
+                    sink.done();
+                    return true;
+                }
+                std::string piece;
+                for (std::size_t at = offset; piece.size() < 65536 && at < kTotal; ++at)
+                    piece += at < s.head.size() ? s.head[at] : s.filler[(at - s.head.size()) % s.filler.size()];
+                if (!sink.write(piece.data(), piece.size()))
+                    return false;
+                count.Add(piece.size());
+                return true;
+            },
+            [&count](bool) { count.End(); });
+    };
+    server->Get(R"(/shape/(\d+))", handler);
+    server->Post(R"(/shape/(\d+))", handler);
+
+    CTempDir dir;
+    WriteFile(dir / "up.xml", "<x/>");
+    const fs::path target = dir / "Sync.xml";
+    const struct Call {
+        const char* name;
+        std::function<std::string(const std::string&)> run;
+    } calls[] = {
+        {"query", [&](const std::string& url) { return CClientConnect::RunServletEx(server.Url(), url, 0); }},
+        {"form post",
+         [&](const std::string& url) { return CClientConnect::RunServletExUsingPost(server.Url(), url, "A=1", 0); }},
+        {"upload",
+         [&](const std::string& url) {
+             return CClientConnect::UploadFileEx((dir / "up.xml").string(), server.Url(), url + "?FILENAME=up.xml");
+         }},
+        {"download",
+         [&](const std::string& url) { return CClientConnect::DownloadFileEx(target.string(), server.Url(), url); }},
+        {"download with a limit of its own",
+         [&](const std::string& url) {
+             return CClientConnect::DownloadFileEx(target.string(), server.Url(), url, 1 << 20);
+         }},
+    };
+    for (const Call& call : calls) {
+        for (std::size_t i = 0; i < std::size(shapes); ++i) {
+            const Shape& s = shapes[i];
+            SCOPED_TRACE(std::string(call.name) + ", " + s.name);
+            WriteFile(target, "old");
+            const long before = PeakMemoryKiB();
+            const std::string reply = call.run("/shape/" + std::to_string(i));
+            const std::size_t sent = count.Sent();
+            std::cout << "[ error    ] " << call.name << ", " << s.name << ": the server handed over " << sent
+                      << " of " << kTotal << " bytes; the reply returned holds " << reply.size()
+                      << " bytes; peak memory of the test process " << PeakMemoryKiB() << " KiB (" << before
+                      << " KiB before)" << std::endl;
+            EXPECT_EQ(CClientConnect::m_bStatus, 1) << CClientConnect::m_strErrorMessage;
+            EXPECT_EQ(CClientConnect::m_bZUError, 1);
+            EXPECT_LT(sent, kSocketBuffers);
+            EXPECT_LT(reply.size(), 2 * kErrorReplyMax + 200);
+            std::string code;
+            std::string description;
+            ASSERT_TRUE(ReadErrorTexts(reply, code, description)) << reply.substr(0, 300);
+            EXPECT_EQ(code.substr(0, 3), s.code);
+            EXPECT_LE(code.size(), kErrorReplyMax);
+            EXPECT_EQ(code.find_first_not_of('7', 2), std::string::npos);
+            EXPECT_EQ(description.substr(0, s.descriptionStart.size()), s.descriptionStart);
+            EXPECT_LE(description.size(), kErrorReplyMax);
+            if (!s.descriptionRest.empty()) {
+                // Whole characters only, as far as they arrived and the limit allows.
+                const std::string rest = description.substr(s.descriptionStart.size());
+                EXPECT_GT(rest.size(), kErrorReplyMax / 2);
+                EXPECT_EQ(rest.size() % s.descriptionRest.size(), 0u);
+                EXPECT_EQ(rest.find_first_not_of(s.descriptionRest), std::string::npos);
+            } else {
+                EXPECT_EQ(description, s.descriptionStart);
+            }
+            EXPECT_EQ(ReadFile(target), "old");
+            EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"Sync.xml", "up.xml"}));
+        }
+    }
+}
+
+// An error reply up to the limit comes back byte for byte; one byte more, and
+// it comes back as the short reply of its code and description.
+TEST(ClientConnectErrorReply, AnErrorReplyUpToTheLimitComesBackWhole)
+{
+    constexpr std::size_t kErrorReplyMax = 8192;
+    const std::string head = "<zuroot><error><code>17</code><description>Denied";
+    const std::string tail = "</description></error></zuroot>";
+    const std::string whole = head + std::string(kErrorReplyMax - head.size() - tail.size(), '.') + tail;
+    const std::string longer = head + std::string(kErrorReplyMax + 1 - head.size() - tail.size(), '.') + tail;
+    CTestServer server;
+    server->Get("/whole", [&](const httplib::Request&, httplib::Response& res) { res.set_content(whole, "text/xml"); });
+    server->Get("/longer", [&](const httplib::Request&, httplib::Response& res) { res.set_content(longer, "text/xml"); });
+    CTempDir dir;
+    const fs::path target = dir / "Sync.xml";
+    for (const bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "query");
+        auto run = [&](const char* url) {
+            return download ? CClientConnect::DownloadFileEx(target.string(), server.Url(), url)
+                            : CClientConnect::RunServletEx(server.Url(), url, 0);
+        };
+        EXPECT_EQ(run("/whole"), whole);
+        EXPECT_EQ(CClientConnect::m_bZUError, 1);
+        const std::string reply = run("/longer");
+        EXPECT_EQ(CClientConnect::m_bZUError, 1);
+        std::string code;
+        std::string description;
+        ASSERT_TRUE(ReadErrorTexts(reply, code, description)) << reply;
+        EXPECT_EQ(code, "17");
+        EXPECT_EQ(description.substr(0, 6), "Denied");
+        EXPECT_LE(description.size(), kErrorReplyMax);
+        EXPECT_FALSE(fs::exists(target));
     }
 }

@@ -60,6 +60,7 @@ TEST(FaultPlan, MatchesCallsPerKey)
     auto page = plan.Next({"QoFormDownloadServlet", "*"});
     ASSERT_TRUE(page.fault);
     EXPECT_EQ(page.fault->kind, EFaultKind::Html);
+    EXPECT_EQ(page.largeSize, 0u);
 
     EXPECT_EQ(plan.Count("QoCreateNewSubmServlet"), 6);
     EXPECT_EQ(plan.Count("*"), 11);
@@ -68,4 +69,22 @@ TEST(FaultPlan, MatchesCallsPerKey)
     ASSERT_TRUE(plan.Set("UPLOAD 1 drop"));
     EXPECT_EQ(plan.Count("*"), 0);
     EXPECT_TRUE(plan.Next(upload).fault);
+}
+
+// A size goes with whatever else applies: an error reply can be made large.
+TEST(FaultPlan, LargeAddsToAnError)
+{
+    CFaultPlan plan;
+    ASSERT_TRUE(plan.Set("QoCodeSyncServlet * large 100000000\n"
+                         "* * large 5\n"
+                         "QoCodeSyncServlet 1 error 500 17 Denied\n"));
+    const auto first = plan.Next({"QoCodeSyncServlet", "*"});
+    ASSERT_TRUE(first.fault);
+    EXPECT_EQ(first.fault->kind, EFaultKind::Error);
+    EXPECT_EQ(first.fault->code, "17");
+    EXPECT_EQ(first.largeSize, 100000000u);
+    const auto second = plan.Next({"QoCodeSyncServlet", "*"});
+    EXPECT_FALSE(second.fault);
+    EXPECT_EQ(second.largeSize, 100000000u);
+    EXPECT_EQ(plan.Next({"QoFolderSyncServlet", "*"}).largeSize, 5u);
 }

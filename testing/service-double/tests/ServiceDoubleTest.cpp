@@ -524,6 +524,39 @@ TEST_F(ServiceDoubleTest, FaultsPerServletAndCall)
     EXPECT_EQ(faults, (std::vector<std::string>{"error", "error", "malformed", "drop", "lost"}));
 }
 
+// A large reply comes in pieces without a length: the servlet's reply and
+// blanks after it, or an error reply whose description runs on with them.
+TEST_F(ServiceDoubleTest, LargeRepliesArePaddedToTheirSize)
+{
+    Login();
+    constexpr std::size_t kSize = 1000000;
+    ASSERT_TRUE(m_service->SetFaults("QoApplicationVersionSyncServlet * large 1000000\n"
+                                     "QoApplicationVersionSyncServlet 2 error 403 17 Denied & gone\n"));
+
+    auto res = Get(Url("QoApplicationVersionSyncServlet"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(res->has_header("Content-Length"));
+    ASSERT_EQ(res->body.size(), kSize);
+    EXPECT_EQ(Text(res->body, "compatibility"), "Y");
+    const std::size_t end = res->body.find("</zuroot>\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(res->body.find_first_not_of(' ', end + 10), std::string::npos);
+    EXPECT_EQ(m_service->StreamedBytes(), kSize);
+
+    res = Get(Url("QoApplicationVersionSyncServlet"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    ASSERT_EQ(res->body.size(), kSize);
+    EXPECT_EQ(Text(res->body, "code"), "17");
+    const std::string description = Text(res->body, "description");
+    EXPECT_EQ(description.substr(0, 18), "Denied &amp; gone ");
+    EXPECT_EQ(description.find_first_not_of(' ', 17), std::string::npos);
+    EXPECT_EQ(res->body.substr(res->body.size() - 32), "</description></error></zuroot>\n");
+    EXPECT_EQ(m_service->StreamedBytes(), kSize);
+    EXPECT_EQ(m_service->Requests().back().fault, "error large");
+}
+
 TEST_F(ServiceDoubleTest, NthUploadFailsAndFaultFileIsRead)
 {
     Login();

@@ -132,7 +132,8 @@ TEST_F(AppHeadless, OkIsPressedOnceShownAndARefusedOkClosesAsCancel)
     const std::string log = LogText();
     EXPECT_NE(log.find(": Headless script: " + script.string() + "\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find(": Headless script: Ok\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(": Message: Invalid project reference number\n"), std::string::npos) << log;
+    // The message's line end is written escaped, as every control character of a logged text.
+    EXPECT_NE(log.find(": Message: Invalid project reference number\\n"), std::string::npos) << log;
     EXPECT_NE(log.find(": Headless script: Ok left the dialog open; closed as Cancel.\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(TempProfile()));
 }

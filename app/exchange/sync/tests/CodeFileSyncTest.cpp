@@ -10,6 +10,8 @@
 #include "TestPki.h"
 #include "CodeFileSigning.h"
 #include "sync/CodeFileSync.h"
+#include "sync/CodeSignature.h"
+#include "sync/Downloads.h"
 #include "IniFile.h"
 #include "Utility.h"
 #include "workarea/ProjectDoc.h"
@@ -20,17 +22,22 @@
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 
+#include <iostream>
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const char kElf[] = "\x7f" "ELF";
+// The last_update of a record unless a test gives another.
+const char kRecordDate[] = "20/12/2025 09:00:00";
 
-// The service's signature of a code file: detached, bound to its place.
+// The service's signature of a code file: detached, bound to its place and its
+// record's date.
 std::string Sign(const CTestIdentity& signer, const std::string& data, const std::string& name,
-                 const std::string& location = "BIN")
+                 const std::string& location = "BIN", const std::string& lastUpdate = kRecordDate)
 {
-    return SignCodeFile(signer.KeyPem() + signer.CertificatePem(), data, location, name);
+    return SignCodeFile(signer.KeyPem() + signer.CertificatePem(), data, location, name, lastUpdate);
 }
 
 // A plain CMS signature of the data, naming no place: detached unless bAttached.
@@ -72,7 +79,7 @@ private:
 };
 
 std::string CodeFileRecord(int id, const std::string& action, const std::string& name, const std::string& location,
-                           const std::string& lastUpdate = "20/12/2025 09:00:00")
+                           const std::string& lastUpdate = kRecordDate)
 {
     return "<code_file><id>" + std::to_string(id) + "</id><action>" + action + "</action><name>" + name +
            "</name><location>" + location + "</location><last_update>" + lastUpdate + "</last_update></code_file>";
@@ -127,10 +134,11 @@ protected:
     }
     // The file at the double, unsigned.
     void Offer(long id, const std::string& content) { m_service->PutCodeFile(id, content); }
-    // The file at the double, signed by its code signer for the place.
-    void OfferSigned(long id, const std::string& content, const std::string& location, const std::string& name)
+    // The file at the double, signed by its code signer for the place and date.
+    void OfferSigned(long id, const std::string& content, const std::string& location, const std::string& name,
+                     const std::string& lastUpdate = kRecordDate)
     {
-        ASSERT_TRUE(m_service->PutSignedCodeFile(id, content, location, name));
+        ASSERT_TRUE(m_service->PutSignedCodeFile(id, content, location, name, lastUpdate));
     }
     bool RunFile(const std::string& file)
     {
@@ -403,6 +411,70 @@ TEST_F(CodeFileSyncTest, ALinkInBinIsReplacedNeverWrittenThrough)
     EXPECT_EQ(BinListing(), "Project 700 \\x7fELF registration program\n");
 }
 
+// A code file and its signature each have a limit of their own, the code
+// file's a setting: one past it is stopped while it arrives (the double sends
+// far more, without a length, and can hand over no more than the client took
+// and the loopback sockets buffer), and the installed file, its row and the
+// Temp copies stay as they were.
+TEST_F(CodeFileSyncTest, ACodeFileOrSignaturePastItsLimitIsStoppedWhileItArrives)
+{
+    constexpr std::uint64_t kBeyond = 96ULL << 20;
+    constexpr std::uint64_t kSocketBuffers = 16ULL << 20;
+    // In MB, as the connection's own limits; missing or 0: the default.
+    EXPECT_EQ(CodeFileDownloadLimit(), CODE_FILE_DEFAULT_MAX_BYTES);
+    ASSERT_TRUE(CRegistry().SetDword(VARNEL_REG_KEY, CODE_FILE_LIMIT_VALUE, 0));
+    EXPECT_EQ(CodeFileDownloadLimit(), CODE_FILE_DEFAULT_MAX_BYTES);
+    ASSERT_TRUE(CRegistry().SetDword(VARNEL_REG_KEY, CODE_FILE_LIMIT_VALUE, 2));
+    EXPECT_EQ(CodeFileDownloadLimit(), 2LL << 20);
+
+    const std::string library = std::string(kElf) + " helper library";
+    OfferSigned(1, library, "BIN", "libHelper.so");
+    Installed(1, "libHelper.so", "BIN", "old copy");
+    const std::string file = CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN"));
+    const struct {
+        const char* name;
+        int nCall;  // of the code-file servlet in the record's run: the file, then its signature
+        long long nLimit;
+        const char* limitText;
+    } cases[] = {
+        {"the code file", 1, 2LL << 20, "2 MB"},
+        {"its signature", 2, CODE_SIGNATURE_MAX_BYTES, "1 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(TempFolder() / "libHelper.so", "the Temp copy of the last run");
+        WriteFile(TempFolder() / "libHelper.so.p7s", "the Temp signature of the last run");
+        const std::uint64_t nSent = c.nLimit + kBeyond;
+        ASSERT_TRUE(m_service->SetFaults("QoCodeFileDownloadServlet " + std::to_string(c.nCall) + " large " +
+                                         std::to_string(nSent)));
+        EXPECT_TRUE(RunFile(file));
+        const std::uint64_t nStreamed = m_service->StreamedBytes();
+        std::cout << "[ limit    ] " << c.name << ": limit " << c.nLimit << " bytes, the service handed over "
+                  << nStreamed << " of " << nSent << std::endl;
+        EXPECT_GT(nStreamed, static_cast<std::uint64_t>(c.nLimit));
+        EXPECT_LE(nStreamed, c.nLimit + kSocketBuffers);
+        const std::vector<std::string> texts = m_prompter.Texts();
+        ASSERT_EQ(texts.size(), 1U);
+        EXPECT_NE(texts[0].find(std::string("the reply is larger than ") + c.limitText), std::string::npos)
+            << texts[0];
+        EXPECT_EQ(ReadFile(Bin() / "libHelper.so"), "old copy");
+        EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile WHERE ID=1"), "2025-11-01 00:00:00\n");
+        EXPECT_NE(m_strLog.find("    Failed code file :libHelper.so\n"), std::string::npos) << m_strLog;
+        if (c.nCall == 1) {
+            EXPECT_EQ(ReadFile(TempFolder() / "libHelper.so"), "the Temp copy of the last run");
+        }
+        EXPECT_EQ(ReadFile(TempFolder() / "libHelper.so.p7s"), "the Temp signature of the last run");
+        for (const auto& entry : fs::directory_iterator(TempFolder()))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+
+    // Within its limits the same file is installed.
+    m_service->ClearFaults();
+    EXPECT_TRUE(RunFile(file));
+    EXPECT_EQ(ReadFile(Bin() / "libHelper.so"), library);
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
 TEST_F(CodeFileSyncTest, AStepThatCannotBeDoneFailsItsRecordAndKeepsTheDate)
 {
     // A deletion whose place holds a folder; a move whose old place holds one.
@@ -547,6 +619,117 @@ TEST_F(CodeFileSyncTest, ASignatureCountsOnlyFromACodeSignerForItsPlace)
     OfferSigned(300, elf, "BIN", "libSelf.so");
     ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(300, "N", "libSelf.so", "BIN"))));
     EXPECT_EQ(ReadFile(Bin() / "libSelf.so"), elf);
+}
+
+// A signature names one version of its file, its record's date (read as the
+// record's date is read): a record of another date, or with a date where the
+// signature names none or the other way round, does not verify.
+TEST_F(CodeFileSyncTest, ASignatureCountsOnlyForItsRecordsDate)
+{
+    const std::string elf = std::string(kElf) + " library";
+    const struct {
+        const char* name;
+        const char* file;
+        const char* recordDate;  // "": the record has none
+        const char* signedDate;  // "": the signature names none
+        bool bInstalled;
+    } cases[] = {
+        {"the record's date", "libA.so", kRecordDate, kRecordDate, true},
+        {"the same date written otherwise", "libB.so", kRecordDate, "20-12-2025 09:00", true},
+        {"no date on either side", "libC.so", "", "", true},
+        {"an earlier date", "libD.so", kRecordDate, "01/12/2025 09:00:00", false},
+        {"a later date", "libE.so", kRecordDate, "21/12/2025 09:00:00", false},
+        {"a second later", "libF.so", kRecordDate, "20/12/2025 09:00:01", false},
+        {"signed without a date", "libG.so", kRecordDate, "", false},
+        {"signed with a date for a record without one", "libH.so", "", kRecordDate, false},
+        {"signed with a line break and no date", "libI.so", kRecordDate, " ", false},
+        {"signed with something that is no date", "libJ.so", kRecordDate, "version 2", false},
+    };
+    std::string records;
+    int id = 400;
+    for (const auto& c : cases) {
+        m_service->PutCodeFile(id, elf);
+        m_service->PutCodeFileSignature(id, Sign(m_signer, elf, c.file, "BIN", c.signedDate));
+        records += CodeFileRecord(id, "N", c.file, "BIN", c.recordDate);
+        ++id;
+    }
+    ASSERT_TRUE(RunFile(CodeFilesFile(records)));
+    id = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(Bin() / c.file), c.bInstalled);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_CodeFile WHERE ID=?", {id++}), c.bInstalled ? 1 : 0);
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_VerifiedCodeFile WHERE PLACE=?", {std::string("BIN/") + c.file}),
+                  c.bInstalled ? 1 : 0);
+        EXPECT_NE(m_strLog.find(std::string(c.bInstalled ? "    Insert/Update code file :" : "    Failed code file :") +
+                                c.file + "\n"),
+                  std::string::npos);
+        // Sound signatures all: what is refused is the version they name.
+        EXPECT_TRUE(OpensslVerifies(c.file));
+    }
+}
+
+// The date guard of a row holds for the place too, whatever row names it: after
+// v1 and then v2 of a library, v1's signed bytes offered again under a new row
+// do not put v1 back (nor under its own row claiming a later date, which its
+// signature does not name). A later version still replaces v2, under any row.
+TEST_F(CodeFileSyncTest, AnOlderSignedVersionIsNotPlacedAgain)
+{
+    const std::string v1 = std::string(kElf) + " helper 1";
+    const std::string v2 = std::string(kElf) + " helper 2";
+    const char kV1Date[] = "01/12/2025 09:00:00";
+    OfferSigned(1, v1, "BIN", "libHelper.so", kV1Date);
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "N", "libHelper.so", "BIN", kV1Date))));
+    ASSERT_EQ(ReadFile(Bin() / "libHelper.so"), v1);
+    // v1's signed bytes, as they came.
+    const std::string v1Signature = ReadFile(TempFolder() / "libHelper.so.p7s");
+    OfferSigned(1, v2, "BIN", "libHelper.so");
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN"))));
+    ASSERT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 2\n");
+    const std::string rows = Rows("SELECT * FROM ZU_CodeFile ORDER BY ID");
+    const std::string verified = Rows("SELECT * FROM ZU_VerifiedCodeFile");
+    ASSERT_EQ(rows, "1|libHelper.so|BIN|A|2025-12-20 09:00:00\n");
+    ASSERT_NE(verified.find("|2025-12-20 09:00:00\n"), std::string::npos) << verified;
+
+    const struct {
+        const char* name;
+        int id;
+        const char* location;
+        const char* recordDate;
+        const char* logged;
+    } cases[] = {
+        {"a new row with v1's date", 2, "BIN", kV1Date, "Skip"},
+        {"a new row naming the place otherwise", 3, "bin\\", kV1Date, "Skip"},
+        {"a new row without a date", 4, "BIN", "", "Skip"},
+        {"a new row claiming a later date", 5, "BIN", "25/12/2025 09:00:00", "Failed"},
+        {"v1's own row claiming a later date", 1, "BIN", "25/12/2025 09:00:00", "Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service->PutCodeFile(c.id, v1);
+        m_service->PutCodeFileSignature(c.id, v1Signature);
+        ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(c.id, c.id == 1 ? "M" : "N", "libHelper.so", c.location,
+                                                         c.recordDate))));
+        EXPECT_EQ(m_strLog, std::string("\nSychronize code files begin\n    ") + c.logged +
+                                " code file :libHelper.so\nSychronize code files end -- successful\n");
+        EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 2\n");
+        EXPECT_EQ(Rows("SELECT * FROM ZU_CodeFile ORDER BY ID"), rows);
+        EXPECT_EQ(Rows("SELECT * FROM ZU_VerifiedCodeFile"), verified);
+        EXPECT_TRUE(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / "libHelper.so"));
+    }
+
+    // The same version again is fetched again; a later one under a new row
+    // takes the place.
+    const std::string v3 = std::string(kElf) + " helper 3";
+    OfferSigned(1, v2, "BIN", "libHelper.so");
+    OfferSigned(6, v3, "bin", "libHelper.so", "01/01/2026 00:00:00");
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN") +
+                                      CodeFileRecord(6, "N", "libHelper.so", "bin", "01/01/2026 00:00:00"))));
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Insert/Update code file :libHelper.so\n"
+                        "    Insert/Update code file :libHelper.so\nSychronize code files end -- successful\n");
+    EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 3\n");
+    EXPECT_NE(Rows("SELECT * FROM ZU_VerifiedCodeFile").find("|2026-01-01 00:00:00\n"), std::string::npos);
+    EXPECT_TRUE(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / "libHelper.so"));
 }
 
 // A deletion puts its file back when its row's deletion is not committed; the

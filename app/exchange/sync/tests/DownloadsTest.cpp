@@ -8,25 +8,11 @@
 #include "sync/Downloads.h"
 #include "sync/ProjectList.h"
 
-#include <sys/resource.h>
-
 #include <iostream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The high-water mark of this process's memory, as a text.
-std::string PeakMemory()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::string text = std::to_string(usage.ru_maxrss) + " KiB";
-#ifdef __SANITIZE_ADDRESS__
-    text += " (with what AddressSanitizer holds back after it was freed)";
-#endif
-    return text;
-}
 
 constexpr char kUserTag[] = "&VERSION=2.4.1.0&ALICE_09%3A05%3A07";
 

@@ -1,5 +1,6 @@
 // The Add Existing Project dialog: its grid, and OK only once a row is ticked.
 #include "dialogs/AddExistingProjectDlg.h"
+#include "DropDownInput.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "WidgetPicture.h"
@@ -77,6 +78,31 @@ TEST_F(AddExistingProjectDlgTest, OkMarksTheTickedEntriesOnly)
     SaveWidgetPicture(dlg, "AddExistingProjectDlg-ticked");
     dlg.findChild<QPushButton*>("1")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(entries[0].m_nSelected, 0);
+    EXPECT_EQ(entries[1].m_nSelected, 1);
+    EXPECT_EQ(entries[2].m_nSelected, 0);
+}
+
+// The same with a user's hands: clicks on the rows' check boxes, then OK.
+TEST_F(AddExistingProjectDlgTest, BoxesTickedWithTheMouseAreTheEntriesOkTakes)
+{
+    std::vector<ProjectListEntry> entries = {{"PRJ-0001", 1, "Building plan", 0},
+                                             {"PRJ-0002", 2, "Ancillary works", 0},
+                                             {"PRJ-0003", 1, "Building plan", 0}};
+    CAddExistingProjectDlg dlg(entries);
+    dlg.resize(520, 320);
+    dlg.show();
+    QCoreApplication::processEvents();
+    QTableWidget* pGrid = dlg.Grid();
+    // Row 3 ticked and unticked again; row 2 ticked.
+    for (int nRow : {2, 1, 2})
+        ClickCheckBox(pGrid, pGrid->model()->index(nRow, 0));
+    EXPECT_EQ(pGrid->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(pGrid->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(pGrid->item(2, 0)->checkState(), Qt::Unchecked);
+    QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(m_prompter.Texts().empty());
     EXPECT_EQ(entries[0].m_nSelected, 0);
     EXPECT_EQ(entries[1].m_nSelected, 1);
     EXPECT_EQ(entries[2].m_nSelected, 0);

@@ -2,10 +2,12 @@
 // window (offscreen), started through the workspace's entry as the Checklist
 // command and the submission's preparation start them, worked with clicks
 // and keys; with their pictures.
+#include "DropDownInput.h"
 #include "FrameTestSupport.h"
 #include "WidgetPicture.h"
 #include "dialogs/AssignChecklistItemDlg.h"
 #include "dialogs/AssignFilesDlg.h"
+#include "dialogs/ChecklistAssignModel.h"
 #include "dialogs/ChecklistGridCells.h"
 #include "widgets/ReadOnlyEdit.h"
 #include "workarea/Checklist.h"
@@ -19,6 +21,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -189,6 +193,100 @@ TEST_F(AssignChecklistItemDlgTest, GridTakesChoicesFromDropDownAndAssignFiles)
     EXPECT_EQ(Ids(*checklist.m_items[kPlans]), (std::vector<int>{8, 3}));
     EXPECT_EQ(Ids(*checklist.m_items[kNotes]), (std::vector<int>{6}));
     EXPECT_TRUE(m_prompter.Texts().empty());
+}
+
+// A single-file item's drop-down worked by a user's hands only: the list
+// opens on a click, and a click on an entry, Down and Enter, Escape or a
+// click outside the list each leave the cell and the item as the user meant.
+TEST_F(AssignChecklistItemDlgTest, DropDownCellKeepsWhatTheMouseOrKeysChose)
+{
+    StartWith(1);
+    m_runner.Then([this](QDialog& dlg) {
+        Show(dlg);
+        auto* pGrid = static_cast<CChecklistGrid*>(dlg.findChild<QTableWidget*>("1282"));
+        const CChecklistAssignModel& model = dynamic_cast<CAssignChecklistItemDlg&>(dlg).Model();
+        struct Case {
+            const char* name;
+            int nRow;
+            std::function<bool(QComboBox*)> pick;
+            const char* cell;  // the cell's text after the pick
+            std::vector<int> files;  // the item's files
+        };
+        const Case cases[] = {
+            {"a click on an entry", kNotes, [](QComboBox* p) { return ClickDropDownEntry(p, "notes.txt"); },
+             "notes.txt", {6}},
+            // The form holds Sub\FORM.xfdl; the other file of its name comes first.
+            {"a click on another file", kForm, [](QComboBox* p) { return ClickDropDownEntry(p, "form.xfdl"); },
+             "form.xfdl", {4}},
+            // From the item's own file, Down is "None".
+            {"Down and Enter", kForm, [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1); }, "", {}},
+            // No file: the list starts on its first entry, Sub\\FORM.xfdl, and
+            // Down goes to form.xfdl.
+            {"Down and Enter from no file", kForm, [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1); },
+             "form.xfdl", {4}},
+            {"Escape", kForm, [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1, Qt::Key_Escape); },
+             "form.xfdl", {4}},
+            {"a click outside the list", kNotes, [](QComboBox* p) { return ClickOutsideDropDown(p); }, "notes.txt",
+             {6}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, CellCentre(pGrid, c.nRow, 3));
+            QComboBox* pCombo = pGrid->ComboCells()->OpenEditor();
+            EXPECT_TRUE(pCombo != nullptr && WaitForDropDown(pCombo));
+            if (pCombo != nullptr) {
+                EXPECT_TRUE(c.pick(pCombo));
+            }
+            // A list closed without a choice leaves the box open in the cell:
+            // a click on another cell ends it.
+            if (pGrid->ComboCells()->OpenEditor() != nullptr)
+                QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, CellCentre(pGrid, c.nRow, 1));
+            EXPECT_TRUE(ProcessEventsUntil([&] { return pGrid->ComboCells()->OpenEditor() == nullptr; }, 2000));
+            EXPECT_EQ(pGrid->item(c.nRow, 3)->text().toStdString(), c.cell);
+            EXPECT_EQ(Ids(model.GetItem(c.nRow)), c.files);
+            EXPECT_EQ(pGrid->item(c.nRow, 3)->background().color(),
+                      c.files.empty() ? QColor(255, 255, 0) : QColor(Qt::white));
+        }
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+        return dlg.result();
+    });
+    CChecklist checklist;
+    EXPECT_EQ(GetWorkspaceDialogs().RunAssignChecklistItemDlg(Plans(), 0, &checklist), IDOK);
+    ASSERT_EQ(checklist.m_items.size(), 4u);
+    EXPECT_EQ(Ids(*checklist.m_items[kForm]), (std::vector<int>{4}));
+    EXPECT_EQ(Ids(*checklist.m_items[kNotes]), (std::vector<int>{6}));
+    EXPECT_TRUE(m_prompter.Texts().empty());
+}
+
+// The "Check List" drop-down by a user's hands: a click on the other
+// checklist answered No keeps everything; Down and Enter answered Yes shows it.
+TEST_F(AssignChecklistItemDlgTest, ChecklistDropDownTakesAClickOrDownAndEnter)
+{
+    StartWith(1);
+    m_runner.Then([this](QDialog& dlg) {
+        Show(dlg);
+        auto* pGrid = dlg.findChild<QTableWidget*>("1282");
+        auto* pChecklist = dlg.findChild<QComboBox*>("1210");
+        m_prompter.Answer(IDNO);
+        EXPECT_TRUE(OpenDropDown(pChecklist));
+        EXPECT_TRUE(ClickDropDownEntry(pChecklist, "Other checklist"));
+        EXPECT_TRUE(m_prompter.Saw("You will lose all the assignment if you change the Check List."));
+        EXPECT_EQ(pChecklist->currentText(), "Plans checklist");
+        EXPECT_EQ(pGrid->rowCount(), 4);
+
+        m_prompter.Clear();
+        m_prompter.Answer(IDYES);
+        EXPECT_TRUE(OpenDropDown(pChecklist));
+        EXPECT_TRUE(ChooseDropDownWithKeys(pChecklist, 1));
+        EXPECT_EQ(m_prompter.Texts().size(), 1u);
+        EXPECT_EQ(pChecklist->currentText(), "Other checklist");
+        EXPECT_EQ(pGrid->rowCount(), 1);
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+        return dlg.result();
+    });
+    CChecklist checklist;
+    EXPECT_EQ(GetWorkspaceDialogs().RunAssignChecklistItemDlg(Plans(), 0, &checklist), IDOK);
+    EXPECT_EQ(checklist.m_nChecklistId, 8);
 }
 
 TEST_F(AssignChecklistItemDlgTest, StrictOkChangeAnsweredNoAndReset)

@@ -24,8 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Project P1 with the fixed folder Plans (definition 50, checklists 7 and 8):
-// its files in tree order (the subfolder first, then by name): two named form.xfdl, a drawing, notes, a file not marked for
-// submission and an empty folder.
+// its files in tree order (the subfolder first, then by name): two named
+// form.xfdl, a file not marked for submission, notes, a drawing and an empty
+// folder.
 class ChecklistAssignModelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -126,13 +127,13 @@ TEST_F(ChecklistAssignModelTest, StartRestoresStoredItemsThenMatchesExactNames)
     const Case cases[] = {
         // Only the exact name is taken: the first form.xfdl in tree order (the
         // subfolder's comes first), the other stays free like the pdf.
-        {"nothing stored", 0, "", {{}, {5}, {}, {}, {}}, {4, 6, 3}},
+        {"nothing stored", 0, "", {{}, {5}, {}, {}, {}}, {4, 7, 6, 3}},
         // Stored items come back when they still match and take more; a
         // stored item that names another pattern is dropped, and the exact
         // pass does not give a second file to a single-file item.
-        {"stored", 7, "('a1',4), ('P1',3), ('N1',6), ('P1',5), ('H1',3)", {{}, {4}, {3}, {6}, {}}, {5}},
+        {"stored", 7, "('a1',4), ('P1',3), ('N1',6), ('P1',5), ('H1',3)", {{}, {4}, {3}, {6}, {}}, {5, 7}},
         // A stored id of no item, or of a heading, is ignored.
-        {"stored elsewhere", 7, "('GONE',6), ('H1',4)", {{}, {5}, {}, {}, {}}, {4, 6, 3}},
+        {"stored elsewhere", 7, "('GONE',6), ('H1',4)", {{}, {5}, {}, {}, {}}, {4, 7, 6, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,13 +150,17 @@ TEST_F(ChecklistAssignModelTest, StartRestoresStoredItemsThenMatchesExactNames)
     }
 }
 
-TEST_F(ChecklistAssignModelTest, OffersOnlyMarkedLiveWorkFiles)
+TEST_F(ChecklistAssignModelTest, OffersLiveWorkFilesMarkedForSubmissionOrNot)
 {
-    // hidden.pdf is not marked for submission, the empty folder is no file,
-    // and a file deleted since the tree was read is left out too.
+    // hidden.pdf, not marked for submission, is offered (OK marks what is
+    // assigned); the empty folder is no file, and a file deleted since the
+    // tree was read is left out.
     Exec("UPDATE ZU_WORKAREA SET DELETED=1 WHERE NODE_ID=6");
     auto pModel = Started();
-    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 3}));
+    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 7, 3}));
+    std::vector<CProjectDoc*> available, assigned;
+    pModel->GetAssignFilesLists(kPlans, available, assigned);
+    EXPECT_EQ(Ids(available), (std::vector<int>{7, 3}));
     EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{5}));
     EXPECT_EQ(pModel->GetFolderText(), "P1/Plans");
 }
@@ -216,7 +221,7 @@ TEST_F(ChecklistAssignModelTest, DropDownOptionsAndChoices)
     // The other file of the same name is taken by its id, not the first of the name.
     pModel->ChooseFile(kForm, 4);
     EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{4}));
-    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{6, 3, 5}));
+    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{7, 6, 3, 5}));
     // Choosing the file the item holds, or one that is not free, changes nothing.
     pModel->ChooseFile(kForm, 4);
     pModel->ChooseFile(kNotes, 4);
@@ -227,7 +232,7 @@ TEST_F(ChecklistAssignModelTest, DropDownOptionsAndChoices)
     pModel->ChooseFile(kForm, 0);
     EXPECT_FALSE(pModel->GetItem(kForm).HasFiles());
     EXPECT_TRUE(pModel->IsShaded(kForm));
-    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{6, 3, 5, 4}));
+    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{7, 6, 3, 5, 4}));
 }
 
 TEST_F(ChecklistAssignModelTest, AssignFilesListsAndResult)
@@ -236,11 +241,11 @@ TEST_F(ChecklistAssignModelTest, AssignFilesListsAndResult)
     std::vector<CProjectDoc*> available, assigned;
     pModel->GetAssignFilesLists(kPlans, available, assigned);
     // Only the free files the item's patterns take.
-    EXPECT_EQ(Ids(available), (std::vector<int>{3}));
+    EXPECT_EQ(Ids(available), (std::vector<int>{7, 3}));
     EXPECT_TRUE(assigned.empty());
     pModel->SetAssignedFiles(kPlans, {File(3)});
     pModel->GetAssignFilesLists(kPlans, available, assigned);
-    EXPECT_TRUE(available.empty());
+    EXPECT_EQ(Ids(available), (std::vector<int>{7}));
     EXPECT_EQ(Ids(assigned), (std::vector<int>{3}));
     // A node that is not free (another item's) is not taken twice.
     pModel->SetAssignedFiles(kPlans, {File(3), File(5)});
@@ -249,7 +254,7 @@ TEST_F(ChecklistAssignModelTest, AssignFilesListsAndResult)
     // Unchecking all returns the files.
     pModel->SetAssignedFiles(kPlans, {});
     EXPECT_FALSE(pModel->GetItem(kPlans).HasFiles());
-    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 6, 3}));
+    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 7, 6, 3}));
 
     // The "Select All" box follows the rows.
     EXPECT_EQ(CChecklistAssignModel::SelectAllState(0, 3), 0);
@@ -265,7 +270,7 @@ TEST_F(ChecklistAssignModelTest, ResetFreesEveryItem)
     pModel->Reset();
     for (int nRow = 0; nRow < pModel->GetRowCount(); ++nRow)
         EXPECT_FALSE(pModel->GetItem(nRow).HasFiles()) << nRow;
-    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 5, 3, 6}));
+    EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 7, 5, 3, 6}));
     EXPECT_TRUE(pModel->IsShaded(kForm));
     EXPECT_TRUE(pModel->IsShaded(kPlans));
 }
@@ -301,7 +306,7 @@ TEST_F(ChecklistAssignModelTest, ChangeOfChecklistAsksFirst)
     EXPECT_EQ(pModel->GetChecklistId(), 8);
     ASSERT_EQ(pModel->GetRowCount(), 1);
     EXPECT_FALSE(pModel->GetItem(0).HasFiles());
-    EXPECT_EQ(pModel->GetFreeFiles().size(), 4u);
+    EXPECT_EQ(pModel->GetFreeFiles().size(), 5u);
 
     // A checklist whose items cannot be read keeps the rows shown.
     Exec("ALTER TABLE ZU_Checklist_Item RENAME TO Gone");

@@ -1,11 +1,13 @@
 // "Set Correspondence" as the submission's preparation runs it, and the
 // read-only sheets of the Submitted Area, in the running program.
+#include "DropDownInput.h"
 #include "WorkAssignSupport.h"
 #include "properties/ViewPropertySheet.h"
 #include "submitted/Submission.h"
 #include "submitted/SubmissionDoc.h"
 
 #include <QComboBox>
+#include <functional>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -130,6 +132,39 @@ TEST_F(CorrespondenceTest, NumberIsRequiredAndTypedInCapitals)
     EXPECT_EQ(GetWorkspaceDialogs().RunSetCorrespondenceDlg({Folder(2)}, &strBase, &strReply), IDOK);
     EXPECT_EQ(strBase, "ZU20240101-00002");
     EXPECT_EQ(strReply, "");
+}
+
+// The number picked from the list with a user's hands only: the list opens on
+// a click on its arrow, and a click on an entry or Down and Enter fills the box
+// that OK reads.
+TEST_F(CorrespondenceTest, NumberPickedFromTheListWithTheMouseOrKeys)
+{
+    SubmittedLayout();
+    Start();
+    const struct {
+        const char* name;
+        std::function<bool(QComboBox*)> pick;
+        const char* number;
+    } cases[] = {
+        {"a click on an entry", [](QComboBox* p) { return ClickDropDownEntry(p, "ZU20240101-00001"); }, "ZU20240101-00001"},
+        // The list starts on its first entry: Down goes to the second.
+        {"Down and Enter", [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1); }, "ZU20240101-00002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_runner.Then([&](QDialog& dlg) {
+            QComboBox* pCombo = static_cast<CSetCorrespondenceDlg&>(dlg).Combo();
+            EXPECT_TRUE(OpenDropDown(pCombo));
+            EXPECT_TRUE(c.pick(pCombo));
+            EXPECT_EQ(pCombo->currentText().toStdString(), c.number);
+            return Click(dlg, "1");
+        });
+        std::string strBase, strReply = "unchanged";
+        EXPECT_EQ(GetWorkspaceDialogs().RunSetCorrespondenceDlg({Folder(2)}, &strBase, &strReply), IDOK);
+        EXPECT_EQ(strBase, c.number);
+        EXPECT_EQ(strReply, "");
+        EXPECT_TRUE(m_prompter.Texts().empty());
+    }
 }
 
 TEST_F(CorrespondenceTest, SubmissionSheetsShowTheirTypeAndCloseOnly)

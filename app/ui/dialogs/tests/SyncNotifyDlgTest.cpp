@@ -2,6 +2,7 @@
 // and span it gives, its texts and controls, and the reminder as the running
 // program shows it at a timer tick.
 #include "Dialogs.h"
+#include "DropDownInput.h"
 #include "FrameTestSupport.h"
 #include "IniFile.h"
 #include "ScriptedDialogRunner.h"
@@ -129,6 +130,39 @@ TEST_F(SyncNotifyDlgTest, EveryWayOutGivesItsChoiceAndSpan)
         EXPECT_EQ(nChoice, c.nChoice);
         EXPECT_EQ(nSpan, c.nSpan);
         EXPECT_EQ(runner.Dialogs(), std::vector<std::string>{"267"});
+    }
+}
+
+// The span picked with a user's hands only: the list opens on a click, and
+// a click on an entry or Down and Enter is the span "Remind me later" keeps;
+// Escape in the list keeps the first.
+TEST_F(SyncNotifyDlgTest, SpanPickedWithTheMouseOrKeysIsKept)
+{
+    const struct {
+        const char* name;
+        std::function<bool(QComboBox*)> pick;
+        int nSpan;
+    } cases[] = {
+        {"a click on an entry", [](QComboBox* p) { return ClickDropDownEntry(p, "1 hour"); }, 6},
+        {"Down, Down and Enter", [](QComboBox* p) { return ChooseDropDownWithKeys(p, 2); }, 2},
+        {"Down and Escape", [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1, Qt::Key_Escape); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedDialogRunner runner;
+        runner.Then([&](QDialog& dlg) {
+            QComboBox* pList = List(dlg);
+            EXPECT_TRUE(OpenDropDown(pList));
+            EXPECT_TRUE(c.pick(pList));
+            QTest::mouseClick(dlg.findChild<QPushButton*>("2"), Qt::LeftButton);
+            return dlg.result();
+        });
+        CQtWorkspaceDialogs dialogs;
+        int nChoice = -1;
+        int nSpan = -1;
+        EXPECT_EQ(dialogs.RunSyncNotifyDlg(&nChoice, &nSpan), IDCANCEL);
+        EXPECT_EQ(nChoice, CSyncNotifyDlg::REMIND_LATER);
+        EXPECT_EQ(nSpan, c.nSpan);
     }
 }
 

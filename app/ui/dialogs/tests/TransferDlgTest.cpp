@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,11 @@ TEST_F(TransferDlgTest, ExportDialogTogglesChoosesTheFileAndExports)
     EXPECT_EQ(ListTexts(dlg, "1003"), std::vector<std::string>{"Plans"});
     Click(dlg, "1001");
     EXPECT_EQ(ListTexts(dlg, "1004"), std::vector<std::string>{"S123 [chosen]"});
+    // A click of the mouse on a row toggles it as well.
+    for (const char* expected : {"Plans [chosen]", "Plans"}) {
+        QTest::mouseClick(pWork->viewport(), Qt::LeftButton, {}, pWork->visualItemRect(pWork->item(0)).center());
+        EXPECT_EQ(ListTexts(dlg, "1003"), std::vector<std::string>{expected});
+    }
 
     // "Browse": the save dialog proposes "Export.zip" in the Temp folder.
     const fs::path zip = m_dir / "chosen.zip";

@@ -11,10 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <cmath>
@@ -145,12 +147,7 @@ TEST_F(PrintFrameTest, PreviewIsMadeOnFirstUseAndEveryEndGivesTheMainWindowBack)
         EXPECT_EQ(pPrint->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(QApplication::activeModalWidget(), pPrint);
         EXPECT_TRUE(m_pFrame->IsPeriodicCheckBlocked());
-        // One page, at actual size; Zoom In has nowhere to go.
         EXPECT_EQ(pPrint->Preview()->pageCount(), 1);
-        EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_IN);
-        EXPECT_DOUBLE_EQ(pPrint->Preview()->zoomFactor(), 1.0);
-        EXPECT_FALSE(pPrint->Action(CPrintFrame::ID_PREVIEW_ZOOMIN)->isEnabled());
-        EXPECT_TRUE(pPrint->Action(CPrintFrame::ID_PREVIEW_ZOOMOUT)->isEnabled());
         e.end(*pPrint);
         EXPECT_FALSE(pPrint->isVisible());
         EXPECT_FALSE(pPrint->IsPreviewing());
@@ -160,6 +157,41 @@ TEST_F(PrintFrameTest, PreviewIsMadeOnFirstUseAndEveryEndGivesTheMainWindowBack)
     EXPECT_TRUE(m_runner.Dialogs().empty());
 }
 
+// The frame covers the screen's working area and the whole page is in view,
+// not a corner of grey.
+TEST_F(PrintFrameTest, OpensOverTheWorkingAreaWithTheWholePageInView)
+{
+    ASSERT_NE(Start(), nullptr);
+    CPrintFrame* pPrint = Show(Receipt(true));
+    ASSERT_NE(pPrint, nullptr);
+    QScreen* pScreen = m_pFrame->screen();
+    ASSERT_NE(pScreen, nullptr);
+    const QRect area = pScreen->availableGeometry();
+    // The frame, with its border, is the working area.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return pPrint->frameGeometry() == area; }, 2000))
+        << pPrint->frameGeometry().width() << "x" << pPrint->frameGeometry().height() << " at "
+        << pPrint->frameGeometry().x() << "," << pPrint->frameGeometry().y();
+    EXPECT_TRUE(pPrint->isMaximized());
+    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_OUT);
+    EXPECT_EQ(pPrint->Preview()->zoomMode(), QPrintPreviewWidget::FitInView);
+    // Zoom Out has nowhere to go.
+    EXPECT_TRUE(pPrint->Action(CPrintFrame::ID_PREVIEW_ZOOMIN)->isEnabled());
+    EXPECT_FALSE(pPrint->Action(CPrintFrame::ID_PREVIEW_ZOOMOUT)->isEnabled());
+    // The page, as the view shows it, lies inside the view and fills it in one direction.
+    auto* pView = pPrint->Preview()->findChild<QGraphicsView*>();
+    ASSERT_NE(pView, nullptr);
+    QCoreApplication::processEvents();
+    const QRect page = pView->mapFromScene(pView->sceneRect()).boundingRect();
+    const QRect shown = pView->viewport()->rect();
+    EXPECT_GT(shown.width(), area.width() / 2);
+    EXPECT_GT(shown.height(), area.height() / 2);
+    EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(page))
+        << page.width() << "x" << page.height() << " in " << shown.width() << "x" << shown.height();
+    EXPECT_GT(std::max(double(page.width()) / shown.width(), double(page.height()) / shown.height()), 0.9);
+    SaveWidgetPicture(*pPrint, "ReceiptPreviewOpened");
+    pPrint->EndPreview();
+}
+
 TEST_F(PrintFrameTest, ZoomStepsBetweenWholePageAndActualSize)
 {
     ASSERT_NE(Start(), nullptr);
@@ -167,28 +199,31 @@ TEST_F(PrintFrameTest, ZoomStepsBetweenWholePageAndActualSize)
     ASSERT_NE(pPrint, nullptr);
     QAction* pIn = pPrint->Action(CPrintFrame::ID_PREVIEW_ZOOMIN);
     QAction* pOut = pPrint->Action(CPrintFrame::ID_PREVIEW_ZOOMOUT);
-    pOut->trigger();
+    const qreal whole = pPrint->Preview()->zoomFactor();
+    pIn->trigger();
     EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_MIDDLE);
     const qreal middle = pPrint->Preview()->zoomFactor();
-    pOut->trigger();
-    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_OUT);
-    const qreal whole = pPrint->Preview()->zoomFactor();
-    EXPECT_FALSE(pOut->isEnabled());
-    EXPECT_TRUE(pIn->isEnabled());
+    EXPECT_TRUE(pOut->isEnabled());
+    pIn->trigger();
+    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_IN);
+    EXPECT_DOUBLE_EQ(pPrint->Preview()->zoomFactor(), 1.0);
+    EXPECT_FALSE(pIn->isEnabled());
+    EXPECT_TRUE(pOut->isEnabled());
     // The whole page fits the maximised window; the middle lies between.
     EXPECT_LT(whole, 1.0);
     EXPECT_GT(middle, whole);
     EXPECT_LT(middle, 1.0);
-    SaveWidgetPicture(*pPrint, "ReceiptPreviewWholePage");
-    pIn->trigger();
-    pIn->trigger();
-    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_IN);
-    EXPECT_DOUBLE_EQ(pPrint->Preview()->zoomFactor(), 1.0);
-    // A new receipt opens at actual size again.
+    SaveWidgetPicture(*pPrint, "ReceiptPreviewActualSize");
     pOut->trigger();
+    pOut->trigger();
+    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_OUT);
+    EXPECT_EQ(pPrint->Preview()->zoomMode(), QPrintPreviewWidget::FitInView);
+    // A new receipt opens with the whole page again.
+    pIn->trigger();
     pPrint->EndPreview();
     Show(Receipt(false));
-    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_IN);
+    EXPECT_EQ(pPrint->ZoomState(), CPrintFrame::ZOOM_OUT);
+    EXPECT_EQ(pPrint->Preview()->zoomMode(), QPrintPreviewWidget::FitInView);
     pPrint->EndPreview();
 }
 

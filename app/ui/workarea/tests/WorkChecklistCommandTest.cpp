@@ -1,7 +1,15 @@
 // The Checklist command of the Work Area in the running program: when it is
 // offered, what it refuses, a withdrawn checklist cleared whatever the
-// dialog's end, and the dialog's OK stored in one transaction.
+// dialog's end, and the dialog's OK stored in one transaction; the dialog's
+// main road by a user's hands.
+#include "DropDownInput.h"
 #include "WorkAssignSupport.h"
+#include "dialogs/AssignFilesDlg.h"
+#include "dialogs/ChecklistGridCells.h"
+
+#include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,6 +173,75 @@ TEST_F(WorkChecklistTest, WriteFailingInAnyStepLeavesRowsAndMarksAsBefore)
         EXPECT_EQ(MemorySnapshot(), memory) << writes[n];
         EXPECT_FALSE(m_prompter.Messages().empty()) << writes[n];
     }
+}
+
+// The Checklist command's dialog worked only with clicks and keys, on a
+// folder whose files are ticked for submission, not ticked, or deleted: the
+// unticked ones are offered too, and OK ticks every file it assigned.
+TEST_F(WorkChecklistTest, UntickedFilesAreOfferedAndAssigningOneTicksIt)
+{
+    ChecklistLayout(0);
+    // The single-file item takes any "d" drawing, so nothing is matched for the user.
+    Exec("UPDATE ZU_Checklist_Item SET FILENAME='d*.dwg' WHERE ITEM_ID='I2'");
+    Exec("UPDATE ZU_WORKAREA SET SELECTED=1 WHERE NODE_ID=4");
+    AddFile(11, 2, "d-old.dwg", "P1/Plans/d-old.dwg");
+    Exec("UPDATE ZU_WORKAREA SET DELETED=1 WHERE NODE_ID=11");
+    Start();
+    m_runner.Then([](QDialog& dlg) {
+        auto* pGrid = static_cast<CChecklistGrid*>(dlg.findChild<QTableWidget*>("1282"));
+        const auto centre = [pGrid](int nRow) { return pGrid->visualRect(pGrid->model()->index(nRow, 3)).center(); };
+        // Details (row 1): its drop-down offers the unticked d.dwg.
+        QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, centre(1));
+        QComboBox* pCombo = pGrid->ComboCells()->OpenEditor();
+        EXPECT_TRUE(pCombo != nullptr && WaitForDropDown(pCombo));
+        if (pCombo != nullptr) {
+            QStringList options;
+            for (int i = 0; i < pCombo->count(); ++i)
+                options << pCombo->itemText(i);
+            EXPECT_EQ(options, (QStringList{"d.dwg", "None"}));
+            EXPECT_TRUE(ClickDropDownEntry(pCombo, "d.dwg"));
+        }
+        EXPECT_EQ(pGrid->item(1, 3)->text(), "d.dwg");
+        // Drawings (row 0): a double click (a click, then the second press)
+        // opens "Assign Files" (next step).
+        QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, centre(0));
+        QTest::mouseDClick(pGrid->viewport(), Qt::LeftButton, {}, centre(0));
+        EXPECT_EQ(pGrid->item(0, 3)->text(), "c.dwg");
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+        return dlg.result();
+    });
+    m_runner.Then([](QDialog& dlg) {
+        QListWidget* pList = dynamic_cast<CAssignFilesDlg&>(dlg).List();
+        // Every live drawing below the folder but the one Details holds, ticked or not.
+        std::vector<std::string> names = Names(pList);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Other\\e.dwg", "Sub\\b.dwg", "a.dwg", "c.dwg"}));
+        const QList<QListWidgetItem*> found = pList->findItems("c.dwg", Qt::MatchExactly);
+        if (found.size() != 1) {
+            ADD_FAILURE() << "c.dwg is not offered once";
+            return int(QDialog::Rejected);
+        }
+        ClickCheckBox(pList, pList->model()->index(pList->row(found.front()), 0));
+        for (int i = 0; i < pList->count(); ++i)
+            EXPECT_EQ(pList->item(i)->checkState(), pList->item(i) == found.front() ? Qt::Checked : Qt::Unchecked) << i;
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+        return dlg.result();
+    });
+    Select({2});
+    ASSERT_TRUE(Run(ID_CHECKLIST));
+    EXPECT_EQ(m_runner.Dialogs(), (std::vector<std::string>{"274", "278"}));
+    EXPECT_EQ(FolderChecklist(), 7);
+    EXPECT_EQ(Assignments(), "8=I1 9=I2 ");
+    // The assigned files are ticked now, in the rows and in the tree; the others stay as they were.
+    for (const auto& [nId, bTicked] : std::vector<std::pair<int, bool>>{{4, true}, {5, false}, {8, true}, {9, true},
+                                                                      {10, false}}) {
+        EXPECT_EQ(Count("SELECT SELECTED FROM ZU_WORKAREA WHERE NODE_ID=?", {nId}), bTicked ? 1 : 0) << nId;
+        EXPECT_EQ(File(nId)->m_bSelected, bTicked) << nId;
+        QTreeWidgetItem* pItem = Item(nId);
+        ASSERT_NE(pItem, nullptr) << nId;
+        EXPECT_EQ(pItem->checkState(0), bTicked ? Qt::Checked : Qt::Unchecked) << nId;
+    }
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// Connections to the single-instance socket that say nothing: the first start
+// holds only a few at a time, ends each one whose time is up, and still hears
+// a later start.
+#include "FreshAppFolder.h"
+#include "PalodinApp.h"
+#include "SingleInstance.h"
+#include "TempDir.h"
+#include "TestEnvironment.h"
+#include "UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A connection that sends what it is told and nothing more; connecting does
+// not wait when the guard's queue is full.
+class CQuietPeer {
+public:
+    explicit CQuietPeer(const QString& path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.toStdString();
+        std::memcpy(address.sun_path, name.c_str(), std::min(name.size(), sizeof address.sun_path - 1));
+        m_bConnected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~CQuietPeer() { ::close(m_fd); }
+    CQuietPeer(const CQuietPeer&) = delete;
+    CQuietPeer& operator=(const CQuietPeer&) = delete;
+
+    bool Connected() const { return m_bConnected; }
+    void Send(const std::string& bytes) { (void)::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // True once the guard has closed its end.
+    bool ClosedByGuard() const
+    {
+        char c = 0;
+        const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bConnected = false;
+};
+
+long OpenDescriptors()
+{
+    return static_cast<long>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A private runtime folder for the guard's lock and socket.
+class SingleInstancePeersTest : public ::testing::Test {
+protected:
+    SingleInstancePeersTest()
+    {
+        EnsureApplication();
+        fs::create_directories(m_tmp / "runtime");
+        ::chmod((m_tmp / "runtime").c_str(), 0700);
+        m_runtime = std::make_unique<CScopedEnv>("XDG_RUNTIME_DIR", (m_tmp / "runtime").string());
+    }
+
+    CTempDir m_tmp;
+    std::unique_ptr<CScopedEnv> m_runtime;
+};
+
+} // namespace
+
+TEST_F(SingleInstancePeersTest, ManySilentConnectionsHoldOnlyAFewDescriptors)
+{
+    CSingleInstance first("varnel", "/app/silent");
+    ASSERT_TRUE(first.Acquire());
+    // No connection runs out of time here: what bounds them is their number.
+    first.SetPeerTimeout(10min);
+    int nActivations = 0;
+    ASSERT_TRUE(first.Listen([&] { ++nActivations; }));
+
+    const long nBefore = OpenDescriptors();
+    constexpr int kPeers = 200;
+    std::vector<std::unique_ptr<CQuietPeer>> peers;
+    int nConnected = 0;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<CQuietPeer>(first.SocketPath()));
+        nConnected += peers.back()->Connected() ? 1 : 0;
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    // Each peer holds its own descriptor; the rest are the guard's.
+    const long nGuard = OpenDescriptors() - nBefore - kPeers;
+    std::cout << nConnected << " of " << kPeers << " silent peers connected; the guard holds " << nGuard
+              << " descriptors for them\n";
+    EXPECT_GT(nConnected, 20) << "the guard kept taking connections";
+    EXPECT_LE(nGuard, 16);
+
+    // A later start, with all of them still connected, is heard.
+    CSingleInstance second("varnel", "/app/silent");
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.ActivateRunning());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return nActivations == 1; }));
+}
+
+TEST_F(SingleInstancePeersTest, ConnectionWithoutAWholeLineIsEndedWhenItsTimeIsUp)
+{
+    CSingleInstance first("varnel", "/app/late");
+    ASSERT_TRUE(first.Acquire());
+    first.SetPeerTimeout(100ms);
+    int nActivations = 0;
+    ASSERT_TRUE(first.Listen([&] { ++nActivations; }));
+
+    const struct {
+        const char* name;
+        std::string sent;
+    } cases[] = {
+        {"nothing sent", ""},
+        {"part of the line", "acti"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuietPeer peer(first.SocketPath());
+        ASSERT_TRUE(peer.Connected());
+        if (!c.sent.empty())
+            peer.Send(c.sent);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return peer.ClosedByGuard(); }));
+    }
+    EXPECT_EQ(nActivations, 0);
+
+    CSingleInstance second("varnel", "/app/late");
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.ActivateRunning());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return nActivations == 1; }));
+}
+
+// The staged program started a second time, while silent connections hold
+// the first start's guard, brings the first forward and ends.
+TEST_F(SingleInstancePeersTest, SecondStartOfTheProgramIsHeardPastSilentConnections)
+{
+    CFreshAppFolder folder(true);
+    CSingleInstance first(CPalodinApp::GetAppName(), folder.Path().string());
+    ASSERT_TRUE(first.Acquire());
+    first.SetPeerTimeout(10min);
+    int nActivations = 0;
+    ASSERT_TRUE(first.Listen([&] { ++nActivations; }));
+    std::vector<std::unique_ptr<CQuietPeer>> peers;
+    for (int i = 0; i < 50; ++i) {
+        peers.push_back(std::make_unique<CQuietPeer>(first.SocketPath()));
+        QCoreApplication::processEvents();
+    }
+
+    CScopedEnv messages("VARNEL_MESSAGES", "stderr");
+    std::string output;
+    EXPECT_EQ(RunCommand({(folder.Bin() / "varnel").string()}, &output), 0) << output;
+    EXPECT_TRUE(ProcessEventsUntil([&] { return nActivations == 1; }));
+}
