@@ -56,8 +56,7 @@ bool ClickEntry(QAbstractItemView* view, const QString& text);
 // (8 to 21, the days a calendar's six weeks show once). False when the
 // calendar did not open or shows no such day.
 bool ChooseDate(QDateTimeEdit* edit, int nMonthsAhead, int nDay);
-// A cell of a report list clicked (scrolled into view first by the keyboard is
-// not needed: the rows the tests click are visible).
+// A cell of a report list clicked; false when it is not in sight.
 bool ClickCell(QTreeWidget* list, int row, int column = 0);
 // The tab of that text clicked.
 bool ClickTab(QTabBar* tabs, const QString& text);
