@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWindow>
 
 using contacts::CContactsScope;
 using contacts::CHostScope;
@@ -95,6 +96,14 @@ long CVarnelContactsCtrl::OpenContacts()
             m_pDialog->setParent(parentWidget(), Qt::Widget);
         m_pDialog->EnsureInitialised();
         m_pDialog->LoadContactsFile(contacts::ContactsFilePath());
+    }
+    if (m_pDialog->isWindow()) {
+        // Owned by the window that opens it: it stays over that window and
+        // takes input while that window runs modally. Only the window is
+        // owned, so the dialog keeps its own enabled state.
+        m_pDialog->winId();
+        if (QWindow* owner = window()->windowHandle())
+            m_pDialog->windowHandle()->setTransientParent(owner);
     }
     m_pDialog->show();
     m_pDialog->raise();

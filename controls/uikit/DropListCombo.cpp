@@ -63,6 +63,11 @@ bool CComboDropList::Create(CDropListCombo* pCombo)
         // Owned by the combo; holds the mouse while open.
         setParent(pCombo, Qt::Popup | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_NoMouseReplay);
+        // A window takes its owner's repaint state when it is made, and is
+        // left out when the owner's repaints come back: made while a tab
+        // widget holds repaints back (the combo is first shown with its
+        // page), the list would never paint. A window of its own paints.
+        setUpdatesEnabled(true);
     }
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);

@@ -16,10 +16,18 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         QWidget* editor = nullptr;
-        if (m_pList->m_bComboNext)
-            editor = new CInPlaceCombo(m_pList, index.row(), index.column(), m_pList->m_choices, parent);
-        else
+        if (m_pList->m_bComboNext) {
+            auto* combo = new CInPlaceCombo(m_pList, index.row(), index.column(), m_pList->m_choices,
+                                            m_pList->m_choiceData, parent);
+            auto* self = const_cast<CInPlaceDelegate*>(this);
+            connect(combo, &CInPlaceCombo::EditingDone, self, [self, combo] {
+                emit self->commitData(combo);
+                emit self->closeEditor(combo, QAbstractItemDelegate::NoHint);
+            });
+            editor = combo;
+        } else {
             editor = new CInPlaceEdit(m_pList, index.row(), index.column(), index.data().toString(), parent);
+        }
         m_pList->m_pEditor = editor;
         return editor;
     }
@@ -54,8 +62,14 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<CInPlaceCombo*>(editor)) {
-            if (!combo->IsEscaped() && combo->currentIndex() >= 0)
-                model->setData(index, combo->currentText());
+            // Only a choice the user made; closing the drop-down or Esc keeps the cell.
+            const int chosen = combo->GetChosen();
+            if (combo->IsEscaped() || chosen < 0)
+                return;
+            model->setData(index, combo->itemText(chosen));
+            const QVariant data = combo->itemData(chosen);
+            if (data.isValid())
+                model->setData(index, data, Qt::UserRole);
             return;
         }
         if (auto* edit = qobject_cast<CInPlaceEdit*>(editor))
@@ -113,14 +127,16 @@ void CInPlaceEdit::OnTextChanged(const QString& text)
 }
 
 CInPlaceCombo::CInPlaceCombo(CEditableListCtrl* pList, int nRow, int nColumn, const QStringList& choices,
-                             QWidget* parent)
+                             const QVariantList& data, QWidget* parent)
     : QComboBox(parent), m_pList(pList), m_nRow(nRow), m_nColumn(nColumn)
 {
     SetDlgCtrlID(this, 4661);
     setFont(pList->font());
     setEditable(false);
-    addItems(choices);
+    for (int i = 0; i < choices.size(); ++i)
+        addItem(choices[i], i < data.size() ? data[i] : QVariant());
     view()->installEventFilter(this);
+    connect(this, qOverload<int>(&QComboBox::activated), this, &CInPlaceCombo::OnActivated);
     // The drop-down opens as soon as the combo stands over the cell.
     QTimer::singleShot(0, this, [this] {
         if (isVisible())
@@ -131,13 +147,33 @@ CInPlaceCombo::CInPlaceCombo(CEditableListCtrl* pList, int nRow, int nColumn, co
 void CInPlaceCombo::hidePopup()
 {
     QComboBox::hidePopup();
-    m_pList->setFocus(Qt::OtherFocusReason);
+    // A choice, when there is one, arrives right after this; the editing ends
+    // then. Without one it ends once the close-up is over.
+    QTimer::singleShot(0, this, &CInPlaceCombo::Finish);
+}
+
+void CInPlaceCombo::OnActivated(int nIndex)
+{
+    if (m_bDone || m_bESC || nIndex < 0)
+        return;
+    m_nChosen = nIndex;
+    Finish();
+}
+
+void CInPlaceCombo::Finish()
+{
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    emit EditingDone();
 }
 
 bool CInPlaceCombo::eventFilter(QObject* watched, QEvent* event)
 {
-    // Esc in the open drop-down leaves the cell as it was.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    // Esc in the open drop-down leaves the cell as it was. The drop-down
+    // closes on the key's shortcut check, before the key itself arrives.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         m_bESC = true;
     return QComboBox::eventFilter(watched, event);
 }

@@ -2,11 +2,17 @@
 // CEditableListCtrl: a report list whose cells are edited where they stand. A
 // click on a cell opens an edit (CInPlaceEdit, id 4660) or, in a column that
 // the page's column-kind function marks, a combo of the page's choices
-// (CInPlaceCombo, id 4661) over the cell. Losing the focus (Enter, a click
-// elsewhere, choosing from the combo) stores the text; Esc leaves the cell as
-// it was. Delete in the list removes the marked row at once. The editors are
-// the list's item-delegate editors: the delegate stores on Enter and on the
-// loss of the focus, and reverts on Esc.
+// (CInPlaceCombo, id 4661) over the cell. The edit stores its text when it
+// loses the focus (Enter, a click elsewhere); Esc leaves the cell as it was.
+// The combo stores the entry the user chooses (a click on it, or Enter in the
+// open drop-down) and then ends the editing; closing its drop-down without a
+// choice, or Esc, leaves the cell as it was. Delete in the list removes the
+// marked row at once. The editors are the list's item-delegate editors.
+//
+// A choice may carry data: GetChoiceData() runs beside GetChoices() (entry i
+// has the data of item i, when there is one). A stored choice puts its text
+// into the cell's display text and its data into the cell's Qt::UserRole; a
+// choice without data leaves the cell's Qt::UserRole as it was.
 
 #include "ListCtrl.h"
 
@@ -39,23 +45,37 @@ private:
 class CInPlaceCombo : public QComboBox {
     Q_OBJECT
 public:
-    CInPlaceCombo(CEditableListCtrl* pList, int nRow, int nColumn, const QStringList& choices, QWidget* parent);
+    // Each choice with the data of the same index, when `data` has one.
+    CInPlaceCombo(CEditableListCtrl* pList, int nRow, int nColumn, const QStringList& choices,
+                  const QVariantList& data, QWidget* parent);
 
     int GetRow() const { return m_nRow; }
     int GetColumn() const { return m_nColumn; }
     bool IsEscaped() const { return m_bESC; }
-    // Closing the drop-down gives the focus back to the list, which ends the
-    // editing.
+    // The entry the user chose, -1 while none is chosen.
+    int GetChosen() const { return m_nChosen; }
+    // Qt closes the drop-down before it sets the chosen entry (activated comes
+    // after): the editing ends with the choice, or, when no choice follows
+    // the close-up, once the close-up is over.
     void hidePopup() override;
+
+signals:
+    // The editing is over: the list stores the choice, if any, and the combo goes.
+    void EditingDone();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnActivated(int nIndex);
+    void Finish();
+
     CEditableListCtrl* m_pList;
     int m_nRow;
     int m_nColumn;
     bool m_bESC = false;
+    int m_nChosen = -1;
+    bool m_bDone = false;
 };
 
 class CEditableListCtrl : public CListCtrl {
@@ -67,9 +87,9 @@ public:
     explicit CEditableListCtrl(QWidget* parent = nullptr);
 
     void SetColumnKind(CColumnKindFunction function) { m_pColumnKind = function; }
-    // The texts the combo offers; the page fills them.
+    // The texts the combo offers and, beside them, their data (may be empty or
+    // shorter); the page fills both.
     QStringList& GetChoices() { return m_choices; }
-    // The data of each choice, parallel to GetChoices().
     QVariantList& GetChoiceData() { return m_choiceData; }
 
     int InsertItem(int nItem, const QString& text) override;

@@ -1,4 +1,5 @@
 #include "DropListCombo.h"
+#include "DropListHands.h"
 #include "UikitModule.h"
 #include "UikitTestSupport.h"
 
@@ -7,6 +8,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -444,6 +447,78 @@ TEST(DropListCombo, ClickOnTheComboOpensAndClosesTheList)
     w.combo->showPopup();
     w.other->setFocus();
     EXPECT_FALSE(w.List().IsDropped());
+}
+
+// The road combo by hand: a click opens the list, a click on a row takes it
+// (a row out of sight is typed up to), the keys move the selection and Enter
+// closes, and a click outside closes the list on the selection it has.
+TEST(DropListCombo, ChosenByHandInThePopUpList)
+{
+    CComboWindow w(QPoint(100, 100));
+    w.combo->SetCurSel(2);
+    hands::Click(w.other);
+    ASSERT_TRUE(hands::ChooseRow(w.combo, QStringLiteral("HAVELOCK ROAD")));
+    EXPECT_EQ(w.combo->GetCurSel(), 12);
+    EXPECT_EQ(w.combo->currentText(), QStringLiteral("HAVELOCK ROAD"));
+    EXPECT_FALSE(w.List().IsDropped());
+    EXPECT_EQ(hands::KeyboardWidget(), w.combo);
+
+    hands::Click(w.combo);
+    ASSERT_TRUE(w.List().IsDropped());
+    hands::Key(Qt::Key_Down);
+    hands::Key(Qt::Key_Down);
+    hands::Key(Qt::Key_Return);
+    EXPECT_FALSE(w.List().IsDropped());
+    EXPECT_EQ(w.combo->GetCurSel(), 14);
+
+    hands::Click(w.combo);
+    ASSERT_TRUE(w.List().IsDropped());
+    hands::Click(w.other);
+    EXPECT_FALSE(w.List().IsDropped());
+    EXPECT_EQ(w.combo->GetCurSel(), 14);
+}
+
+TEST(DropListCombo, ChosenByHandInTheListOfThePage)
+{
+    CComboWindow w(QPoint(100, 100), true, 5);
+    hands::Click(w.other);
+    ASSERT_TRUE(hands::ChooseRow(w.combo, QStringLiteral("BEACH ROAD")));
+    EXPECT_EQ(w.combo->GetCurSel(), 4);
+    EXPECT_EQ(hands::KeyboardWidget(), w.combo);
+    // Out of sight: typed up to, then clicked.
+    ASSERT_TRUE(hands::ChooseRow(w.combo, QStringLiteral("NEWTON ROAD")));
+    EXPECT_EQ(w.combo->GetCurSel(), 17);
+    EXPECT_TRUE(w.List().isVisible());
+}
+
+// A combo first shown when the user opens its tab: the tab widget holds its
+// repaints back while it changes pages, just when the combo makes its list a
+// window of its own; the list opened then is painted on the screen all the same.
+TEST(DropListCombo, ListOfAComboOnAnotherTabIsPaintedOnTheScreen)
+{
+    EnsureApplication();
+    CQueryArray roads = MakeRoadRows(RoadNames);
+    CVariantRowSet source(&roads);
+    QTabWidget window;
+    window.setGeometry(100, 100, 320, 120);
+    window.addTab(new QWidget, QStringLiteral("General"));
+    auto* page = new QWidget;
+    window.addTab(page, QStringLiteral("Address"));
+    auto* combo = new CDropListCombo(page);
+    combo->setGeometry(10, 10, 200, 24);
+    combo->SetListSource(&source);
+    ASSERT_TRUE(ShowActive(window));
+    ASSERT_TRUE(hands::ClickTab(window.findChild<QTabBar*>(), QStringLiteral("Address")));
+    hands::Click(combo);
+    CComboDropList& list = combo->GetDropList();
+    ASSERT_TRUE(list.IsDropped());
+    hands::WaitFor([] { return false; }, 200);
+    // What the screen shows of the list: its white rows and black frame.
+    const QImage shown = list.screen()->grabWindow(list.winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QRect row = list.RowRect(3);
+    EXPECT_EQ(shown.pixelColor(row.x() + row.width() - 4, row.center().y()), QColor(255, 255, 255));
+    EXPECT_EQ(shown.pixelColor(0, list.height() / 2), QColor(0, 0, 0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "SortListCtrl.h"
 #include "UikitModule.h"
 #include "UikitTestSupport.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -498,10 +500,12 @@ TEST(EditableList, ComboColumnChoosesFromThePagesChoices)
     EXPECT_EQ(combo->currentText(), QStringLiteral("ARCHITECT"));
     // The drop-down opens by itself.
     EXPECT_TRUE(ProcessEventsUntil([&] { return combo->view()->isVisible(); }, 2000));
+    // A selection the program moves is no choice of the user's: closing the
+    // drop-down then keeps the cell (the choices by hand are below).
     combo->setCurrentIndex(2);
     combo->hidePopup();
     Settle();
-    EXPECT_EQ(r.list->GetItemText(0, 0), QStringLiteral("REGISTERED SURVEYOR"));
+    EXPECT_EQ(r.list->GetItemText(0, 0), QStringLiteral("ARCHITECT"));
     EXPECT_EQ(r.list->GetEditor(), nullptr);
 
     // Closed without a choice over an empty cell: the cell stays empty.
@@ -520,6 +524,130 @@ TEST(EditableList, ComboColumnChoosesFromThePagesChoices)
     Settle();
     EXPECT_EQ(r.list->GetItemText(2, 0), QStringLiteral("REGISTERED SURVEYOR"));
 }
+
+// The role combo driven by hand: a click on the cell opens the drop-down, and
+// the choice is made with the mouse or the keys, or not made. Every cell holds
+// an older code under Qt::UserRole; a choice brings its entry's code when the
+// page gave the choices codes, and leaves the old one when it gave none.
+enum class EHand { ClickEntry, DownDownEnter, ClickOutside, Escape };
+
+struct HandCase {
+    const char* name;
+    EHand hand;
+    int row;
+    bool withCodes;
+    const char* text;  // the cell's text afterwards
+    const char* code;  // its Qt::UserRole afterwards
+};
+
+class EditableListByHand : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(EditableListByHand, RoleComboStoresOnlyAChoiceMade)
+{
+    const HandCase& c = GetParam();
+    CRolesPage r;
+    if (c.withCodes)
+        r.list->GetChoiceData() << QStringLiteral("ARCH") << QStringLiteral("PE") << QStringLiteral("RS");
+    for (int row = 0; row < r.list->GetItemCount(); ++row)
+        r.list->topLevelItem(row)->setData(0, Qt::UserRole, QStringLiteral("OLD"));
+
+    ASSERT_TRUE(hands::ClickCell(r.list, c.row, 0));
+    auto* combo = qobject_cast<QComboBox*>(r.list->GetEditor());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(hands::WaitFor([&] { return combo->view()->isVisible(); }, 3000));
+    switch (c.hand) {
+    case EHand::ClickEntry:
+        ASSERT_TRUE(hands::ClickEntry(combo->view(), QStringLiteral("PROFESSIONAL ENGINEER")));
+        break;
+    case EHand::DownDownEnter:
+        hands::Key(Qt::Key_Down);
+        hands::Key(Qt::Key_Down);
+        hands::Key(Qt::Key_Return);
+        break;
+    case EHand::ClickOutside:
+        hands::Key(Qt::Key_Down);
+        hands::Click(r.other);
+        break;
+    case EHand::Escape:
+        hands::Key(Qt::Key_Down);
+        hands::Key(Qt::Key_Escape);
+        break;
+    }
+    EXPECT_TRUE(hands::WaitFor([&] { return r.list->GetEditor() == nullptr; }, 3000));
+    EXPECT_EQ(r.list->GetItemText(c.row, 0).toStdString(), c.text);
+    EXPECT_EQ(r.list->topLevelItem(c.row)->data(0, Qt::UserRole).toString().toStdString(), c.code);
+    // The other rows are as they were.
+    EXPECT_EQ(r.list->GetItemText((c.row + 1) % 3, 0).isEmpty(), (c.row + 1) % 3 == 1);
+    if (c.hand != EHand::ClickOutside) {
+        // The keys go to the list again.
+        EXPECT_EQ(hands::KeyboardWidget(), r.list);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditableListByHand,
+    ::testing::Values(
+        HandCase{"ClickOnAnEntryStoresIt", EHand::ClickEntry, 1, true, "PROFESSIONAL ENGINEER", "PE"},
+        HandCase{"ClickOnAnEntryWithoutCodesKeepsTheCode", EHand::ClickEntry, 0, false, "PROFESSIONAL ENGINEER",
+                 "OLD"},
+        HandCase{"DownDownEnterStoresTheEntry", EHand::DownDownEnter, 0, true, "REGISTERED SURVEYOR", "RS"},
+        HandCase{"ClosedByAClickOutsideKeepsTheCell", EHand::ClickOutside, 2, true, "REGISTERED SURVEYOR", "OLD"},
+        HandCase{"ClosedByAClickOutsideKeepsAnEmptyCell", EHand::ClickOutside, 1, true, "", "OLD"},
+        HandCase{"EscapeKeepsTheCell", EHand::Escape, 0, true, "ARCHITECT", "OLD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The in-place edit by hand: a click on the cell opens it with the caret at
+// the start; Enter, a click on another field or on another cell of the list
+// stores what was typed, Esc leaves the cell.
+enum class EEditEnd { Enter, ClickOnAnotherField, ClickOnAnotherCell, Escape };
+
+struct EditHandCase {
+    const char* name;
+    EEditEnd end;
+    const char* expected;
+};
+
+class EditableListEditByHand : public ::testing::TestWithParam<EditHandCase> {};
+
+TEST_P(EditableListEditByHand, TypedTextIsStoredUnlessEscaped)
+{
+    const EditHandCase& c = GetParam();
+    CRolesPage r;
+    ASSERT_TRUE(hands::ClickCell(r.list, 1, 1));
+    auto* edit = qobject_cast<QLineEdit*>(r.list->GetEditor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(hands::KeyboardWidget(), edit);
+    hands::Type(QStringLiteral("23"));
+    switch (c.end) {
+    case EEditEnd::Enter:
+        hands::Key(Qt::Key_Return);
+        break;
+    case EEditEnd::ClickOnAnotherField:
+        hands::Click(r.other);
+        EXPECT_EQ(hands::KeyboardWidget(), r.other);
+        break;
+    case EEditEnd::ClickOnAnotherCell:
+        ASSERT_TRUE(hands::ClickCell(r.list, 2, 1));
+        EXPECT_NE(r.list->GetEditor(), nullptr) << "the other cell's edit opens";
+        hands::Key(Qt::Key_Escape);
+        break;
+    case EEditEnd::Escape:
+        hands::Key(Qt::Key_Escape);
+        break;
+    }
+    EXPECT_TRUE(hands::WaitFor([&] { return r.list->GetEditor() == nullptr; }, 3000));
+    EXPECT_EQ(r.list->GetItemText(1, 1).toStdString(), c.expected);
+    EXPECT_EQ(r.list->GetItemText(2, 1), QStringLiteral("P2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditableListEditByHand,
+                         ::testing::Values(EditHandCase{"EnterStores", EEditEnd::Enter, "23P1"},
+                                           EditHandCase{"ClickOnAnotherFieldStores", EEditEnd::ClickOnAnotherField,
+                                                        "23P1"},
+                                           EditHandCase{"ClickOnAnotherCellStores", EEditEnd::ClickOnAnotherCell,
+                                                        "23P1"},
+                                           EditHandCase{"EscapeKeepsTheCell", EEditEnd::Escape, "P1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditableList, DeleteRemovesTheMarkedRowAndBlankAreaOpensNothing)
 {

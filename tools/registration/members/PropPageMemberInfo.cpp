@@ -548,6 +548,8 @@ void CPropPageMemberInfo::OnContactSelected()
     if (doc == nullptr)
         return;
     m_pContacts->CollapseContacts();
+    // The page takes the keyboard, from the address book's window too.
+    activateWindow();
     setFocus(Qt::OtherFocusReason);
     if (!IsViewOnlyMode()) {
         if (!ResetDetails(true, true)) {
