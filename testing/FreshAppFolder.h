@@ -11,9 +11,12 @@
 
 class CFreshAppFolder {
 public:
-    // With `withBinaries`, the staged programs and libraries ($VARNEL_STAGE_BIN) are
-    // linked into BIN. `serverAddress` becomes UD_SERVER_INFO_WITHPROTOCOL when given.
-    explicit CFreshAppFolder(bool withBinaries = false, const std::string& serverAddress = std::string());
+    // BIN holds the staged programs and libraries ($VARNEL_STAGE_BIN, linked) as the
+    // product's does, so code that opens a library of BIN finds it whatever the test
+    // program links. Without `withBinaries` BIN holds only the ini files: for a test
+    // of a broken installation. `serverAddress` becomes UD_SERVER_INFO_WITHPROTOCOL
+    // when given.
+    explicit CFreshAppFolder(bool withBinaries = true, const std::string& serverAddress = std::string());
     ~CFreshAppFolder();
     CFreshAppFolder(const CFreshAppFolder&) = delete;
     CFreshAppFolder& operator=(const CFreshAppFolder&) = delete;
