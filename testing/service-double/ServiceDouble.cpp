@@ -295,6 +295,21 @@ std::string DefaultSyncFile(const std::string& kind)
     return Zuroot(Element("synchronization_date", NowText()) + groups);
 }
 
+// A stored file may leave its synchronisation date empty: it is then dated
+// at the reply, as a file the double makes itself is, so a client that keeps
+// the date as its last synchronisation is not due again at once.
+std::string StampSyncDate(std::string text)
+{
+    for (const char* empty : {"<synchronization_date/>", "<synchronization_date></synchronization_date>"}) {
+        const std::size_t at = text.find(empty);
+        if (at != std::string::npos) {
+            text.replace(at, std::char_traits<char>::length(empty), Element("synchronization_date", NowText()));
+            break;
+        }
+    }
+    return text;
+}
+
 // The outcomes after which a submission's workflow counts as started.
 bool IsStarted(const std::string& status)
 {
@@ -1148,7 +1163,7 @@ CServiceDouble::CReply CServiceDouble::Download(const std::string& servlet, cons
         }
         if (!fs::exists(chosen))
             return CReply::File(DefaultSyncFile(kind));
-        return CReply::File(ReadText(chosen));
+        return CReply::File(StampSyncDate(ReadText(chosen)));
     }
 
     if (servlet == kFormServlet || servlet == kCodeFileServlet) {
