@@ -295,18 +295,17 @@ std::string DefaultSyncFile(const std::string& kind)
     return Zuroot(Element("synchronization_date", NowText()) + groups);
 }
 
-// A stored file may leave its synchronisation date empty: it is then dated
-// at the reply, as a file the double makes itself is, so a client that keeps
-// the date as its last synchronisation is not due again at once.
+// A stored file whose synchronisation date is written "<synchronization_date/>"
+// is dated at the reply, as a file the double makes itself is, so a client that
+// keeps the date as its last synchronisation is not due again at once. Any
+// other form is sent as it stands (an empty date included, for tests of a
+// reply without one).
 std::string StampSyncDate(std::string text)
 {
-    for (const char* empty : {"<synchronization_date/>", "<synchronization_date></synchronization_date>"}) {
-        const std::size_t at = text.find(empty);
-        if (at != std::string::npos) {
-            text.replace(at, std::char_traits<char>::length(empty), Element("synchronization_date", NowText()));
-            break;
-        }
-    }
+    static const std::string kToStamp = "<synchronization_date/>";
+    const std::size_t at = text.find(kToStamp);
+    if (at != std::string::npos)
+        text.replace(at, kToStamp.size(), Element("synchronization_date", NowText()));
     return text;
 }
 

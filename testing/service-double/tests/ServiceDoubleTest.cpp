@@ -344,31 +344,32 @@ TEST_F(ServiceDoubleTest, DownloadsServeTheStateFolder)
     EXPECT_TRUE(seen);
 }
 
-// A stored synchronisation file whose date is left empty is dated at the
-// reply, as a file the double makes is; a stored date is sent as it stands.
+// A stored synchronisation file whose date is written <synchronization_date/>
+// is dated at the reply, as a file the double makes is; a date, or an empty
+// one written out (a reply without a date), is sent as it stands.
 TEST_F(ServiceDoubleTest, AStoredSyncFileWithoutADateIsDatedAtTheReply)
 {
     Login();
     m_service->PutSyncFile("CODETABLES", "", "<zuroot><synchronization_date/><code_table_group/></zuroot>");
-    m_service->PutSyncFile("CHECKLIST", "",
-                           "<zuroot><synchronization_date></synchronization_date><checklist_group/></zuroot>");
-    m_service->PutSyncFile("ZUFOLDER", "",
-                           "<zuroot><synchronization_date>01/03/2026 09:00:00</synchronization_date>"
-                           "<folder_group/></zuroot>");
-    for (const char* servlet : {"QoCodeSyncServlet", "QoChecklistSyncServlet"}) {
-        SCOPED_TRACE(servlet);
-        const std::time_t before = std::time(nullptr);
-        auto res = Get(Url(servlet));
-        const std::time_t after = std::time(nullptr);
-        ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, 200);
-        const std::time_t dated = ServiceTime(Text(res->body, "synchronization_date"));
-        EXPECT_GE(dated, before) << res->body;
-        EXPECT_LE(dated, after) << res->body;
-    }
-    auto res = Get(Url("QoFolderSyncServlet"));
+    const std::time_t before = std::time(nullptr);
+    auto res = Get(Url("QoCodeSyncServlet"));
+    const std::time_t after = std::time(nullptr);
     ASSERT_TRUE(res);
-    EXPECT_EQ(Text(res->body, "synchronization_date"), "01/03/2026 09:00:00");
+    EXPECT_EQ(res->status, 200);
+    const std::time_t dated = ServiceTime(Text(res->body, "synchronization_date"));
+    EXPECT_GE(dated, before) << res->body;
+    EXPECT_LE(dated, after) << res->body;
+
+    const std::string asTheyStand[] = {
+        "<zuroot><synchronization_date>01/03/2026 09:00:00</synchronization_date><checklist_group/></zuroot>",
+        "<zuroot><synchronization_date></synchronization_date><checklist_group/></zuroot>",
+    };
+    for (const std::string& file : asTheyStand) {
+        m_service->PutSyncFile("CHECKLIST", "", file);
+        res = Get(Url("QoChecklistSyncServlet"));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, file);
+    }
 }
 
 namespace {
