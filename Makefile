@@ -3,7 +3,9 @@
 #   make test  sets up, builds and runs every test (sanitizers on, as CI does)
 #   make run-brevant  builds and starts the registration program on ./appdata
 #                     (VERB=... PROFILE=... choose the verb and the profile file)
-.PHONY: deps run run-brevant test build bench clean
+#   make test-release builds the tests and benchmarks optimised, without
+#                     sanitizers, runs every test and every benchmark once
+.PHONY: deps run run-brevant test test-release build bench clean
 
 deps:
 	scripts/setup-deps
@@ -27,6 +29,14 @@ test: deps
 	cmake --preset ci
 	cmake --build --preset ci
 	ctest --preset ci
+
+# The same tests in an optimised build without sanitizers (preset release-test),
+# then each benchmark once, briefly: faults that only optimisation shows.
+test-release: deps
+	cmake --preset release-test
+	cmake --build --preset release-test
+	ctest --preset release-test
+	scripts/run-benchmarks build/release-test
 
 bench: deps
 	cmake --preset release -DVARNEL_BUILD_BENCH=ON

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh application folder in the temporary directory with the document
-// opened on it, for the benchmarks that need the whole document.
+// opened on it, for the benchmarks that need the whole document. Its BIN holds
+// the staged programs and libraries as the product's does: the commands open
+// their libraries there.
 
 #include "AppConfig.h"
 #include "AppFolder.h"
@@ -13,6 +15,22 @@
 #include <stdexcept>
 #include <string>
 
+// Makes a fresh application folder whose BIN holds the staged programs and
+// libraries, with the registry file that names it, and points the registry
+// stand-in at that file (never the user's own).
+inline void MakeBenchAppFolder(const std::filesystem::path& app, const std::filesystem::path& registry,
+                               const std::string& serverAddress = std::string())
+{
+    setenv("VARNEL_REGISTRY", registry.c_str(), 1);
+    CAppFolderOptions options;
+    options.binSource = VARNEL_BENCH_STAGE_BIN;
+    options.registryFile = registry;
+    options.serverAddress = serverAddress;
+    std::string error;
+    if (!CreateAppFolder(app, options, &error))
+        throw std::runtime_error(error);
+}
+
 class CBenchAppFolder {
 public:
     CBenchAppFolder()
@@ -20,13 +38,7 @@ public:
         m_strRoot = (std::filesystem::temp_directory_path() / "varnel-bench-XXXXXX").string();
         if (mkdtemp(m_strRoot.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
-        const std::filesystem::path registry = std::filesystem::path(m_strRoot) / "registry.ini";
-        setenv("VARNEL_REGISTRY", registry.c_str(), 1);
-        CAppFolderOptions options;
-        options.registryFile = registry;
-        std::string error;
-        if (!CreateAppFolder(App(), options, &error))
-            throw std::runtime_error(error);
+        MakeBenchAppFolder(App(), std::filesystem::path(m_strRoot) / "registry.ini");
         m_config.m_strAppPath = App().string();
         m_pDoc = std::make_unique<CPalodinDoc>(m_config);
         SetWorkDocument(m_pDoc.get());

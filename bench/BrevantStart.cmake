@@ -4,7 +4,6 @@
 if(TARGET brevant AND TARGET varnel_appfolder)
   add_executable(BrevantStartBench ${CMAKE_CURRENT_LIST_DIR}/BrevantStartBench.cpp)
   target_link_libraries(BrevantStartBench PRIVATE varnel_appfolder varnel_db benchmark::benchmark)
-  target_compile_definitions(BrevantStartBench PRIVATE VARNEL_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}")
   add_dependencies(BrevantStartBench brevant LVSDK)
   varnel_warnings(BrevantStartBench)
 endif()

@@ -71,15 +71,19 @@ void ChecklistDialogStart(benchmark::State& state)
     for (auto _ : state) {
         CAssignChecklistItemDlg dlg;
         dlg.m_pFolder = pPlans;
-        if (!dlg.OnInitDialog())
+        if (!dlg.OnInitDialog()) {
             state.SkipWithError("the dialog did not start");
+            break;
+        }
         state.PauseTiming();
         // Every file went to an item or stays free.
         std::size_t nPlaced = dlg.Model().GetFreeFiles().size();
         for (int nRow = 0; nRow < dlg.Model().GetRowCount(); ++nRow)
             nPlaced += dlg.Model().GetItem(nRow).m_files.size();
-        if (nPlaced != static_cast<std::size_t>(nFiles))
+        if (nPlaced != static_cast<std::size_t>(nFiles)) {
             state.SkipWithError("files were lost");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * nFiles);

@@ -7,6 +7,7 @@
 
 #include "AppConfig.h"
 #include "AppFolder.h"
+#include "BenchAppFolder.h"
 #include "PalodinDoc.h"
 #include "sync/SyncKind.h"
 #include "sync/SyncLog.h"
@@ -127,12 +128,7 @@ void CodeTableSync(benchmark::State& state)
     {
         CFileServer server(CodeTablesFile());
         const fs::path app = folder / "app";
-        CAppFolderOptions options;
-        options.registryFile = folder / "registry.ini";
-        options.serverAddress = server.Address();
-        std::string error;
-        if (!CreateAppFolder(app, options, &error))
-            throw std::runtime_error(error);
+        MakeBenchAppFolder(app, folder / "registry.ini", server.Address());
         CAppConfig config;
         config.m_strAppPath = app.string();
         CPalodinDoc doc(config);
@@ -145,8 +141,10 @@ void CodeTableSync(benchmark::State& state)
             log.Create(app / "DASTREL" / "Temp" / SYNC_LOG_FILE);
             const bool bDone = doc.SyncCodeTables(log, false);
             state.PauseTiming();
-            if (!bDone || doc.m_database.QueryInt("SELECT count(*) FROM UD_ROAD") != kRows)
+            if (!bDone || doc.m_database.QueryInt("SELECT count(*) FROM UD_ROAD") != kRows) {
                 state.SkipWithError("the run did not write the rows planned");
+                break;
+            }
             state.ResumeTiming();
         }
         SetWorkDocument(nullptr);
@@ -172,11 +170,15 @@ void SqliteImport(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path db = folder / ("import" + std::to_string(n++) + ".db");
-        if (RunProgram({"sqlite3", db.string(), "PRAGMA journal_mode=WAL;" + schema}) != 0)
+        if (RunProgram({"sqlite3", db.string(), "PRAGMA journal_mode=WAL;" + schema}) != 0) {
             state.SkipWithError("no empty table");
+            break;
+        }
         state.ResumeTiming();
-        if (RunProgram({"sqlite3", db.string(), "-cmd", ".mode csv", ".import " + csv.string() + " UD_ROAD"}) != 0)
+        if (RunProgram({"sqlite3", db.string(), "-cmd", ".mode csv", ".import " + csv.string() + " UD_ROAD"}) != 0) {
             state.SkipWithError("the import failed");
+            break;
+        }
     }
     fs::remove_all(folder);
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -5,6 +5,5 @@ if(TARGET VarnelContacts AND TARGET varnel_appfolder)
   add_executable(ContactsBench ${CMAKE_CURRENT_LIST_DIR}/ContactsBench.cpp)
   target_link_libraries(ContactsBench PRIVATE VarnelContacts varnel_appfolder varnel_db benchmark::benchmark
     Qt6::Widgets)
-  target_compile_definitions(ContactsBench PRIVATE VARNEL_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}")
   varnel_warnings(ContactsBench)
 endif()

@@ -132,8 +132,10 @@ void OpenAndSort(benchmark::State& state)
         }
         emit list->header()->sectionClicked(0);
         state.PauseTiming();
-        if (list->topLevelItem(0)->text(0) != QStringLiteral("MEMBER 0000000"))
+        if (list->topLevelItem(0)->text(0) != QStringLiteral("MEMBER 0000000")) {
             state.SkipWithError("the book was not sorted");
+            break;
+        }
         control.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();

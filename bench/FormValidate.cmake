@@ -3,6 +3,5 @@
 add_executable(FormValidateBench ${CMAKE_CURRENT_LIST_DIR}/FormValidateBench.cpp)
 target_link_libraries(FormValidateBench PRIVATE Formaris varnel_appfolder varnel_db varnel_base Qt6::Widgets
   benchmark::benchmark)
-target_compile_definitions(FormValidateBench PRIVATE FORM_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}")
 add_dependencies(FormValidateBench ifs44 XLVSdk LVSDK)
 varnel_warnings(FormValidateBench)

@@ -50,7 +50,7 @@ const fs::path& AppFolder()
         const fs::path root(folder);
         setenv("VARNEL_REGISTRY", (root / "VERSION_2.ini").c_str(), 1);
         CAppFolderOptions options;
-        options.binSource = FORM_BENCH_STAGE_BIN;
+        options.binSource = VARNEL_BENCH_STAGE_BIN;
         options.registryFile = root / "VERSION_2.ini";
         std::string error;
         if (!CreateAppFolder(root / "app", options, &error))

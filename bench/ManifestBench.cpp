@@ -109,8 +109,10 @@ void WriteManifest(benchmark::State& state)
     const int nThousands = static_cast<int>(state.range(0)) / 1000;
     CManifestBench& bench = Bench();
     for (auto _ : state)
-        if (!bench.Write(nThousands))
+        if (!bench.Write(nThousands)) {
             state.SkipWithError("the manifest was not written");
+            break;
+        }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

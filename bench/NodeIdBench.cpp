@@ -22,6 +22,7 @@ void AllocateNodeIds(benchmark::State& state)
     const std::string schema = AppFolderSchemaSql();
     for (auto _ : state) {
         state.PauseTiming();
+        const char* error = nullptr;
         std::string folder = (fs::temp_directory_path() / "varnel-bench-XXXXXX").string();
         if (mkdtemp(folder.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
@@ -31,10 +32,11 @@ void AllocateNodeIds(benchmark::State& state)
             db.ExecuteScript(schema);
             state.ResumeTiming();
 
+            bool bFailed = false;
             for (int i = 0; i < count; ++i) {
                 const int id = FindFreeWorkareaNodeId(&db);
                 if (id == 0) {
-                    state.SkipWithError("no free node id");
+                    bFailed = true;
                     break;
                 }
                 CWorkareaDaoRecordset rs(&db);
@@ -49,10 +51,17 @@ void AllocateNodeIds(benchmark::State& state)
             }
 
             state.PauseTiming();
-            if (db.QueryInt("SELECT max(NODE_ID) FROM ZU_WORKAREA") != count)
-                state.SkipWithError("ids were not handed out in order");
+            if (bFailed)
+                error = "no free node id";
+            else if (db.QueryInt("SELECT max(NODE_ID) FROM ZU_WORKAREA") != count)
+                error = "ids were not handed out in order";
         }
         fs::remove_all(folder);
+        if (error != nullptr) {
+            // The timer stays paused: a skipped run may not resume it.
+            state.SkipWithError(error);
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);

@@ -99,18 +99,25 @@ void WriteTableZip(const fs::path& zipPath, const fs::path& scratch, int nFiles)
     zip_close(za);
 }
 
-void ImportInto(benchmark::State& state, const fs::path& zip)
+// One import into a fresh folder; false when it failed (the benchmark is then
+// skipped and its timer left paused).
+bool ImportInto(benchmark::State& state, const fs::path& zip)
 {
     state.PauseTiming();
+    bool bImported = false;
     {
         CBenchAppFolder target;
         CProjectImport import;
         state.ResumeTiming();
-        if (!import.Open(zip.string()) || !import.ImportProject())
-            state.SkipWithError("the import failed");
+        bImported = import.Open(zip.string()) && import.ImportProject();
         state.PauseTiming();
     }
+    if (!bImported) {
+        state.SkipWithError("the import failed");
+        return false;
+    }
     state.ResumeTiming();
+    return true;
 }
 
 void BM_ExportProject(benchmark::State& state)
@@ -123,8 +130,10 @@ void BM_ExportProject(benchmark::State& state)
     exporter.m_nAreaFlags = PROJECT_AREA_WORK;
     exporter.m_strExportFile = (app.Root() / "P1.ZIP").string();
     for (auto _ : state)
-        if (!exporter.ExportProject())
+        if (!exporter.ExportProject()) {
             state.SkipWithError("the export failed");
+            break;
+        }
 }
 
 void BM_ImportProjectNodeLayout(benchmark::State& state)
@@ -142,7 +151,8 @@ void BM_ImportProjectNodeLayout(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        ImportInto(state, zip);
+        if (!ImportInto(state, zip))
+            break;
     fs::remove(zip);
 }
 
@@ -153,7 +163,8 @@ void BM_ImportProjectTableLayout(benchmark::State& state)
     const fs::path zip = scratch.string() + ".zip";
     WriteTableZip(zip, scratch, nFiles);
     for (auto _ : state)
-        ImportInto(state, zip);
+        if (!ImportInto(state, zip))
+            break;
     fs::remove_all(scratch);
     fs::remove(zip);
 }

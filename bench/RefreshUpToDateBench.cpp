@@ -101,8 +101,10 @@ void RefreshUpToDateFlags(benchmark::State& state)
                 state.ResumeTiming();
                 pRoot->RefreshUpToDateFlags();
                 state.PauseTiming();
-                if (db.QueryInt("SELECT count(*) FROM ZU_WORKFILE WHERE UPTODATE=0") != nOutdated || nOutdated == 0)
+                if (db.QueryInt("SELECT count(*) FROM ZU_WORKFILE WHERE UPTODATE=0") != nOutdated || nOutdated == 0) {
                     state.SkipWithError("the flags were not refreshed as planned");
+                    break;
+                }
                 state.ResumeTiming();
             }
             SetWorkDocument(nullptr);

@@ -3,7 +3,6 @@
 if(TARGET varnel AND TARGET varnel_appfolder)
   add_executable(StartupBench ${CMAKE_CURRENT_LIST_DIR}/StartupBench.cpp)
   target_link_libraries(StartupBench PRIVATE varnel_appfolder benchmark::benchmark)
-  target_compile_definitions(StartupBench PRIVATE VARNEL_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}")
   add_dependencies(StartupBench varnel)
   varnel_warnings(StartupBench)
 endif()

@@ -152,8 +152,10 @@ void FreezeSubmission(benchmark::State& state)
         state.ResumeTiming();
         const bool bFrozen = bench.Freeze();
         state.PauseTiming();
-        if (!bFrozen || bench.FrozenFiles() != kFolders * kFilesPerFolder)
+        if (!bFrozen || bench.FrozenFiles() != kFolders * kFilesPerFolder) {
             state.SkipWithError("the freeze did not freeze every file");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
@@ -172,8 +174,10 @@ void CopyWithCpA(benchmark::State& state)
         fs::remove_all(bench.Scratch(), ec);
         ::sync();
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        if (std::system(command.c_str()) != 0) {
             state.SkipWithError("cp -a failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
     state.SetBytesProcessed(state.iterations() * kFolders * kFilesPerFolder * static_cast<long long>(kFileSize));

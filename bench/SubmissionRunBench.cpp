@@ -9,6 +9,7 @@
 
 #include "AppConfig.h"
 #include "AppFolder.h"
+#include "BenchAppFolder.h"
 #include "ClientConnect.h"
 #include "Database.h"
 #include "PalodinDoc.h"
@@ -21,11 +22,12 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +70,9 @@ void WriteNoise(const fs::path& path, std::size_t nBytes, unsigned seed)
         throw std::runtime_error("cannot write " + path.string());
 }
 
-// The double's program on a free loopback port, in a process of its own.
+// The double's program on a free loopback port, in a process of its own. It
+// ends with this process however that ends (an abort or a kill included), so
+// it never outlives the benchmark holding the caller's output open.
 class CDoubleProcess {
 public:
     explicit CDoubleProcess(const fs::path& stateDir)
@@ -76,19 +80,26 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string program = VARNEL_SERVICE_DOUBLE_PROGRAM;
         const std::string state = stateDir.string();
         std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--port"),
                                 const_cast<char*>("0"), const_cast<char*>("--state"),
                                 const_cast<char*>(state.c_str()), nullptr};
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);  // the benchmark ended before the request took hold
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
         ::close(fds[1]);
-        if (rc != 0) {
+        if (m_pid < 0) {
             ::close(fds[0]);
             throw std::runtime_error("the service double did not start");
         }
@@ -97,21 +108,29 @@ public:
         while (::read(fds[0], &c, 1) == 1 && c != '\n')
             line += c;
         ::close(fds[0]);
-        if (line.rfind("PORT ", 0) != 0)
+        if (line.rfind("PORT ", 0) != 0) {
+            Stop();
             throw std::runtime_error("the service double gave no port");
+        }
         m_strUrl = "http://127.0.0.1:" + line.substr(5);
     }
-    ~CDoubleProcess()
-    {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
+    ~CDoubleProcess() { Stop(); }
     CDoubleProcess(const CDoubleProcess&) = delete;
     CDoubleProcess& operator=(const CDoubleProcess&) = delete;
     const std::string& Url() const { return m_strUrl; }
 
 private:
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = 0;
+    }
+
     pid_t m_pid = 0;
     std::string m_strUrl;
 };
@@ -123,12 +142,7 @@ public:
     CRunBench(const fs::path& root, const std::string& strServer, std::size_t nBytes, int nRound)
     {
         const fs::path app = root / ("app" + std::to_string(nRound));
-        CAppFolderOptions options;
-        options.registryFile = root / "registry.ini";
-        options.serverAddress = strServer;
-        std::string error;
-        if (!CreateAppFolder(app, options, &error))
-            throw std::runtime_error(error);
+        MakeBenchAppFolder(app, root / "registry.ini", strServer);
         {
             CDatabase db;
             db.Open(app / "DASTREL" / "Data" / "DASTREL_2000.mdb");
@@ -213,20 +227,25 @@ void SubmissionRun(benchmark::State& state)
         for (auto _ : state) {
             state.PauseTiming();
             std::string strNumber;
+            bool bCompleted = false;
             {
                 CRunBench bench(root, process.Url(), nBytes, ++nRound);
                 state.ResumeTiming();
                 strNumber = bench.Run();
                 state.PauseTiming();
                 const CSubmissionOutcome outcome = service.ReadOutcome(strNumber);
-                if (strNumber.empty() || outcome.status != "ASSEMBLED")
-                    state.SkipWithError("the run did not complete");
+                bCompleted = !strNumber.empty() && outcome.status == "ASSEMBLED";
                 nSegments = outcome.segments;
             }
             std::error_code ec;
             fs::remove_all(root / ("app" + std::to_string(nRound)), ec);
             if (!strNumber.empty())
                 fs::remove_all(service.SubmissionFolder(strNumber), ec);
+            if (!bCompleted) {
+                // The timer stays paused: a skipped run may not resume it.
+                state.SkipWithError("the run did not complete");
+                break;
+            }
             state.ResumeTiming();
         }
     }

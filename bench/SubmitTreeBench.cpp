@@ -91,8 +91,10 @@ void RebuildSubmitTree(benchmark::State& state)
         bench.view->OnUpdate(1025, nullptr);
         state.PauseTiming();
         if (bench.view->GetSubmitTree()->topLevelItemCount() != 1 ||
-            bench.view->GetSubmitTree()->topLevelItem(0)->childCount() != 50)
+            bench.view->GetSubmitTree()->topLevelItem(0)->childCount() != 50) {
             state.SkipWithError("the root and its projects are not shown");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -105,8 +107,10 @@ void RebuildAndShowLastFile(benchmark::State& state)
     CNode* pLast = LastFile(bench.folder.Doc().m_pSubmittedArea);
     for (auto _ : state) {
         bench.view->OnUpdate(1025, nullptr);
-        if (!bench.view->GetSubmitTree()->EnsureNodeVisible(pLast))
+        if (!bench.view->GetSubmitTree()->EnsureNodeVisible(pLast)) {
             state.SkipWithError("the last file has no item");
+            break;
+        }
     }
 }
 

@@ -126,8 +126,10 @@ void Load(benchmark::State& state, const char* pszName)
         TRoot root(nullptr, 0, pszName);
         root.Refresh();
         state.PauseTiming();
-        if (CountNodes(&root) != kNodes)
+        if (CountNodes(&root) != kNodes) {
             state.SkipWithError("not every node was loaded");
+            break;
+        }
         state.ResumeTiming();
     }
     SetDocDatabase(nullptr);

@@ -8,6 +8,7 @@
 
 #include "AppConfig.h"
 #include "AppFolder.h"
+#include "BenchAppFolder.h"
 #include "PalodinDoc.h"
 #include "sync/SyncKind.h"
 #include "sync/SyncLog.h"
@@ -118,12 +119,7 @@ void RunKind(benchmark::State& state, ESyncKind eKind, const std::string& file, 
     {
         CFileServer server(file);
         const fs::path app = fs::path(folder) / "app";
-        CAppFolderOptions options;
-        options.registryFile = fs::path(folder) / "registry.ini";
-        options.serverAddress = server.Address();
-        std::string error;
-        if (!CreateAppFolder(app, options, &error))
-            throw std::runtime_error(error);
+        MakeBenchAppFolder(app, fs::path(folder) / "registry.ini", server.Address());
         CAppConfig config;
         config.m_strAppPath = app.string();
         CPalodinDoc doc(config);
@@ -137,8 +133,10 @@ void RunKind(benchmark::State& state, ESyncKind eKind, const std::string& file, 
             const bool bDone = eKind == ESyncKind::Templates ? doc.SyncTemplates(log, false, false)
                                                              : doc.SyncChecklists(log, false);
             state.PauseTiming();
-            if (!bDone || doc.m_database.QueryInt(std::string("SELECT count(*) FROM ") + table) != nRows)
+            if (!bDone || doc.m_database.QueryInt(std::string("SELECT count(*) FROM ") + table) != nRows) {
                 state.SkipWithError("the run did not write the rows planned");
+                break;
+            }
             state.ResumeTiming();
         }
         SetWorkDocument(nullptr);

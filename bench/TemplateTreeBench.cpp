@@ -72,8 +72,10 @@ void RebuildTemplateTree(benchmark::State& state)
     for (auto _ : state) {
         bench.tree->Rebuild();
         state.PauseTiming();
-        if (bench.tree->ItemCount() != 1 + nForms / kFormsPerFolder + nForms)
+        if (bench.tree->ItemCount() != 1 + nForms / kFormsPerFolder + nForms) {
             state.SkipWithError("not every node has its item");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * nForms);

@@ -155,8 +155,10 @@ void ExportFolder(benchmark::State& state)
         state.PauseTiming();
         ::sync();
         state.ResumeTiming();
-        if (!bench.Export(zip))
+        if (!bench.Export(zip)) {
             state.SkipWithError("the export failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * nFiles);
 }
@@ -173,8 +175,10 @@ void ImportFolder(benchmark::State& state)
         state.ResumeTiming();
         const bool bImported = bench.Import(zip);
         state.PauseTiming();
-        if (!bImported || bench.Files() != nFiles)
+        if (!bImported || bench.Files() != nFiles) {
             state.SkipWithError("the import did not import every file");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * nFiles);
@@ -194,8 +198,10 @@ void ZipR(benchmark::State& state)
         fs::remove(zip, ec);
         ::sync();
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        if (std::system(command.c_str()) != 0) {
             state.SkipWithError("zip -r failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * nFiles);
 }

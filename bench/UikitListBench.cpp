@@ -72,8 +72,10 @@ void BM_OpenDropList(benchmark::State& state)
     CComboDropList& list = combo->GetDropList();
     for (auto _ : state) {
         combo->showPopup();
-        if (!list.IsDropped())
+        if (!list.IsDropped()) {
             state.SkipWithError("the list did not open");
+            break;
+        }
         combo->hidePopup();
     }
     state.SetItemsProcessed(state.iterations());

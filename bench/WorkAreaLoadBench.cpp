@@ -45,8 +45,10 @@ void LoadWorkArea(benchmark::State& state)
             CProjectManager root(nullptr, 0, "Work Area");
             root.Refresh();
             state.PauseTiming();
-            if (CountNodes(&root) != kNodes)
+            if (CountNodes(&root) != kNodes) {
                 state.SkipWithError("not every node was loaded");
+                break;
+            }
             state.ResumeTiming();
         }
         SetDocDatabase(nullptr);

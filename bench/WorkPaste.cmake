@@ -3,6 +3,5 @@
 if(TARGET varnel_ui AND TARGET varnel_testing_app)
   add_executable(WorkPasteBench ${CMAKE_CURRENT_LIST_DIR}/WorkPasteBench.cpp)
   target_link_libraries(WorkPasteBench PRIVATE varnel_ui varnel_testing_app benchmark::benchmark)
-  target_compile_definitions(WorkPasteBench PRIVATE VARNEL_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}")
   varnel_warnings(WorkPasteBench)
 endif()

@@ -113,8 +113,10 @@ void BM_PasteWorkAreaCopy(benchmark::State& state)
         editing.Paste().Paste(pRun->Node(3));
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (pRun->prompter.Messages().size() != 0 || pRun->Node(3)->m_pFirstChild == nullptr)
+        if (pRun->prompter.Messages().size() != 0 || pRun->Node(3)->m_pFirstChild == nullptr) {
             state.SkipWithError("the paste failed");
+            break;
+        }
         pRun.reset();
         state.ResumeTiming();
     }
@@ -134,8 +136,10 @@ void BM_PasteForeignList(benchmark::State& state)
         editing.Paste().Paste(pRun->Node(3));
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (pRun->prompter.Messages().size() != 0 || pRun->Node(3)->m_pFirstChild == nullptr)
+        if (pRun->prompter.Messages().size() != 0 || pRun->Node(3)->m_pFirstChild == nullptr) {
             state.SkipWithError("the paste failed");
+            break;
+        }
         pRun.reset();
         state.ResumeTiming();
     }

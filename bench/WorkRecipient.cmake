@@ -3,6 +3,5 @@
 if(TARGET varnel_ui AND TARGET varnel_testing_app)
   add_executable(WorkRecipientBench ${CMAKE_CURRENT_LIST_DIR}/WorkRecipientBench.cpp)
   target_link_libraries(WorkRecipientBench PRIVATE varnel_ui varnel_testing_app benchmark::benchmark)
-  target_compile_definitions(WorkRecipientBench PRIVATE VARNEL_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}")
   varnel_warnings(WorkRecipientBench)
 endif()

@@ -117,8 +117,10 @@ void BM_FolderRecipient(benchmark::State& state)
             recipients.findChild<QPushButton*>("1")->click();
             return dlg.result();
         });
-        if (!pFrame->Commands().Run(ID_SET_FOLDER_RECIPIENT) || !run.prompter.Messages().empty())
+        if (!pFrame->Commands().Run(ID_SET_FOLDER_RECIPIENT) || !run.prompter.Messages().empty()) {
             state.SkipWithError("the command failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

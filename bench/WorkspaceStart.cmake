@@ -9,7 +9,7 @@ if(TARGET varnel AND TARGET varnel_appfolder)
 
   add_executable(WorkspaceStartBench ${CMAKE_CURRENT_LIST_DIR}/WorkspaceStartBench.cpp)
   target_link_libraries(WorkspaceStartBench PRIVATE varnel_appfolder varnel_db benchmark::benchmark)
-  target_compile_definitions(WorkspaceStartBench PRIVATE VARNEL_BENCH_STAGE_BIN="${VARNEL_BIN_DIR}"
+  target_compile_definitions(WorkspaceStartBench PRIVATE
     VARNEL_BENCH_MINIMAL_WINDOW="$<TARGET_FILE:StartupMinimalWindow>")
   add_dependencies(WorkspaceStartBench varnel StartupMinimalWindow)
   varnel_warnings(WorkspaceStartBench)

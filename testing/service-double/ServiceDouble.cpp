@@ -295,6 +295,20 @@ std::string DefaultSyncFile(const std::string& kind)
     return Zuroot(Element("synchronization_date", NowText()) + groups);
 }
 
+// A stored file whose synchronisation date is written "<synchronization_date/>"
+// is dated at the reply, as a file the double makes itself is, so a client that
+// keeps the date as its last synchronisation is not due again at once. Any
+// other form is sent as it stands (an empty date included, for tests of a
+// reply without one).
+std::string StampSyncDate(std::string text)
+{
+    static const std::string kToStamp = "<synchronization_date/>";
+    const std::size_t at = text.find(kToStamp);
+    if (at != std::string::npos)
+        text.replace(at, kToStamp.size(), Element("synchronization_date", NowText()));
+    return text;
+}
+
 // The outcomes after which a submission's workflow counts as started.
 bool IsStarted(const std::string& status)
 {
@@ -1170,7 +1184,7 @@ CServiceDouble::CReply CServiceDouble::Download(const std::string& servlet, cons
         }
         if (!fs::exists(chosen))
             return CReply::File(DefaultSyncFile(kind));
-        return CReply::File(ReadText(chosen));
+        return CReply::File(StampSyncDate(ReadText(chosen)));
     }
 
     if (servlet == kFormServlet || servlet == kCodeFileServlet) {

@@ -109,7 +109,7 @@ protected:
         return IDOK;
     }
 
-    CFreshAppFolder m_app{false, "http://127.0.0.1:8089"};
+    CFreshAppFolder m_app{true, "http://127.0.0.1:8089"};
     CScriptedPrompter m_prompter;
     CPalodinApp m_application;
     CRecordingFrame* m_pFrame = nullptr;

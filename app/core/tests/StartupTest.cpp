@@ -28,7 +28,7 @@ protected:
         return app.InitInstance();
     }
 
-    CFreshAppFolder m_app{false, "http://127.0.0.1:8089"};
+    CFreshAppFolder m_app{true, "http://127.0.0.1:8089"};
     CLoginLibrary m_lvsdk;
     CScriptedPrompter m_prompter;
     CRecordingDesktop m_desktop;

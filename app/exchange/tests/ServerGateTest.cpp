@@ -89,7 +89,7 @@ protected:
         m_service->AddUser("ALICE", kAlicePassword);
         m_service->AddUser("BOB", kBobPassword);
         ASSERT_TRUE(m_service->Start());
-        m_app = std::make_unique<CFreshAppFolder>(false, m_service->BaseUrl());
+        m_app = std::make_unique<CFreshAppFolder>(true, m_service->BaseUrl());
         m_config.m_strAppPath = m_app->Path().string();
         m_pDoc = std::make_unique<CPalodinDoc>(m_config);
         SetWorkDocument(m_pDoc.get());

@@ -69,7 +69,7 @@ TEST_F(SplashTest, ShownOnceWhileEnabledAndClosesAfterItsTime)
 
 TEST_F(SplashTest, MissingBitmapShowsE8073AndNoWindow)
 {
-    CFreshAppFolder folder(false);
+    CFreshAppFolder folder(false);  // BIN without its pictures
     UseFolder(folder);
     CSplashWindow::EnableSplash(true);
     CSplashWindow::ShowSplash(nullptr);

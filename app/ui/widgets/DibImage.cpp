@@ -1,5 +1,6 @@
 #include "DibImage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -148,6 +149,59 @@ QImage ReadPlainTrueColour(QFile& file, const QByteArray& headers)
     return image;
 }
 
+bool IsRunLength(const QByteArray& bytes)
+{
+    if (ReadU32(bytes, kFileHeaderBytes) < 40)
+        return false;
+    const quint32 nCompression = ReadU32(bytes, 30);
+    return nCompression == 1 || nCompression == 2;
+}
+
+// The decoder writes only the pixels run-length data names: after a skip or an
+// early end of bitmap the rest keeps whatever the picture's memory held. Handed
+// a picture of its own size and format it decodes into that one, so it gets a
+// filled one twice, once with the first index and once with the last (a full
+// table has no index to spare): a pixel whose index differs between the two
+// was never written, and is black. `bytes` is a whole file HeaderFits accepted.
+QImage ReadRunLength(const QByteArray& bytes)
+{
+    const qint32 nWidth = static_cast<qint32>(ReadU32(bytes, 18));
+    const qint32 nRawHeight = static_cast<qint32>(ReadU32(bytes, 22));
+    const qint32 nHeight = nRawHeight < 0 ? -nRawHeight : nRawHeight;
+    const auto read = [&](uint nFill) {
+        QImage image(nWidth, nHeight, QImage::Format_Indexed8);
+        if (image.isNull())
+            return QImage();
+        image.fill(nFill);
+        const uchar* pFilled = image.constBits();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return QImage();
+        QImageReader reader(&buffer, "BMP");
+        // A picture the decoder made anew holds no fill: nothing tells the skipped pixels.
+        if (!reader.read(&image) || image.constBits() != pFilled || image.format() != QImage::Format_Indexed8)
+            return QImage();
+        return image;
+    };
+    const QImage low = read(0);
+    const QImage high = read(0xFF);
+    if (low.isNull() || high.isNull())
+        return QImage();
+    QImage image = low.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    for (qint32 y = 0; y < nHeight; ++y) {
+        const uchar* pLow = low.constScanLine(y);
+        const uchar* pHigh = high.constScanLine(y);
+        auto* pOut = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (qint32 x = 0; x < nWidth; ++x)
+            if (pLow[x] != pHigh[x])
+                pOut[x] = qRgb(0, 0, 0);
+    }
+    return image;
+}
+
 } // namespace
 
 bool CDibImage::LoadFile(const std::string& path)
@@ -174,6 +228,13 @@ bool CDibImage::LoadFile(const std::string& path)
     const QByteArray bytes = file.read(nSize);
     if (bytes.size() != nSize || bytes[0] != 'B' || bytes[1] != 'M' || !HeaderFits(bytes, nSize))
         return false;
+    if (IsRunLength(bytes)) {
+        QImage image = ReadRunLength(bytes);
+        if (image.isNull())
+            return false;
+        m_image = std::move(image);
+        return true;
+    }
     QImage image;
     if (!image.loadFromData(bytes, "BMP"))
         return false;

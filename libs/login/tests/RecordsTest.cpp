@@ -74,7 +74,7 @@ protected:
         Sql(m_app, assign, {3, "R1", 1});
     }
 
-    CFreshAppFolder m_app{false, "http://127.0.0.1:9"};
+    CFreshAppFolder m_app{true, "http://127.0.0.1:9"};
 };
 
 TEST_F(Records, ConnectingTwiceOpensOnce)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <regex>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -51,6 +53,28 @@ std::string Text(const std::string& xml, const std::string& name)
     return b == std::string::npos ? "<missing>" : xml.substr(a + open.size(), b - a - open.size());
 }
 
+// Seconds since the epoch of a date the service writes ("dd/mm/yyyy hh:mm:ss",
+// local time); -1 when the text is not one.
+std::time_t ServiceTime(const std::string& text)
+{
+    std::tm tm {};
+    const char* end = strptime(text.c_str(), "%d/%m/%Y %H:%M:%S", &tm);
+    if (end == nullptr || *end != '\0')
+        return -1;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// The value of a switch among the ZU_System rows of a code-table file;
+// "<missing>" when no row names it.
+std::string SwitchValue(const std::string& xml, const std::string& item)
+{
+    const std::regex row("<column><name>ITEM</name><value>" + item +
+                         "</value></column>\\s*<column><name>ITEM_VALUE</name><value>([^<]*)</value>");
+    std::smatch match;
+    return std::regex_search(xml, match, row) ? match[1].str() : "<missing>";
+}
+
 class ServiceDoubleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -84,9 +108,9 @@ protected:
         return Client()->Post("/app/QoVarnelLoginServlet", body, "application/x-www-form-urlencoded");
     }
 
-    void Login()
+    void Login(const std::string& user = "alice", const std::string& password = kPassword)
     {
-        auto res = PostLogin("alice", kPassword);
+        auto res = PostLogin(user, password);
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << res->body;
         const std::string cookie = res->get_header_value("Set-Cookie");
@@ -318,6 +342,93 @@ TEST_F(ServiceDoubleTest, DownloadsServeTheStateFolder)
         for (const auto& [k, v] : r.items)
             seen = seen || (k == "LASTSYNCDATE" && v == "05/01/2026 14:03:00");
     EXPECT_TRUE(seen);
+}
+
+// A stored synchronisation file whose date is written <synchronization_date/>
+// is dated at the reply, as a file the double makes is; a date, or an empty
+// one written out (a reply without a date), is sent as it stands.
+TEST_F(ServiceDoubleTest, AStoredSyncFileWithoutADateIsDatedAtTheReply)
+{
+    Login();
+    m_service->PutSyncFile("CODETABLES", "", "<zuroot><synchronization_date/><code_table_group/></zuroot>");
+    const std::time_t before = std::time(nullptr);
+    auto res = Get(Url("QoCodeSyncServlet"));
+    const std::time_t after = std::time(nullptr);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    const std::time_t dated = ServiceTime(Text(res->body, "synchronization_date"));
+    EXPECT_GE(dated, before) << res->body;
+    EXPECT_LE(dated, after) << res->body;
+
+    const std::string asTheyStand[] = {
+        "<zuroot><synchronization_date>01/03/2026 09:00:00</synchronization_date><checklist_group/></zuroot>",
+        "<zuroot><synchronization_date></synchronization_date><checklist_group/></zuroot>",
+    };
+    for (const std::string& file : asTheyStand) {
+        m_service->PutSyncFile("CHECKLIST", "", file);
+        res = Get(Url("QoChecklistSyncServlet"));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, file);
+    }
+}
+
+namespace {
+
+// The double on the demonstration state that demo/make-demo-state makes, as
+// the run command starts it.
+class ServiceDoubleDemoTest : public ServiceDoubleTest {
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("VARNEL_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        const std::string script = (fs::path(source) / "testing/service-double/demo/make-demo-state").string();
+        std::vector<std::string> args = {script, (m_dir / "state").string(), (m_dir / "app").string()};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        m_service = std::make_unique<CServiceDouble>(m_dir / "state");
+        ASSERT_TRUE(m_service->Start());
+    }
+};
+
+} // namespace
+
+// The demonstration's synchronisation switches on what a new user's road
+// needs (New Project, signing, checklists, subfolders, the contact list), and
+// every kind is dated at the reply, so the program is not due again at once.
+TEST_F(ServiceDoubleDemoTest, TheDemonstrationSwitchesOnItsRoadAndIsDatedAtTheReply)
+{
+    Login("DEMO", "demo");
+    for (const char* servlet :
+         {"QoCodeSyncServlet", "QoChecklistSyncServlet", "QoFormTemplateAreaSyncServlet", "QoFolderSyncServlet"}) {
+        SCOPED_TRACE(servlet);
+        const std::time_t before = std::time(nullptr);
+        auto res = Get(Url(servlet));
+        const std::time_t after = std::time(nullptr);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+        const std::time_t dated = ServiceTime(Text(res->body, "synchronization_date"));
+        EXPECT_GE(dated, before) << Text(res->body, "synchronization_date");
+        EXPECT_LE(dated, after) << Text(res->body, "synchronization_date");
+    }
+    auto res = Get(Url("QoCodeSyncServlet"));
+    ASSERT_TRUE(res);
+    const struct {
+        const char* item;
+        const char* value;
+    } switches[] = {
+        {"CreateProject_On", "1"}, {"Encrypt_On", "1"},      {"CHECKLIST_ON", "1"},
+        {"SUBFOLDER_ON", "1"},     {"CONTACT_LIST_ON", "1"}, {"Recipient_On", "0"},
+    };
+    for (const auto& sw : switches)
+        EXPECT_EQ(SwitchValue(res->body, sw.item), sw.value) << sw.item;
 }
 
 TEST_F(ServiceDoubleTest, SubmissionNumbersUploadsAndReplace)

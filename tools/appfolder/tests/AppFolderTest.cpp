@@ -26,7 +26,7 @@ unsigned Mode(const fs::path& p)
 
 TEST(AppFolder, FreshFolderHasDatabaseIniFoldersAndRegistry)
 {
-    CFreshAppFolder app(false, "http://127.0.0.1:8123");
+    CFreshAppFolder app(true, "http://127.0.0.1:8123");
     EXPECT_EQ(Mode(app.DataRoot()), 0700u);
     for (const char* sub : {"Data", "work", "Template", "submit", "Temp", "XML", "ProjectProfile"}) {
         EXPECT_TRUE(fs::is_directory(app.DataRoot() / sub)) << sub;

@@ -103,7 +103,9 @@ TEST_F(AppStart, RunSuiteShowsTheProgramOnItsFolderWithDemoCodes)
     const std::vector<std::string> command{(fs::path(source) / "scripts" / "run-suite").string(),
                                            fs::path(stage).parent_path().parent_path().string(), "--brevant"};
     std::string output;
-    ASSERT_EQ(RunCommand(command, &output), 1) << output;  // closed as Cancel once shown
+    // Closed as Cancel once shown: a user's choice, which the script (and `make
+    // run-brevant` after it) does not report as a failure.
+    ASSERT_EQ(RunCommand(command, &output), 0) << output;
     EXPECT_NE(LogText("Project").find(": Closed as Cancel once shown (VARNEL_QUIT_WHEN_SHOWN).\r\n"),
               std::string::npos);
     std::string count;
@@ -115,7 +117,12 @@ TEST_F(AppStart, RunSuiteShowsTheProgramOnItsFolderWithDemoCodes)
     // The folder is reused; a Temp profile left by an earlier run goes first.
     const fs::path stale = appdata / "DASTREL" / "Temp" / "MasterProfile.XML";
     WriteFile(stale, "<zuroot/>");
-    ASSERT_EQ(RunCommand(command, &output), 1) << output;
+    ASSERT_EQ(RunCommand(command, &output), 0) << output;
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_EQ(output.find("Made a fresh application folder"), std::string::npos) << output;
+
+    // A command line the program refuses is a failure, and said so.
+    CScopedEnv wrongVerb("VERB", std::string("NO_SUCH_VERB"));
+    EXPECT_EQ(RunCommand(command, &output), 2) << output;
+    EXPECT_NE(output.find("The registration program ended with status 2."), std::string::npos) << output;
 }

@@ -4,6 +4,7 @@
 #include "WorkAreaTestSupport.h"
 
 #include "DateText.h"
+#include "DigitalSigner.h"
 #include "Utility.h"
 #include "ProjectRefRecord.h"
 #include "XmlUtility.h"
@@ -434,6 +435,7 @@ TEST_F(WorkAreaFolderTest, PropertiesPage)
 
 TEST_F(WorkAreaFolderTest, SigningChecksTheFilesThenNeedsTheSigner)
 {
+    fs::remove(m_app.Bin() / kNetrustSignerLibrary);  // no signer installed
     AddFile(70, 3, "plan.dwg.ent", "P1/Stage B/plan.dwg.ent");
     OpenDoc();
     // A file and its own signed copy together: the conflict names both.

@@ -281,6 +281,7 @@ TEST_F(WorkAreaSigningTest, TheInstalledSignerSignsAndGivesTheOriginalsBack)
 
 TEST_F(WorkAreaSigningTest, WithoutTheSignerLibraryNothingChanges)
 {
+    fs::remove(m_app.Bin() / kNetrustSignerLibrary);
     OpenDoc();
     Exec("UPDATE ZU_WORKAREA SET NAME='plan.dwg.ent' WHERE NODE_ID=5");
     EXPECT_FALSE(Root().SignFiles(CWorkFileList{File(6)}));

@@ -61,7 +61,7 @@ protected:
     {
         CloseDoc();
         m_app.reset();
-        m_app = std::make_unique<CFreshAppFolder>(false, m_service->BaseUrl());
+        m_app = std::make_unique<CFreshAppFolder>(true, m_service->BaseUrl());
         m_config.m_strAppPath = m_app->Path().string();
         for (const auto& [item, value] : std::vector<std::pair<std::string, std::string>>{
                  {"XML_ZUSUBMISSION", kManifestName}, {"XML_ZUSUBMISSIONZIP", kZipName}})

@@ -68,7 +68,7 @@ protected:
         m_service = std::make_unique<CServiceDouble>(m_dir / "service");
         m_service->AddUser(kRunUser, kRunPassword);
         ASSERT_TRUE(m_service->Start());
-        m_app = std::make_unique<CFreshAppFolder>(false, m_service->BaseUrl());
+        m_app = std::make_unique<CFreshAppFolder>(true, m_service->BaseUrl());
         m_config.m_strAppPath = m_app->Path().string();
         for (const auto& [item, value] : std::vector<std::pair<std::string, std::string>>{
                  {"XML_ZUSUBMISSION", kManifestName},

@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <cstdlib>
+
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 
@@ -129,6 +131,9 @@ protected:
         fs::path file;
         ASSERT_TRUE(GetCodeFilePlace(m_app->Path(), location, name, folder, file));
         fs::create_directories(folder);
+        // BIN links to the build's own files: an installed one replaces its link.
+        if (fs::is_symlink(file))
+            fs::remove(file);
         WriteFile(file, content);
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     }
@@ -149,6 +154,7 @@ protected:
 
     // What lies in BIN but the ini files: folders with "/", files with their
     // mode and content (the ELF mark written out), links with their target.
+    static fs::path StagedBin() { return fs::absolute(std::getenv("VARNEL_STAGE_BIN")).lexically_normal(); }
     std::string BinListing()
     {
         std::vector<std::string> lines;
@@ -158,7 +164,13 @@ protected:
             if (rel == "Palodin.Ini" || rel == "Netrust.ini")
                 continue;
             if (it->is_symlink()) {
-                lines.push_back(rel + " -> " + fs::read_symlink(it->path()).string());
+                const fs::path target = fs::read_symlink(it->path());
+                // The staged programs and libraries every fresh folder links in.
+                if (target.parent_path().lexically_normal() == StagedBin()) {
+                    it.disable_recursion_pending();
+                    continue;
+                }
+                lines.push_back(rel + " -> " + target.string());
                 it.disable_recursion_pending();
                 continue;
             }
@@ -401,6 +413,7 @@ TEST_F(CodeFileSyncTest, ALinkInBinIsReplacedNeverWrittenThrough)
 {
     fs::create_directories(m_dir.Path() / "outside");
     WriteFile(m_dir.Path() / "outside" / "Project", "the staged program");
+    fs::remove(Bin() / "Project");  // the fresh folder's own link, to the build's program
     fs::create_symlink(m_dir.Path() / "outside" / "Project", Bin() / "Project");
     const std::string program = std::string(kElf) + " registration program";
     OfferSigned(3, program, "BIN", "Project");

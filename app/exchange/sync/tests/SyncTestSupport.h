@@ -70,7 +70,7 @@ protected:
         m_service = std::make_unique<CServiceDouble>(m_dir / "service");
         m_service->AddUser(kSyncUser, kSyncPassword);
         ASSERT_TRUE(m_service->Start());
-        m_app = std::make_unique<CFreshAppFolder>(false, m_service->BaseUrl());
+        m_app = std::make_unique<CFreshAppFolder>(true, m_service->BaseUrl());
         m_config.m_strAppPath = m_app->Path().string();
         OpenDoc();
         Login();

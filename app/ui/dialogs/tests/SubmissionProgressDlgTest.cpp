@@ -50,12 +50,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        SubmissionRunTest::SetUp();
-        // The dialog's pictures, as the installation has them in BIN.
-        const char* stage = std::getenv("VARNEL_STAGE_BIN");
-        ASSERT_NE(stage, nullptr);
-        for (const char* name : {"HelpSubmission2.bmp", "Check.ico"})
-            fs::copy_file(fs::path(stage) / name, m_app->Bin() / name, fs::copy_options::overwrite_existing);
+        SubmissionRunTest::SetUp();  // the dialog's pictures stand in BIN
         SetStepDelay(0);
     }
     void TearDown() override

@@ -445,4 +445,38 @@ TEST_F(DibImageTest, RunLengthFilesCutShortAreRefused)
     }
 }
 
+// Pixels the run-length data skips (a move, or an end of bitmap before the
+// last row) are black, whatever the colour table holds: a full table has no
+// black and no index to spare here.
+TEST_F(DibImageTest, RunLengthSkippedPixelsAreBlack)
+{
+    std::vector<QRgb> full8(256, W);
+    full8[0] = R;
+    full8[1] = G;
+    full8[255] = B;
+    std::vector<QRgb> full4(16, W);
+    full4[0] = R;
+    full4[1] = G;
+    full4[15] = B;
+    // 4 x 3, bottom row first: a move two right and one up, a run of two
+    // pixels of index 1, end of bitmap.
+    const Bytes rle8 = {0, 2, 2, 1, 2, 1, 0, 1};
+    const Bytes rle4 = {0, 2, 2, 1, 2, 0x11, 0, 1};
+    const std::vector<QRgb> expected = {K, K, K, K, K, K, G, G, K, K, K, K};
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"8 bits, four colours", RunLengthFile(4, 3, 8, {R, G, B, Y}, rle8)},
+        {"8 bits, a full table", RunLengthFile(4, 3, 8, full8, rle8)},
+        {"4 bits, a full table", RunLengthFile(4, 3, 4, full4, rle4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDibImage dib;
+        ASSERT_TRUE(dib.LoadFile(Write("rle.bmp", c.bytes)));
+        EXPECT_EQ(Pixels(Drawn(dib, QSize(4, 3), 0, 0, -1, -1)), expected);
+    }
+}
+
 } // namespace
