@@ -55,7 +55,11 @@ protected:
             const std::string relative = fs::relative(entry.path(), m_app.Path()).string();
             if (relative.find("Data/") != std::string::npos || relative.rfind("BIN", 0) == 0)
                 continue;  // the database and its journal change with every row
-            files[relative] = entry.is_regular_file() ? ReadFile(entry.path()) : std::string("<folder>");
+            // A link (BIN's programs and libraries) by where it points: reading
+            // the staged binaries at every look would cost more than the test.
+            files[relative] = entry.is_symlink()        ? "-> " + fs::read_symlink(entry.path()).string()
+                              : entry.is_regular_file() ? ReadFile(entry.path())
+                                                        : std::string("<folder>");
         }
         return files;
     }
@@ -460,10 +464,10 @@ TEST_F(WorkAreaStepTest, AFixedFolderLosesItsChecklistInTheStepOfItsRows)
 }
 
 // Looks at the database from another connection while a message is shown.
-class CPeekingPrompter : public CPrompter {
+class CStepPeekingPrompter : public CPrompter {
 public:
-    explicit CPeekingPrompter(std::filesystem::path database) : m_database(std::move(database)) { SetPrompter(this); }
-    ~CPeekingPrompter() override { SetPrompter(nullptr); }
+    explicit CStepPeekingPrompter(std::filesystem::path database) : m_database(std::move(database)) { SetPrompter(this); }
+    ~CStepPeekingPrompter() override { SetPrompter(nullptr); }
     int Show(const std::string& text, unsigned type, const std::string&) override
     {
         m_texts.push_back(text);
@@ -491,7 +495,7 @@ TEST_F(WorkAreaStepTest, MessagesOfAFailedStepComeAfterItsRollback)
     // in place, its row live) and only then is the table error shown.
     FailStatements("DELETE FROM \"ZU_RecipientAssign\"");
     {
-        CPeekingPrompter peek(m_app.Database());
+        CStepPeekingPrompter peek(m_app.Database());
         EXPECT_FALSE(Folder(3)->DeleteChild(File(5), true, false, true, true, true, true, false, false));
         EXPECT_EQ(peek.m_texts, std::vector<std::string>{"E8075 - Error accessing table: ZU_RecipientAssign"});
         EXPECT_EQ(peek.m_bOtherCouldWrite, std::vector<bool>{true});
@@ -505,7 +509,7 @@ TEST_F(WorkAreaStepTest, MessagesOfAFailedStepComeAfterItsRollback)
     // E8523 after its rollback, and the delete ends there; the folders above
     // it and the files after it stay.
     fs::remove_all(TempFolder());
-    CPeekingPrompter peek(m_app.Database());
+    CStepPeekingPrompter peek(m_app.Database());
     EXPECT_FALSE(Node(1)->DeleteChild(Folder(3), true, false, true, true, true, true, false, false));
     EXPECT_EQ(peek.m_texts, std::vector<std::string>{"E8523 - Unable to delete file."});
     EXPECT_EQ(peek.m_bOtherCouldWrite, std::vector<bool>{true});

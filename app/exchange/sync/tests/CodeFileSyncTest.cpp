@@ -201,7 +201,12 @@ protected:
                 const std::string path = it->path().string();
                 if (path.find("/DASTREL/Data") != std::string::npos || path.find("/DASTREL/Temp") != std::string::npos)
                     continue;
-                lines.push_back(path + (it->is_regular_file() ? " " + ReadFile(it->path()) : std::string()));
+                // A link (BIN's programs and libraries) by where it points, not
+                // by the staged binary it reaches.
+                if (it->is_symlink())
+                    lines.push_back(path + " -> " + fs::read_symlink(it->path()).string());
+                else
+                    lines.push_back(path + (it->is_regular_file() ? " " + ReadFile(it->path()) : std::string()));
             }
         }
         std::sort(lines.begin(), lines.end());
