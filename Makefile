@@ -25,17 +25,19 @@ run-brevant: deps
 	cmake --build --preset dev --target brevant LVSDK varnel-mkappfolder
 	VERB="$(VERB)" PROFILE="$(PROFILE)" scripts/run-suite build/dev --brevant
 
+# As many tests at a time as the machine has processors: more would only slow
+# each one towards its time limit.
 test: deps
 	cmake --preset ci
 	cmake --build --preset ci
-	ctest --preset ci
+	ctest --preset ci --parallel "$$(nproc)"
 
 # The same tests in an optimised build without sanitizers (preset release-test),
 # then each benchmark once, briefly: faults that only optimisation shows.
 test-release: deps
 	cmake --preset release-test
 	cmake --build --preset release-test
-	ctest --preset release-test
+	ctest --preset release-test --parallel "$$(nproc)"
 	scripts/run-benchmarks build/release-test
 
 bench: deps

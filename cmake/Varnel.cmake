@@ -108,6 +108,15 @@ function(varnel_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} varnel_testing_main varnel_testing GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   varnel_warnings(${name})
+  if(VARNEL_UNITY_TESTS)
+    # The headers of GoogleTest and Qt, and the code they instantiate, are
+    # compiled once per batch instead of once per test file: most of a test
+    # build's time. GCC flags a class built on a type of an anonymous namespace
+    # unless it stands in the file being compiled, and in a batch every test file
+    # is an included one.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

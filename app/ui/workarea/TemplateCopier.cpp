@@ -8,6 +8,7 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 #include "Utility.h"
+#include "WorkFolderCommands.h"
 #include "templates/TemplateForm.h"
 #include "templates/TemplateNode.h"
 #include "workarea/FolderDefinitions.h"

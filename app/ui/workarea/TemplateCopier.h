@@ -12,7 +12,6 @@ class CProjectFolder;
 class CProjectNode;
 class CTemplateNode;
 
-inline constexpr char WORK_E8531_TEXT[] = "E8531 - Failed to create new folder!";
 inline constexpr char WORK_E8545_TEXT[] = "E8545 - Illegal operation!";
 inline constexpr char WORK_E8804_TEXT[] =
     "E8804 - Failed to add file %s because there is an existing folder with same name!";

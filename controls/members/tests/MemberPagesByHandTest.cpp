@@ -22,7 +22,7 @@
 namespace {
 
 template <class T>
-T* Item(QWidget* page, int id)
+T* PageItem(QWidget* page, int id)
 {
     auto* control = qobject_cast<T*>(GetDlgItem(page, id));
     EXPECT_NE(control, nullptr) << "control " << id;
@@ -61,17 +61,17 @@ TEST_P(MemberPagesByHand, AMemberWithAPassportARoleAndAnAddress)
     const CMemberGeneralIds& g = general.Ids();
     const char* star = Registration() ? " *" : "";
 
-    hands::ClickAndType(Item<QLineEdit>(&general, g.name), QStringLiteral("tan ah kow"));
-    hands::Click(Item<QAbstractButton>(&general, g.passportRadio));
-    hands::ClickAndType(Item<QLineEdit>(&general, g.passport), QStringLiteral("e1234567"));
-    ASSERT_TRUE(hands::Choose(Item<QComboBox>(&general, g.country), QStringLiteral("Malaysia")));
-    hands::ClickAndType(Item<QLineEdit>(&general, g.firm), QStringLiteral("TAN & PARTNERS"));
-    hands::ClickAndType(Item<QLineEdit>(&general, g.designation), QStringLiteral("DIRECTOR"));
+    hands::ClickAndType(PageItem<QLineEdit>(&general, g.name), QStringLiteral("tan ah kow"));
+    hands::Click(PageItem<QAbstractButton>(&general, g.passportRadio));
+    hands::ClickAndType(PageItem<QLineEdit>(&general, g.passport), QStringLiteral("e1234567"));
+    ASSERT_TRUE(hands::Choose(PageItem<QComboBox>(&general, g.country), QStringLiteral("Malaysia")));
+    hands::ClickAndType(PageItem<QLineEdit>(&general, g.firm), QStringLiteral("TAN & PARTNERS"));
+    hands::ClickAndType(PageItem<QLineEdit>(&general, g.designation), QStringLiteral("DIRECTOR"));
     if (Registration()) {
         // Add, then the role from the drop-down over the new row's cell, then
         // its professional number typed into the next cell.
-        auto* roles = Item<CEditableListCtrl>(&general, 1060);
-        hands::Click(Item<QAbstractButton>(&general, 1069));
+        auto* roles = PageItem<CEditableListCtrl>(&general, 1060);
+        hands::Click(PageItem<QAbstractButton>(&general, 1069));
         ASSERT_EQ(roles->GetItemCount(), 1);
         ASSERT_TRUE(hands::ClickCell(roles, 0, 0));
         auto* combo = qobject_cast<QComboBox*>(roles->GetEditor());
@@ -87,14 +87,14 @@ TEST_P(MemberPagesByHand, AMemberWithAPassportARoleAndAnAddress)
 
     Tab((std::string("Address") + star).c_str());
     const CMemberAddressIds& a = address.Ids();
-    hands::ClickAndType(Item<QLineEdit>(&address, a.block), QStringLiteral("391A"));
-    ASSERT_TRUE(hands::ChooseRow(Item<CDropListCombo>(&address, a.road), QStringLiteral("ORCHARD ROAD")));
-    hands::ClickAndType(Item<QLineEdit>(&address, a.postal), QStringLiteral("238801"));
+    hands::ClickAndType(PageItem<QLineEdit>(&address, a.block), QStringLiteral("391A"));
+    ASSERT_TRUE(hands::ChooseRow(PageItem<CDropListCombo>(&address, a.road), QStringLiteral("ORCHARD ROAD")));
+    hands::ClickAndType(PageItem<QLineEdit>(&address, a.postal), QStringLiteral("238801"));
 
     Tab((std::string("Contact") + star).c_str());
     const CMemberContactIds& c = contact.Ids();
-    hands::ClickAndType(Item<QLineEdit>(&contact, c.tel), QStringLiteral("62345678"));
-    hands::ClickAndType(Item<QLineEdit>(&contact, c.email), QStringLiteral("tan@example.com"));
+    hands::ClickAndType(PageItem<QLineEdit>(&contact, c.tel), QStringLiteral("62345678"));
+    hands::ClickAndType(PageItem<QLineEdit>(&contact, c.email), QStringLiteral("tan@example.com"));
 
     for (CToolTipPropertyPage* page : {static_cast<CToolTipPropertyPage*>(&general),
                                        static_cast<CToolTipPropertyPage*>(&address),

@@ -28,7 +28,7 @@ struct COwner {
     QLineEdit* field;
 };
 
-QRect Screen()
+QRect TipScreen()
 {
     EnsureApplication();
     return QGuiApplication::primaryScreen()->availableGeometry();
@@ -57,7 +57,7 @@ TEST_P(InfoTipEdges, StaysOnTheScreen)
     // Margins of 2 and the borders: the size does not depend on the place.
     EXPECT_EQ(display.width(), measured.width() + 3);
     EXPECT_EQ(display.height(), measured.height() + 3);
-    EXPECT_TRUE(c.holds(display, c.control, Screen())) << display.x() << "," << display.y() << " "
+    EXPECT_TRUE(c.holds(display, c.control, TipScreen())) << display.x() << "," << display.y() << " "
                                                        << display.width() << "x" << display.height();
     // The window stands one pixel above the display rectangle.
     EXPECT_EQ(tip->geometry().topLeft(), display.topLeft() - QPoint(0, 1));
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InfoTip, RightEdgeCasesAreMovedToTheScreensRightEdge)
 {
     // The control's left edge near the screen's right edge.
-    const QRect s = Screen();
+    const QRect s = TipScreen();
     COwner owner(QRect(s.x() + s.width() - 30, 300, 30, 22));
     ShowInfoTip(owner.field, QStringLiteral(" A longer message than the field "), 0);
     const QRect t = GetInfoTip()->GetDisplayRect();

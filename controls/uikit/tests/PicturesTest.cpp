@@ -16,13 +16,13 @@
 
 namespace {
 
-const std::vector<std::string> Roads = {"ADAM ROAD",        "ALBERT STREET",   "ANG MO KIO AVE 1", "BEACH ROAD",
+const std::vector<std::string> PictureRoads = {"ADAM ROAD",        "ALBERT STREET",   "ANG MO KIO AVE 1", "BEACH ROAD",
                                         "BENCOOLEN STREET", "BUKIT TIMAH ROAD", "CAIRNHILL ROAD",  "DUNEARN ROAD",
                                         "EAST COAST ROAD",  "FARRER ROAD",     "GEYLANG ROAD",     "HAVELOCK ROAD",
                                         "JALAN BESAR",      "KALLANG ROAD",    "MARINA BOULEVARD", "ORCHARD ROAD"};
 
 struct CPictureFixture {
-    CPictureFixture() : roads(MakeRoadRows(Roads)), source(&roads)
+    CPictureFixture() : roads(MakeRoadRows(PictureRoads)), source(&roads)
     {
         EnsureApplication();
         RegisterTestStrings();

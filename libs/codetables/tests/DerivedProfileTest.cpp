@@ -14,11 +14,11 @@
 
 namespace {
 
-std::string F(const char* field, std::size_t width)
+std::string FixedField(const char* field, std::size_t width)
 {
     return std::string(field, strnlen(field, width));
 }
-#define FIELD(f) F((f), sizeof(f))
+#define FIXED_FIELD(f) FixedField((f), sizeof(f))
 
 }  // namespace
 
@@ -42,11 +42,11 @@ TEST_F(CProfileTest, ProfileDerivedFromAnEarlierProjectFileIsRead)
     ProjectDataRecord r;
     Poison(r);
     ASSERT_EQ(ZU_GetProjectData(nullptr, profile.c_str(), nullptr, &r), 0);
-    EXPECT_EQ(FIELD(r.reference_no), "A1234-00007-2026");
-    EXPECT_EQ(FIELD(r.title), "Plant & Nine");
-    EXPECT_EQ(FIELD(r.project_type_code), "0");
-    EXPECT_EQ(FIELD(r.category_code), "");
-    EXPECT_EQ(FIELD(r.site_descr), "");
+    EXPECT_EQ(FIXED_FIELD(r.reference_no), "A1234-00007-2026");
+    EXPECT_EQ(FIXED_FIELD(r.title), "Plant & Nine");
+    EXPECT_EQ(FIXED_FIELD(r.project_type_code), "0");
+    EXPECT_EQ(FIXED_FIELD(r.category_code), "");
+    EXPECT_EQ(FIXED_FIELD(r.site_descr), "");
     MemberRecord members[4];
     int count = 4;
     EXPECT_EQ(ZU_GetProjectMemberList(nullptr, profile.c_str(), members, &count), 0);

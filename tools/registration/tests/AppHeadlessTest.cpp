@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
 int WaitUntilClosed(CBrevantDlg& dlg)
 {
     EXPECT_TRUE(ProcessEventsUntil([&] { return !dlg.isVisible(); }));
@@ -74,10 +69,10 @@ TEST_F(AppHeadless, ScriptIsReadOnlyWhenPlainlyMeant)
     }
     CHeadlessScript script;
     QString reason;
-    EXPECT_TRUE(script.Read(Q(good), &reason)) << reason.toStdString();
+    EXPECT_TRUE(script.Read(QPath(good), &reason)) << reason.toStdString();
 
     CBrevantDlg dlg;
-    dlg.LoadOrCreateProfile(Q(TempProfile()));
+    dlg.LoadOrCreateProfile(QPath(TempProfile()));
     ASSERT_TRUE(script.Apply(dlg, &reason));
     EXPECT_EQ(dlg.m_projectInfo.m_strSerialNo.toStdString(), "00012");
     EXPECT_EQ(dlg.m_projectInfo.m_strTitle.toStdString(), "A title = with equals");
@@ -91,14 +86,14 @@ TEST_F(AppHeadless, LoadedProfileFillsThePagesButKeepsTheOpenedReference)
     const fs::path script = WriteScript("#brevant-headless 1\nload=" + source.string() + "\n");
     CHeadlessScript headless;
     QString reason;
-    ASSERT_TRUE(headless.Read(Q(script), &reason)) << reason.toStdString();
+    ASSERT_TRUE(headless.Read(QPath(script), &reason)) << reason.toStdString();
     CBrevantDlg dlg;
-    dlg.LoadOrCreateProfile(Q(TempProfile()));
+    dlg.LoadOrCreateProfile(QPath(TempProfile()));
     ASSERT_TRUE(headless.Apply(dlg, &reason)) << reason.toStdString();
     EXPECT_EQ(dlg.m_projectInfo.m_strOldReference.toStdString(), "E1-00001-2026");
 
     CHeadlessScript missing;
-    ASSERT_TRUE(missing.Read(Q(WriteScript("#brevant-headless 1\nload=/nonexistent.xml\n")), &reason));
+    ASSERT_TRUE(missing.Read(QPath(WriteScript("#brevant-headless 1\nload=/nonexistent.xml\n")), &reason));
     EXPECT_FALSE(missing.Apply(dlg, &reason));
 
     // A file that holds no project changes nothing on the pages.
@@ -126,7 +121,7 @@ TEST_F(AppHeadless, OkIsPressedOnceShownAndARefusedOkClosesAsCancel)
 {
     const fs::path script = WriteScript("#brevant-headless 1\nserial=\n");
     CScopedEnv headless(CHeadlessScript::kVariable, script.string());
-    const int status = Run({"NEW_PROJ", Q(TempProfile())}, {[](CBrevantDlg& dlg) { return WaitUntilClosed(dlg); }});
+    const int status = Run({"NEW_PROJ", QPath(TempProfile())}, {[](CBrevantDlg& dlg) { return WaitUntilClosed(dlg); }});
     EXPECT_EQ(status, BREVANT_EXIT_CANCEL);
     EXPECT_TRUE(m_prompter.Messages().empty()) << "nobody is asked";
     const std::string log = LogText();
@@ -143,7 +138,7 @@ TEST_F(AppHeadless, RefusedScriptIsLoggedAndTheProgramRunsAsUsual)
     const fs::path script = WriteScript("#brevant-headless 1\n", 0666);
     CScopedEnv headless(CHeadlessScript::kVariable, script.string());
     m_prompter.Answer(IDYES);
-    const int status = Run({"NEW_PROJ", Q(TempProfile())}, {[](CBrevantDlg& dlg) {
+    const int status = Run({"NEW_PROJ", QPath(TempProfile())}, {[](CBrevantDlg& dlg) {
                                dlg.OnCancel();
                                return dlg.result();
                            }});
@@ -155,7 +150,7 @@ TEST_F(AppHeadless, RefusedScriptIsLoggedAndTheProgramRunsAsUsual)
 TEST_F(AppHeadless, QuitWhenShownClosesAsCancelWithoutAsking)
 {
     CScopedEnv quit("VARNEL_QUIT_WHEN_SHOWN", std::string("1"));
-    const int status = Run({"EDIT_PROJ", Q(TempProfile())}, {[](CBrevantDlg& dlg) { return WaitUntilClosed(dlg); }});
+    const int status = Run({"EDIT_PROJ", QPath(TempProfile())}, {[](CBrevantDlg& dlg) { return WaitUntilClosed(dlg); }});
     EXPECT_EQ(status, BREVANT_EXIT_CANCEL);
     EXPECT_TRUE(m_prompter.Messages().empty());
     EXPECT_NE(LogText().find(": Closed as Cancel once shown (VARNEL_QUIT_WHEN_SHOWN).\r\n"), std::string::npos);

@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
 QAbstractButton* Button(CBrevantDlg& dlg, int id)
 {
     return qobject_cast<QAbstractButton*>(dlg.GetDlgItem(id));
@@ -42,7 +37,7 @@ class DlgBrevant : public CBrevantTest {};
 TEST_F(DlgBrevant, NewProfileIsBuiltWithItsInstructionsRootAuthorityAndProject)
 {
     CBrevantDlg dlg;
-    dlg.LoadOrCreateProfile(Q(TempProfile()));
+    dlg.LoadOrCreateProfile(QPath(TempProfile()));
     ASSERT_NE(dlg.GetDocument(), nullptr);
     const std::string text = dlg.GetDocument()->SaveToString(true);
     EXPECT_EQ(text.substr(0, text.find("<zuroot>")),
@@ -61,7 +56,7 @@ TEST_F(DlgBrevant, LoadedProfileGetsItsAuthorityAndKeepsItsReference)
     WriteFile(TempProfile(), "<?xml version=\"1.0\"?>\n<zuroot>\n    <other>kept</other>\n    <project>\n"
                              "        <reference_no>E123-00007-2026</reference_no>\n    </project>\n</zuroot>\n");
     CBrevantDlg dlg;
-    dlg.LoadOrCreateProfile(Q(TempProfile()));
+    dlg.LoadOrCreateProfile(QPath(TempProfile()));
     CXmlDocument& doc = *dlg.GetDocument();
     EXPECT_EQ(doc.SelectSingleNode("/zuroot/authority/id").GetText(), "KTRW");
     EXPECT_EQ(doc.SelectSingleNode("/zuroot/other").GetText(), "kept");
@@ -86,7 +81,7 @@ TEST_F(DlgBrevant, FileThatIsNoProfileOpensAsANewOne)
         m_prompter.Clear();
         WriteFile(TempProfile(), c.text);
         CBrevantDlg dlg;
-        dlg.LoadOrCreateProfile(Q(TempProfile()));
+        dlg.LoadOrCreateProfile(QPath(TempProfile()));
         EXPECT_TRUE(dlg.IsProfileUnparsable());
         EXPECT_EQ(dlg.GetDocument()->Root().GetName(), "zuroot");
         EXPECT_EQ(m_prompter.Saw("file not found / parse error."), c.bParseMessage);
@@ -100,7 +95,7 @@ TEST_F(DlgBrevant, CancelAsksAndWritesNothing)
     m_prompter.Answer(IDNO);
     m_prompter.Answer(IDYES);
     bool bStayedOpen = false;
-    const int status = Run({"EDIT_PROJ", Q(TempProfile())}, {[&](CBrevantDlg& dlg) {
+    const int status = Run({"EDIT_PROJ", QPath(TempProfile())}, {[&](CBrevantDlg& dlg) {
                                dlg.OnCancel();
                                bStayedOpen = dlg.isVisible() && dlg.GetDocument() != nullptr;
                                dlg.OnCancel();
@@ -119,7 +114,7 @@ TEST_F(DlgBrevant, CancelAsksAndWritesNothing)
 TEST_F(DlgBrevant, EscapeRunsCancelAndThereIsNoCloseButton)
 {
     m_prompter.Answer(IDYES);
-    const int status = Run({"NEW_PROJ", Q(TempProfile())}, {[&](CBrevantDlg& dlg) {
+    const int status = Run({"NEW_PROJ", QPath(TempProfile())}, {[&](CBrevantDlg& dlg) {
                                EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
                                EXPECT_EQ(dlg.windowTitle().toStdString(), "PROJECT Registration Information");
                                QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -136,7 +131,7 @@ TEST_F(DlgBrevant, ViewOnlyLocksTheButtonsAndItsOkWritesNothing)
                              "</reference_no>\n    </project>\n</zuroot>\n";
     WriteFile(TempProfile(), text);
     AddProjectRow({"E123-00007-2026", 9, 0});
-    const int status = Run({"view_proj", Q(TempProfile())}, {[&](CBrevantDlg& dlg) {
+    const int status = Run({"view_proj", QPath(TempProfile())}, {[&](CBrevantDlg& dlg) {
                                EXPECT_FALSE(Button(dlg, 1055)->isEnabled());
                                EXPECT_TRUE(Button(dlg, 1056)->isEnabled());
                                SaveWidgetPicture(dlg, "brevant-view-only");
@@ -151,7 +146,7 @@ TEST_F(DlgBrevant, ViewOnlyLocksTheButtonsAndItsOkWritesNothing)
 
 TEST_F(DlgBrevant, ViewOnlyCancelDoesNotAsk)
 {
-    const int status = Run({"VIEW_PROJ", Q(TempProfile())}, {[](CBrevantDlg& dlg) {
+    const int status = Run({"VIEW_PROJ", QPath(TempProfile())}, {[](CBrevantDlg& dlg) {
                                dlg.OnCancel();
                                return dlg.result();
                            }});
@@ -162,7 +157,7 @@ TEST_F(DlgBrevant, ViewOnlyCancelDoesNotAsk)
 TEST_F(DlgBrevant, OkRunsTheChecksAndWritesNothingWhenTheyFail)
 {
     m_prompter.Answer(IDOK);
-    Run({"NEW_PROJ", Q(TempProfile())}, {[](CBrevantDlg& dlg) {
+    Run({"NEW_PROJ", QPath(TempProfile())}, {[](CBrevantDlg& dlg) {
             dlg.m_projectInfo.m_strSerialNo.clear();
             EXPECT_FALSE(dlg.OnOK());
             EXPECT_TRUE(dlg.isVisible());
@@ -182,7 +177,7 @@ TEST_F(DlgBrevant, ContextMenuHasAboutAndTheLogWindow)
 {
     std::string aboutTitle;
     bool bAboutHasVersion = false;
-    Run({"NEW_PROJ", Q(TempProfile())}, {[&](CBrevantDlg& dlg) {
+    Run({"NEW_PROJ", QPath(TempProfile())}, {[&](CBrevantDlg& dlg) {
             std::unique_ptr<QMenu> menu(dlg.CreateSystemMenu());
             std::vector<std::pair<std::string, int>> items;
             for (QAction* action : menu->actions()) {
@@ -223,7 +218,7 @@ TEST_F(DlgBrevant, DroppedFileOpensOnlyAFirstXmlFile)
         m_prompter.Answer(IDNO);
         CBrevantDlg dlg;
         dlg.SetEditType(QStringLiteral("NEW_PROJ"));
-        dlg.LoadOrCreateProfile(Q(TempProfile()));
+        dlg.LoadOrCreateProfile(QPath(TempProfile()));
         dlg.setResult(0);
         dlg.OnDropFiles(c.files);
         EXPECT_EQ(m_prompter.Saw("Do you want to save current changes?"), c.bOpened);
@@ -241,9 +236,9 @@ TEST_F(DlgBrevant, DroppedProfileReplacesTheDialogAsALocalProject)
     QString secondType;
     QString secondPath;
     QString secondOld;
-    const int status = Run({"VIEW_PROJ", Q(TempProfile())},
+    const int status = Run({"VIEW_PROJ", QPath(TempProfile())},
                            {[&](CBrevantDlg& dlg) {
-                                dlg.OnDropFiles({Q(dropped)});
+                                dlg.OnDropFiles({QPath(dropped)});
                                 return dlg.result();
                             },
                             [&](CBrevantDlg& dlg) {
@@ -255,7 +250,7 @@ TEST_F(DlgBrevant, DroppedProfileReplacesTheDialogAsALocalProject)
     EXPECT_EQ(status, BREVANT_EXIT_CANCEL);
     EXPECT_TRUE(m_prompter.Messages().empty()) << "view-only drops without asking";
     EXPECT_EQ(secondType.toStdString(), "LOCAL_PROJ");
-    EXPECT_EQ(secondPath, Q(dropped));
+    EXPECT_EQ(secondPath, QPath(dropped));
     EXPECT_EQ(secondOld.toStdString(), "A9-00001-2026");
 }
 
@@ -265,7 +260,7 @@ TEST_F(DlgBrevant, DropWhoseOkFailsKeepsTheDialog)
     m_prompter.Answer(IDOK);   // the check's message
     CBrevantDlg dlg;
     dlg.SetEditType(QStringLiteral("NEW_PROJ"));
-    dlg.LoadOrCreateProfile(Q(TempProfile()));
+    dlg.LoadOrCreateProfile(QPath(TempProfile()));
     dlg.setResult(0);
     dlg.OnDropFiles({QStringLiteral("/tmp/other.xml")});
     EXPECT_EQ(dlg.result(), 0);
@@ -276,7 +271,7 @@ TEST_F(DlgBrevant, DropWhoseOkFailsKeepsTheDialog)
 
 TEST_F(DlgBrevant, Pictures)
 {
-    Run({"NEW_PROJ", Q(TempProfile())}, {[&](CBrevantDlg& dlg) {
+    Run({"NEW_PROJ", QPath(TempProfile())}, {[&](CBrevantDlg& dlg) {
             EXPECT_TRUE(ShowActive(dlg));
             CToolTipPropertySheet* sheet = dlg.GetSheet();
             EXPECT_NE(sheet, nullptr);

@@ -46,6 +46,12 @@ namespace brevant_test {
 // The widget application and the program's string table.
 void EnsureApplication();
 
+// A path as the program takes it on its command line and in its dialogs.
+inline QString QPath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
 // Clicks a row of a list as the user does.
 void ClickRow(CListCtrl* pList, int nRow);
 

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr char kE8124[] = "E8124 - You have not selected any  file for submission.";
-constexpr char kE8650[] = "E8650 - Unable to continue with the current process. A newer version of Varnel is available "
+constexpr char kNewerVersionText[] = "E8650 - Unable to continue with the current process. A newer version of Varnel is available "
                           "on the server.\nYou  are required to install the latest version of Varnel.";
 constexpr char kLoginServlet[] = "QoVarnelLoginServlet";
 constexpr char kVersionServlet[] = "QoApplicationVersionSyncServlet";
@@ -201,7 +201,7 @@ TEST_F(PreparationTest, VersionEndsTheProgramOnlyWhenItIsRefused)
         ExpectLogin();
         EXPECT_FALSE(SubmitNew({2, 8}));
         EXPECT_EQ(Contains(m_frame.m_calls, "closed"), c.bClosed);
-        EXPECT_EQ(m_prompter.Saw(kE8650), c.bClosed);
+        EXPECT_EQ(m_prompter.Saw(kNewerVersionText), c.bClosed);
         EXPECT_EQ(opened.size(), c.bClosed ? 1U : 0U);
         EXPECT_FALSE(Contains(ServletsAsked(), "QoChecklistSyncServlet"));
         EXPECT_FALSE(Contains(ServletsAsked(), "QoFormTemplateAreaSyncServlet"));

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ZuRoot(const std::string& attributes, const std::string& body)
+std::string ReplacementRoot(const std::string& attributes, const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zuroot version=\"2.4.1.0\"" + attributes + ">" + body +
            "</zuroot>\n";
@@ -178,7 +178,7 @@ public:
     bool RunNodeLayout(bool bOverProfile)
     {
         const std::string project = "<project reference_no=\"P1\" type=\"2\" register_status=\"0\">";
-        const std::string xml = ZuRoot(
+        const std::string xml = ReplacementRoot(
             " project_name=\"P1\"",
             "<work_area>" + project +
                 "<folder id=\"2\" name=\"Plans\" fixed=\"1\" original_name=\"Plans\" from=\"0\" "
@@ -646,7 +646,7 @@ TEST_F(ImportRecoveryTest, AStartRemovesWhatAUnitMadeWithoutCommitting)
 TEST_F(ImportRecoveryTest, ANumberInAnotherCaseReplacesOrLeavesTheOldOneWhole)
 {
     const fs::path zip = m_dir / "lower.zip";
-    MakeZip(zip, {{"Export.XML", ZuRoot("", std::string("<submit_area>") +
+    MakeZip(zip, {{"Export.XML", ReplacementRoot("", std::string("<submit_area>") +
                                                 "<submission reference_no=\"s123\" submission_type=\"1\" "
                                                 "submission_date=\"07-Mar-2004 14:05:09\" status=\"SUCCESS\">" +
                                                 FileElement(13, "n.pdf") + "</submission></submit_area>")},

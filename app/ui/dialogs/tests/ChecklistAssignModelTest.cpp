@@ -113,7 +113,7 @@ protected:
 };
 
 // Rows of checklist 7.
-enum { kHeading = 0, kForm = 1, kPlans = 2, kNotes = 3, kCad = 4 };
+enum { kHeadingRow = 0, kFormRow = 1, kPlansRow = 2, kNotesRow = 3, kCadRow = 4 };
 
 TEST_F(ChecklistAssignModelTest, StartRestoresStoredItemsThenMatchesExactNames)
 {
@@ -159,9 +159,9 @@ TEST_F(ChecklistAssignModelTest, OffersLiveWorkFilesMarkedForSubmissionOrNot)
     auto pModel = Started();
     EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 7, 3}));
     std::vector<CProjectDoc*> available, assigned;
-    pModel->GetAssignFilesLists(kPlans, available, assigned);
+    pModel->GetAssignFilesLists(kPlansRow, available, assigned);
     EXPECT_EQ(Ids(available), (std::vector<int>{7, 3}));
-    EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{5}));
+    EXPECT_EQ(ItemFiles(*pModel, kFormRow), (std::vector<int>{5}));
     EXPECT_EQ(pModel->GetFolderText(), "P1/Plans");
 }
 
@@ -175,10 +175,10 @@ TEST_F(ChecklistAssignModelTest, RowsShowHeadingsShadingAndTicks)
         const char* fileNames;
         const char* assigned;
     } rows[] = {
-        {kHeading, true, false, false, false, "Drawings and forms", "", ""},
-        {kForm, false, false, false, true, "Application form", "form.xfdl", "FORM.xfdl"},
-        {kPlans, false, true, true, false, "Plans", "*.pdf", ""},
-        {kNotes, false, false, false, false, "Notes", "*.txt", ""},
+        {kHeadingRow, true, false, false, false, "Drawings and forms", "", ""},
+        {kFormRow, false, false, false, true, "Application form", "form.xfdl", "FORM.xfdl"},
+        {kPlansRow, false, true, true, false, "Plans", "*.pdf", ""},
+        {kNotesRow, false, false, false, false, "Notes", "*.txt", ""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.nRow);
@@ -192,9 +192,9 @@ TEST_F(ChecklistAssignModelTest, RowsShowHeadingsShadingAndTicks)
     }
     // Attaching a file clears the shade and shows the tick; several files
     // show one path below the folder per line.
-    pModel->SetAssignedFiles(kPlans, {File(3)});
-    EXPECT_FALSE(pModel->IsShaded(kPlans));
-    EXPECT_TRUE(pModel->HasTick(kPlans));
+    pModel->SetAssignedFiles(kPlansRow, {File(3)});
+    EXPECT_FALSE(pModel->IsShaded(kPlansRow));
+    EXPECT_TRUE(pModel->HasTick(kPlansRow));
     m_prompter.Answer(IDYES);
     ASSERT_TRUE(pModel->ChooseChecklist(1));
     pModel->SetAssignedFiles(0, {File(5), File(3)});
@@ -213,25 +213,25 @@ TEST_F(ChecklistAssignModelTest, DropDownOptionsAndChoices)
     };
     // Two files of one name show their paths; the item's own file comes after
     // the free ones, "None" last.
-    EXPECT_EQ(options(kForm), (Options{{"form.xfdl", 4}, {"Sub\\FORM.xfdl", 5}, {"None", 0}}));
-    EXPECT_EQ(options(kNotes), (Options{{"notes.txt", 6}, {"None", 0}}));
+    EXPECT_EQ(options(kFormRow), (Options{{"form.xfdl", 4}, {"Sub\\FORM.xfdl", 5}, {"None", 0}}));
+    EXPECT_EQ(options(kNotesRow), (Options{{"notes.txt", 6}, {"None", 0}}));
     // No file could be chosen: no "None" either.
-    EXPECT_TRUE(options(kCad).empty());
+    EXPECT_TRUE(options(kCadRow).empty());
 
     // The other file of the same name is taken by its id, not the first of the name.
-    pModel->ChooseFile(kForm, 4);
-    EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{4}));
+    pModel->ChooseFile(kFormRow, 4);
+    EXPECT_EQ(ItemFiles(*pModel, kFormRow), (std::vector<int>{4}));
     EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{7, 6, 3, 5}));
     // Choosing the file the item holds, or one that is not free, changes nothing.
-    pModel->ChooseFile(kForm, 4);
-    pModel->ChooseFile(kNotes, 4);
-    pModel->ChooseFile(kNotes, 999);
-    EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{4}));
-    EXPECT_FALSE(pModel->GetItem(kNotes).HasFiles());
+    pModel->ChooseFile(kFormRow, 4);
+    pModel->ChooseFile(kNotesRow, 4);
+    pModel->ChooseFile(kNotesRow, 999);
+    EXPECT_EQ(ItemFiles(*pModel, kFormRow), (std::vector<int>{4}));
+    EXPECT_FALSE(pModel->GetItem(kNotesRow).HasFiles());
     // "None" frees the item's file.
-    pModel->ChooseFile(kForm, 0);
-    EXPECT_FALSE(pModel->GetItem(kForm).HasFiles());
-    EXPECT_TRUE(pModel->IsShaded(kForm));
+    pModel->ChooseFile(kFormRow, 0);
+    EXPECT_FALSE(pModel->GetItem(kFormRow).HasFiles());
+    EXPECT_TRUE(pModel->IsShaded(kFormRow));
     EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{7, 6, 3, 5, 4}));
 }
 
@@ -239,21 +239,21 @@ TEST_F(ChecklistAssignModelTest, AssignFilesListsAndResult)
 {
     auto pModel = Started();
     std::vector<CProjectDoc*> available, assigned;
-    pModel->GetAssignFilesLists(kPlans, available, assigned);
+    pModel->GetAssignFilesLists(kPlansRow, available, assigned);
     // Only the free files the item's patterns take.
     EXPECT_EQ(Ids(available), (std::vector<int>{7, 3}));
     EXPECT_TRUE(assigned.empty());
-    pModel->SetAssignedFiles(kPlans, {File(3)});
-    pModel->GetAssignFilesLists(kPlans, available, assigned);
+    pModel->SetAssignedFiles(kPlansRow, {File(3)});
+    pModel->GetAssignFilesLists(kPlansRow, available, assigned);
     EXPECT_EQ(Ids(available), (std::vector<int>{7}));
     EXPECT_EQ(Ids(assigned), (std::vector<int>{3}));
     // A node that is not free (another item's) is not taken twice.
-    pModel->SetAssignedFiles(kPlans, {File(3), File(5)});
-    EXPECT_EQ(ItemFiles(*pModel, kPlans), (std::vector<int>{3}));
-    EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{5}));
+    pModel->SetAssignedFiles(kPlansRow, {File(3), File(5)});
+    EXPECT_EQ(ItemFiles(*pModel, kPlansRow), (std::vector<int>{3}));
+    EXPECT_EQ(ItemFiles(*pModel, kFormRow), (std::vector<int>{5}));
     // Unchecking all returns the files.
-    pModel->SetAssignedFiles(kPlans, {});
-    EXPECT_FALSE(pModel->GetItem(kPlans).HasFiles());
+    pModel->SetAssignedFiles(kPlansRow, {});
+    EXPECT_FALSE(pModel->GetItem(kPlansRow).HasFiles());
     EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 7, 6, 3}));
 
     // The "Select All" box follows the rows.
@@ -271,8 +271,8 @@ TEST_F(ChecklistAssignModelTest, ResetFreesEveryItem)
     for (int nRow = 0; nRow < pModel->GetRowCount(); ++nRow)
         EXPECT_FALSE(pModel->GetItem(nRow).HasFiles()) << nRow;
     EXPECT_EQ(Ids(pModel->GetFreeFiles()), (std::vector<int>{4, 7, 5, 3, 6}));
-    EXPECT_TRUE(pModel->IsShaded(kForm));
-    EXPECT_TRUE(pModel->IsShaded(kPlans));
+    EXPECT_TRUE(pModel->IsShaded(kFormRow));
+    EXPECT_TRUE(pModel->IsShaded(kPlansRow));
 }
 
 TEST_F(ChecklistAssignModelTest, ChangeOfChecklistAsksFirst)
@@ -293,7 +293,7 @@ TEST_F(ChecklistAssignModelTest, ChangeOfChecklistAsksFirst)
     EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{CChecklistAssignModel::kChangeChecklistText}));
     EXPECT_EQ(pModel->GetChoiceIndex(), 0);
     EXPECT_EQ(pModel->GetChecklistId(), 7);
-    EXPECT_EQ(ItemFiles(*pModel, kForm), (std::vector<int>{5}));
+    EXPECT_EQ(ItemFiles(*pModel, kFormRow), (std::vector<int>{5}));
     // The same entry again asks nothing.
     EXPECT_FALSE(pModel->ChooseChecklist(0));
     EXPECT_EQ(m_prompter.Texts().size(), 1u);
@@ -331,7 +331,7 @@ TEST_F(ChecklistAssignModelTest, StrictOkNeedsASatisfiedChecklist)
     auto pStrict = Started(true);
     EXPECT_FALSE(pStrict->CanClose());  // Plans is compulsory and empty
     EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{e8670}));
-    pStrict->SetAssignedFiles(kPlans, {File(3)});
+    pStrict->SetAssignedFiles(kPlansRow, {File(3)});
     EXPECT_TRUE(pStrict->CanClose());
     EXPECT_EQ(m_prompter.Texts().size(), 1u);
 
@@ -340,7 +340,7 @@ TEST_F(ChecklistAssignModelTest, StrictOkNeedsASatisfiedChecklist)
     EXPECT_EQ(answer.m_nChecklistId, 7);
     ASSERT_EQ(answer.m_items.size(), 5u);
     EXPECT_EQ(answer.m_pFolder, Folder(2));
-    EXPECT_EQ(Ids(answer.m_items[kPlans]->m_files), (std::vector<int>{3}));
+    EXPECT_EQ(Ids(answer.m_items[kPlansRow]->m_files), (std::vector<int>{3}));
 }
 
 TEST_F(ChecklistAssignModelTest, FailuresEndTheStart)
@@ -378,7 +378,7 @@ TEST_F(ChecklistAssignModelTest, FailuresEndTheStart)
     m_prompter.Clear();
     auto pModel = Started();
     EXPECT_EQ(m_prompter.Texts(), (std::vector<std::string>{"E8075 - Error accessing table: ZU_WORKAREA"}));
-    EXPECT_EQ(pModel->GetFreeFiles().size() + pModel->GetItem(kForm).m_files.size(), 5u);
+    EXPECT_EQ(pModel->GetFreeFiles().size() + pModel->GetItem(kFormRow).m_files.size(), 5u);
 }
 
 } // namespace

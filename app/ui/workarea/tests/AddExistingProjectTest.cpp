@@ -341,7 +341,7 @@ TEST_F(AddExistingProjectTest, AFailedRowLeavesNothingOfItsProject)
     EXPECT_EQ(Int("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='A1' AND WORK_NODE_ID<>0"), 1);
 }
 
-const CLvsdkSegment g_segment("add-project", CLvsdkSegment::EKeyFile::OwnFolder);
+const CLvsdkSegment g_addProjectSegment("add-project", CLvsdkSegment::EKeyFile::OwnFolder);
 
 constexpr char kPassword[] = "Wonder1and";
 
