@@ -3,11 +3,10 @@
 #include "FolderDefNode.h"
 #include "FolderDefTicks.h"
 #include "frame/Pictures.h"
+#include "widgets/TreeCheckBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -69,18 +68,7 @@ QTreeWidgetItem* CFolderCheckTree::FindItem(int nDefinitionId) const
 
 QRect CFolderCheckTree::CheckRect(QTreeWidgetItem* pItem) const
 {
-    if (pItem == nullptr || !pItem->data(0, Qt::CheckStateRole).isValid())
-        return QRect();
-    QStyleOptionViewItem option;
-    option.initFrom(this);
-    option.rect = visualItemRect(pItem);
-    option.font = font();
-    option.text = pItem->text(0);
-    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
-    option.decorationSize = iconSize();
-    if (!pItem->icon(0).isNull())
-        option.features |= QStyleOptionViewItem::HasDecoration;
-    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+    return TreeCheckBoxRect(*this, pItem);
 }
 
 void CFolderCheckTree::ClickCheck(QTreeWidgetItem* pItem)

@@ -1,11 +1,10 @@
 #include "AreaTree.h"
 
 #include "Node.h"
+#include "widgets/TreeCheckBox.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTreeWidgetItemIterator>
 
 CAreaTree::CAreaTree(QWidget* pParent) : QTreeWidget(pParent)
@@ -219,19 +218,7 @@ void CAreaTree::FocusItem(QTreeWidgetItem* pItem)
 
 bool CAreaTree::IsOnCheckBox(const QTreeWidgetItem* pItem, const QPoint& point) const
 {
-    if (pItem == nullptr || !pItem->data(0, Qt::CheckStateRole).isValid())
-        return false;
-    // Laid out as the delegate lays out an item: box, picture, text.
-    QStyleOptionViewItem option;
-    option.initFrom(this);
-    option.rect = visualItemRect(pItem);
-    option.font = font();
-    option.text = pItem->text(0);
-    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasCheckIndicator;
-    option.decorationSize = iconSize();
-    if (!pItem->icon(0).isNull())
-        option.features |= QStyleOptionViewItem::HasDecoration;
-    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(point);
+    return TreeCheckBoxRect(*this, pItem).contains(point);
 }
 
 int CAreaTree::FocusedId() const

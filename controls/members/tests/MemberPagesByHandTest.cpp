@@ -21,14 +21,6 @@
 
 namespace {
 
-template <class T>
-T* PageItem(QWidget* page, int id)
-{
-    auto* control = qobject_cast<T*>(GetDlgItem(page, id));
-    EXPECT_NE(control, nullptr) << "control " << id;
-    return control;
-}
-
 class MemberPagesByHand : public ::testing::TestWithParam<EMemberVariant> {
 protected:
     void SetUp() override

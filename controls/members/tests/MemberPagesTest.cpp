@@ -35,14 +35,6 @@ public:
     int count = 0;
 };
 
-template <class T>
-T* Item(QWidget* page, int id)
-{
-    auto* control = qobject_cast<T*>(GetDlgItem(page, id));
-    EXPECT_NE(control, nullptr) << "control " << id;
-    return control;
-}
-
 class MemberPages : public ::testing::TestWithParam<EMemberVariant> {
 protected:
     void SetUp() override
@@ -81,10 +73,10 @@ TEST_P(MemberPages, CaptionsIdsAndTooltips)
     EXPECT_EQ(GetDlgItem(&General(), 1060) != nullptr, Registration());
     EXPECT_EQ(GetDlgItem(&General(), 1042) != nullptr, Registration());
     // Tooltips are the host's strings of the control ids.
-    EXPECT_EQ(Item<QRadioButton>(&General(), id.nricRadio)->toolTip(),
+    EXPECT_EQ(PageItem<QRadioButton>(&General(), id.nricRadio)->toolTip(),
               Registration() ? QStringLiteral("Click to enter NRIC number") : QString());
     ShowPage(2);
-    EXPECT_EQ(Item<QLineEdit>(&Contact(), Contact().Ids().tel)->toolTip(),
+    EXPECT_EQ(PageItem<QLineEdit>(&Contact(), Contact().Ids().tel)->toolTip(),
               QStringLiteral("Mandatory for Project Coordinator. Max. 12 digits"));
     // The tab of the page being edited is highlighted.
     EXPECT_TRUE(m_dialog->m_pSheet->IsItemHighlighted(2));
@@ -94,17 +86,17 @@ TEST_P(MemberPages, CaptionsIdsAndTooltips)
 TEST_P(MemberPages, IdentitySwitchingWithSingapore)
 {
     const CMemberGeneralIds& id = General().Ids();
-    auto* country = Item<QComboBox>(&General(), id.country);
-    auto* nric = Item<QLineEdit>(&General(), id.nric);
-    auto* passport = Item<QLineEdit>(&General(), id.passport);
-    auto* other = Item<QLineEdit>(&General(), id.otherId);
+    auto* country = PageItem<QComboBox>(&General(), id.country);
+    auto* nric = PageItem<QLineEdit>(&General(), id.nric);
+    auto* passport = PageItem<QLineEdit>(&General(), id.passport);
+    auto* other = PageItem<QLineEdit>(&General(), id.otherId);
     ASSERT_GE(country->findText(QStringLiteral("Singapore")), 0);
 
-    EXPECT_TRUE(Item<QRadioButton>(&General(), id.nricRadio)->isChecked());
+    EXPECT_TRUE(PageItem<QRadioButton>(&General(), id.nricRadio)->isChecked());
     EXPECT_EQ(country->currentText(), QStringLiteral("Singapore"));
     EXPECT_FALSE(country->isEnabled());
 
-    Item<QRadioButton>(&General(), id.passportRadio)->click();
+    PageItem<QRadioButton>(&General(), id.passportRadio)->click();
     EXPECT_EQ(General().m_strIdentityType, QStringLiteral("N"));
     EXPECT_EQ(country->currentIndex(), -1) << "a passport holder's country must be chosen";
     EXPECT_TRUE(country->isEnabled());
@@ -113,19 +105,19 @@ TEST_P(MemberPages, IdentitySwitchingWithSingapore)
     QTest::keyClicks(passport, QStringLiteral("e1234567"));
     EXPECT_EQ(passport->text(), QStringLiteral("E1234567"));
 
-    Item<QRadioButton>(&General(), id.nricRadio)->click();
+    PageItem<QRadioButton>(&General(), id.nricRadio)->click();
     EXPECT_EQ(country->currentText(), QStringLiteral("Singapore"));
     EXPECT_FALSE(country->isEnabled());
     EXPECT_TRUE(passport->text().isEmpty());
 
     nric->setText(QStringLiteral("1234567D"));
-    Item<QRadioButton>(&General(), id.othersRadio)->click();
+    PageItem<QRadioButton>(&General(), id.othersRadio)->click();
     EXPECT_EQ(General().m_strIdentityType, QStringLiteral("O"));
     EXPECT_TRUE(nric->text().isEmpty());
     EXPECT_TRUE(passport->text().isEmpty());
     EXPECT_EQ(country->currentText(), QStringLiteral("Singapore"));
     EXPECT_TRUE(other->isEnabled());
-    EXPECT_FALSE(Item<QComboBox>(&General(), id.prefix)->isEnabled());
+    EXPECT_FALSE(PageItem<QComboBox>(&General(), id.prefix)->isEnabled());
 }
 
 TEST_P(MemberPages, LoadedFieldsShowAndComeBack)
@@ -144,22 +136,22 @@ TEST_P(MemberPages, LoadedFieldsShowAndComeBack)
     SetMemberFields(General(), Address(), Contact(), in);
     General().UpdateData(false);
     const CMemberGeneralIds& id = General().Ids();
-    EXPECT_TRUE(Item<QRadioButton>(&General(), id.passportRadio)->isChecked());
-    EXPECT_EQ(Item<QComboBox>(&General(), id.country)->currentText(), QStringLiteral("Malaysia"));
-    EXPECT_EQ(Item<QLineEdit>(&General(), id.designation)->text().size(), 70) << "shown whole, not cut";
+    EXPECT_TRUE(PageItem<QRadioButton>(&General(), id.passportRadio)->isChecked());
+    EXPECT_EQ(PageItem<QComboBox>(&General(), id.country)->currentText(), QStringLiteral("Malaysia"));
+    EXPECT_EQ(PageItem<QLineEdit>(&General(), id.designation)->text().size(), 70) << "shown whole, not cut";
     // The over-long text is refused with the framework's message when saved.
     CScriptedPrompter& prompter = m_tables.m_prompter;
     prompter.Clear();
     EXPECT_FALSE(General().UpdateData(true));
     EXPECT_TRUE(prompter.Saw("Please enter no more than 66 characters."));
-    Item<QLineEdit>(&General(), id.designation)->setText(QStringLiteral("DIRECTOR"));
+    PageItem<QLineEdit>(&General(), id.designation)->setText(QStringLiteral("DIRECTOR"));
     EXPECT_TRUE(General().UpdateData(true));
 
     ShowPage(1);  // the address page's window is made now and shows the fields
     const CMemberAddressIds& a = Address().Ids();
-    EXPECT_FALSE(Item<QCheckBox>(&Address(), a.formatted)->isChecked());
-    EXPECT_EQ(Item<QComboBox>(&Address(), a.road)->currentText(), QStringLiteral("ORCHARD ROAD"));
-    EXPECT_EQ(Item<QLineEdit>(&Address(), a.lines[0])->text(), QStringLiteral("1 JALAN BESAR"));
+    EXPECT_FALSE(PageItem<QCheckBox>(&Address(), a.formatted)->isChecked());
+    EXPECT_EQ(PageItem<QComboBox>(&Address(), a.road)->currentText(), QStringLiteral("ORCHARD ROAD"));
+    EXPECT_EQ(PageItem<QLineEdit>(&Address(), a.lines[0])->text(), QStringLiteral("1 JALAN BESAR"));
     ShowPage(2);
     const CMemberFields out = GetMemberFields(General(), Address(), Contact());
     EXPECT_EQ(out.IdentityText(), "E1234567");
@@ -187,7 +179,7 @@ TEST_P(MemberPages, AStoredRoadIsSelectedByItsWholeName)
         {"no road", "BEACH ROAD", "", ""},
     };
     ShowPage(1);
-    auto* road = Item<CDropListCombo>(&Address(), Address().Ids().road);
+    auto* road = PageItem<CDropListCombo>(&Address(), Address().Ids().road);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CMemberFields member;
@@ -211,14 +203,14 @@ TEST_P(MemberPages, FormattedSwitchKeepsContents)
 {
     ShowPage(1);
     const CMemberAddressIds& a = Address().Ids();
-    auto* formatted = Item<QCheckBox>(&Address(), a.formatted);
-    auto* building = Item<QLineEdit>(&Address(), a.building);
-    auto* line1 = Item<QLineEdit>(&Address(), a.lines[0]);
+    auto* formatted = PageItem<QCheckBox>(&Address(), a.formatted);
+    auto* building = PageItem<QLineEdit>(&Address(), a.building);
+    auto* line1 = PageItem<QLineEdit>(&Address(), a.lines[0]);
     EXPECT_TRUE(formatted->isChecked());
     EXPECT_TRUE(building->isEnabled());
     EXPECT_FALSE(line1->isEnabled());
     building->setText(QStringLiteral("TOWER ONE"));
-    Item<QLineEdit>(&Address(), a.postal)->setText(QStringLiteral("238801"));
+    PageItem<QLineEdit>(&Address(), a.postal)->setText(QStringLiteral("238801"));
 
     formatted->click();
     for (int control : {a.building, a.block, a.level, a.unit, a.road, a.postal})
@@ -229,7 +221,7 @@ TEST_P(MemberPages, FormattedSwitchKeepsContents)
     formatted->click();
     EXPECT_TRUE(building->isEnabled());
     EXPECT_EQ(building->text(), QStringLiteral("TOWER ONE"));
-    EXPECT_EQ(Item<QLineEdit>(&Address(), a.postal)->text(), QStringLiteral("238801"));
+    EXPECT_EQ(PageItem<QLineEdit>(&Address(), a.postal)->text(), QStringLiteral("238801"));
 
     formatted->click();
     Address().ClearFields();
@@ -241,12 +233,12 @@ TEST_P(MemberPages, FormattedSwitchKeepsContents)
 TEST_P(MemberPages, ClearFields)
 {
     const CMemberGeneralIds& id = General().Ids();
-    Item<QRadioButton>(&General(), id.passportRadio)->click();
-    Item<QLineEdit>(&General(), id.passport)->setText(QStringLiteral("E1"));
-    Item<QLineEdit>(&General(), id.name)->setText(QStringLiteral("SOMEONE"));
+    PageItem<QRadioButton>(&General(), id.passportRadio)->click();
+    PageItem<QLineEdit>(&General(), id.passport)->setText(QStringLiteral("E1"));
+    PageItem<QLineEdit>(&General(), id.name)->setText(QStringLiteral("SOMEONE"));
     ASSERT_TRUE(General().UpdateData(true));
     ShowPage(2);
-    Item<QLineEdit>(&Contact(), Contact().Ids().email)->setText(QStringLiteral("a@b.c"));
+    PageItem<QLineEdit>(&Contact(), Contact().Ids().email)->setText(QStringLiteral("a@b.c"));
     ShowPage(0);
     if (Registration()) {
         General().m_roles.AddRow();
@@ -264,16 +256,16 @@ TEST_P(MemberPages, ClearFields)
     EXPECT_EQ(General().m_roles.GetRowCount(), 0);
     EXPECT_EQ(General().m_bCoordinator, 0);
     EXPECT_TRUE(Contact().m_strEmail.isEmpty());
-    EXPECT_TRUE(Item<QRadioButton>(&General(), id.nricRadio)->isChecked());
-    EXPECT_EQ(Item<QComboBox>(&General(), id.prefix)->currentText(), QStringLiteral("S"));
-    EXPECT_TRUE(Item<QLineEdit>(&General(), id.name)->text().isEmpty());
+    EXPECT_TRUE(PageItem<QRadioButton>(&General(), id.nricRadio)->isChecked());
+    EXPECT_EQ(PageItem<QComboBox>(&General(), id.prefix)->currentText(), QStringLiteral("S"));
+    EXPECT_TRUE(PageItem<QLineEdit>(&General(), id.name)->text().isEmpty());
     if (Registration()) {
         // Somebody is the co-ordinator: the box stays closed to a new member.
-        EXPECT_FALSE(Item<QCheckBox>(&General(), 1042)->isEnabled());
+        EXPECT_FALSE(PageItem<QCheckBox>(&General(), 1042)->isEnabled());
         EXPECT_GE(m_dialog->m_nFindCalls, 1);
         m_dialog->m_coordinator.clear();
         General().ClearFields();
-        EXPECT_TRUE(Item<QCheckBox>(&General(), 1042)->isEnabled());
+        EXPECT_TRUE(PageItem<QCheckBox>(&General(), 1042)->isEnabled());
     } else {
         EXPECT_EQ(m_dialog->m_nFindCalls, 0) << "the contacts control has no co-ordinator";
     }
@@ -283,8 +275,8 @@ TEST_P(MemberPages, FieldChecksOnLeavingShowTheirInfoTip)
 {
     const CMemberAddressIds& a = Address().Ids();
     ShowPage(1);
-    auto* postal = Item<CFilterEdit>(&Address(), a.postal);
-    auto* building = Item<QLineEdit>(&Address(), a.building);
+    auto* postal = PageItem<CFilterEdit>(&Address(), a.postal);
+    auto* building = PageItem<QLineEdit>(&Address(), a.building);
     postal->setFocus();
     QTest::keyClicks(postal, QStringLiteral("12345"));
     building->setFocus(Qt::TabFocusReason);
@@ -297,22 +289,22 @@ TEST_P(MemberPages, FieldChecksOnLeavingShowTheirInfoTip)
 
     ShowPage(2);
     const CMemberContactIds& c = Contact().Ids();
-    auto* email2 = Item<CFilterEdit>(&Contact(), c.email2);
+    auto* email2 = PageItem<CFilterEdit>(&Contact(), c.email2);
     email2->setFocus();
     QTest::keyClicks(email2, QStringLiteral("tan.example"));
-    Item<QLineEdit>(&Contact(), c.tel)->setFocus(Qt::TabFocusReason);
+    PageItem<QLineEdit>(&Contact(), c.tel)->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(email2->hasFocus());
     EXPECT_EQ(GetInfoTip()->GetText(), QStringLiteral(" Invalid email address "));
     email2->clear();
-    Item<QLineEdit>(&Contact(), c.tel)->setFocus(Qt::TabFocusReason);
+    PageItem<QLineEdit>(&Contact(), c.tel)->setFocus(Qt::TabFocusReason);
 
     // Pasted text escapes the filter; only the registration program's edits
     // check the characters when they are left.
     ShowPage(0);
-    auto* name = Item<CFilterEdit>(&General(), General().Ids().name);
+    auto* name = PageItem<CFilterEdit>(&General(), General().Ids().name);
     name->setFocus();
     name->insert(QStringLiteral("TAN;"));
-    Item<QLineEdit>(&General(), General().Ids().firm)->setFocus(Qt::TabFocusReason);
+    PageItem<QLineEdit>(&General(), General().Ids().firm)->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(name->hasFocus(), Registration());
     if (Registration()) {
         EXPECT_EQ(GetInfoTip()->GetText(), QStringLiteral(" Invalid Input "));
@@ -342,8 +334,8 @@ TEST_P(MemberPages, TwoMalformedAddressesGiveOneMessage)
     Contact().m_strEmail2 = QStringLiteral("lee.example");
     Contact().UpdateData(false);
     const CMemberContactIds& c = Contact().Ids();
-    auto* email = Item<CFilterEdit>(&Contact(), c.email);
-    auto* email2 = Item<CFilterEdit>(&Contact(), c.email2);
+    auto* email = PageItem<CFilterEdit>(&Contact(), c.email);
+    auto* email2 = PageItem<CFilterEdit>(&Contact(), c.email2);
     QTest::mouseClick(email, Qt::LeftButton, {}, QPoint(4, 4));
     ASSERT_TRUE(email->hasFocus());
     ASSERT_NE(GetInfoTip(), nullptr);
@@ -373,23 +365,23 @@ TEST_P(MemberPages, TypingIsFilteredPerField)
     ShowPage(2);
     const CMemberContactIds& c = Contact().Ids();
     CBeeps beeps;
-    auto* tel = Item<QLineEdit>(&Contact(), c.tel);
+    auto* tel = PageItem<QLineEdit>(&Contact(), c.tel);
     tel->setFocus();
     QTest::keyClicks(tel, QStringLiteral("6a1"));
     EXPECT_EQ(tel->text(), QStringLiteral("61"));
     EXPECT_EQ(beeps.count, 1);
-    auto* email = Item<QLineEdit>(&Contact(), c.email);
+    auto* email = PageItem<QLineEdit>(&Contact(), c.email);
     email->setFocus();
     QTest::keyClicks(email, QStringLiteral("a;b,c"));
     EXPECT_EQ(email->text(), QStringLiteral("abc"));
-    auto* email2 = Item<QLineEdit>(&Contact(), c.email2);
+    auto* email2 = PageItem<QLineEdit>(&Contact(), c.email2);
     email2->setFocus();
     QTest::keyClicks(email2, QStringLiteral("a;b,c"));
     EXPECT_EQ(email2->text(), QStringLiteral("a;b,c"));
     EXPECT_EQ(beeps.count, 3);
     // Names are written in capitals; the e-mail keeps the case typed.
     ShowPage(0);
-    auto* name = Item<QLineEdit>(&General(), General().Ids().name);
+    auto* name = PageItem<QLineEdit>(&General(), General().Ids().name);
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("tan ah-kow."));
     EXPECT_EQ(name->text(), QStringLiteral("TAN AH-KOW."));
@@ -400,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(Registration, RegistrationGeneralPage, ::testing::Value
 
 TEST_P(RegistrationGeneralPage, AddTwiceGivesOneEmptyRow)
 {
-    auto* roles = Item<CEditableListCtrl>(&General(), 1060);
-    auto* add = Item<QAbstractButton>(&General(), 1069);
+    auto* roles = PageItem<CEditableListCtrl>(&General(), 1060);
+    auto* add = PageItem<QAbstractButton>(&General(), 1069);
     add->click();
     add->click();
     EXPECT_EQ(roles->GetItemCount(), 1);
@@ -414,7 +406,7 @@ TEST_P(RegistrationGeneralPage, AddTwiceGivesOneEmptyRow)
 
 TEST_P(RegistrationGeneralPage, AnEmptyLastRoleRowIsDroppedOnSaving)
 {
-    auto* roles = Item<CEditableListCtrl>(&General(), 1060);
+    auto* roles = PageItem<CEditableListCtrl>(&General(), 1060);
     EXPECT_EQ(roles->GetChoices(), QStringList({QStringLiteral("ARCHITECT"), QStringLiteral("DEVELOPER"),
                                                 QStringLiteral("PROFESSIONAL ENGINEER")}));
     roles->InsertItem(0, QStringLiteral("ARCHITECT"));
@@ -430,7 +422,7 @@ TEST_P(RegistrationGeneralPage, AnEmptyLastRoleRowIsDroppedOnSaving)
 
 TEST_P(RegistrationGeneralPage, HasCoordinatorRoleOverSeededRoleCodes)
 {
-    auto* roles = Item<CEditableListCtrl>(&General(), 1060);
+    auto* roles = PageItem<CEditableListCtrl>(&General(), 1060);
     EXPECT_EQ(General().HasCoordinatorRole(), 0);
     roles->InsertItem(0, QStringLiteral("DEVELOPER"));
     EXPECT_EQ(General().HasCoordinatorRole(), 0);
@@ -447,12 +439,12 @@ TEST_P(RegistrationGeneralPage, ViewOnlyChangesNoControl)
     auto dialog = std::make_unique<CMemberHostDialog>(EMemberVariant::Registration);
     ASSERT_TRUE(ShowActive(*dialog));
     CPropPageMemberGeneral& general = dialog->m_general;
-    auto* nric = Item<QRadioButton>(&general, 1033);
-    auto* passport = Item<QRadioButton>(&general, 1034);
-    auto* coordinator = Item<QCheckBox>(&general, 1042);
+    auto* nric = PageItem<QRadioButton>(&general, 1033);
+    auto* passport = PageItem<QRadioButton>(&general, 1034);
+    auto* coordinator = PageItem<QCheckBox>(&general, 1042);
     EXPECT_FALSE(passport->isEnabled());
     EXPECT_FALSE(coordinator->isEnabled());
-    EXPECT_TRUE(Item<QLineEdit>(&general, 1032)->isReadOnly());
+    EXPECT_TRUE(PageItem<QLineEdit>(&general, 1032)->isReadOnly());
 
     general.m_strIdentityType = QStringLiteral("N");
     general.m_bCoordinator = 1;
@@ -473,23 +465,23 @@ TEST_P(MemberPages, Pictures)
 {
     const CMemberGeneralIds& id = General().Ids();
     const std::string host = Registration() ? "registration" : "contacts";
-    Item<QLineEdit>(&General(), id.name)->setText(QStringLiteral("TAN AH KOW"));
-    Item<QLineEdit>(&General(), id.nric)->setText(QStringLiteral("1234567D"));
-    Item<QLineEdit>(&General(), id.firm)->setText(QStringLiteral("TAN & PARTNERS ARCHITECTS"));
-    Item<QLineEdit>(&General(), id.designation)->setText(QStringLiteral("DIRECTOR"));
+    PageItem<QLineEdit>(&General(), id.name)->setText(QStringLiteral("TAN AH KOW"));
+    PageItem<QLineEdit>(&General(), id.nric)->setText(QStringLiteral("1234567D"));
+    PageItem<QLineEdit>(&General(), id.firm)->setText(QStringLiteral("TAN & PARTNERS ARCHITECTS"));
+    PageItem<QLineEdit>(&General(), id.designation)->setText(QStringLiteral("DIRECTOR"));
     if (Registration()) {
-        auto* roles = Item<CEditableListCtrl>(&General(), 1060);
+        auto* roles = PageItem<CEditableListCtrl>(&General(), 1060);
         roles->InsertItem(0, QStringLiteral("ARCHITECT"));
         roles->SetItemText(0, 1, QStringLiteral("A1234"));
-        Item<QCheckBox>(&General(), 1042)->setChecked(true);
+        PageItem<QCheckBox>(&General(), 1042)->setChecked(true);
     }
     SaveWidgetPicture(*m_dialog, "members-" + host + "-general");
     ShowPage(1);
     const CMemberAddressIds& a = Address().Ids();
-    Item<QLineEdit>(&Address(), a.building)->setText(QStringLiteral("TOWER ONE"));
-    Item<QLineEdit>(&Address(), a.block)->setText(QStringLiteral("391A"));
-    Item<QLineEdit>(&Address(), a.level)->setText(QStringLiteral("05"));
-    Item<QLineEdit>(&Address(), a.unit)->setText(QStringLiteral("12"));
+    PageItem<QLineEdit>(&Address(), a.building)->setText(QStringLiteral("TOWER ONE"));
+    PageItem<QLineEdit>(&Address(), a.block)->setText(QStringLiteral("391A"));
+    PageItem<QLineEdit>(&Address(), a.level)->setText(QStringLiteral("05"));
+    PageItem<QLineEdit>(&Address(), a.unit)->setText(QStringLiteral("12"));
     Address().m_strRoad = QStringLiteral("ORCHARD ROAD");
     Address().m_strBuilding = QStringLiteral("TOWER ONE");
     Address().m_strBlock = QStringLiteral("391A");

@@ -13,14 +13,26 @@
 #include "TestApplication.h"
 #include "ToolTipDialog.h"
 #include "ToolTipPropertySheet.h"
+#include "UikitModule.h"
 
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 // The widget application, with the style's pictures for the pages' buttons.
 void EnsureApplication();
+
+// A control of a page by its id, as the type the test drives it as.
+template <class T>
+T* PageItem(QWidget* page, int id)
+{
+    auto* control = qobject_cast<T*>(GetDlgItem(page, id));
+    EXPECT_NE(control, nullptr) << "control " << id;
+    return control;
+}
 
 // The texts both hosts give the pages and the checks (the program's table for
 // the registration program, "VarnelContacts" for the contacts control).
