@@ -4,6 +4,7 @@
 #include "WaitDlg.h"
 #include "XmlDocument.h"
 #include "XmlTransform.h"
+#include "widgets/ReadOnlyLook.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ CChecklistInfoDlg::CChecklistInfoDlg(QWidget* pParent) : QDialog(pParent)
     pLabel->setGeometry(units(7, 12, 24, 8));
     m_pFolder = new QLineEdit(this);
     m_pFolder->setObjectName("1306");
-    m_pFolder->setReadOnly(true);
+    SetReadOnlyLook(m_pFolder);
     m_pFolder->setGeometry(units(35, 10, 309, 12));
 
     m_pBrowser = new CBrowserView(this);

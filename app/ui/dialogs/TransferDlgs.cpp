@@ -7,6 +7,7 @@
 #include "WaitDlg.h"
 #include "workarea/ProjectNode.h"
 #include "transfer/TransferFormat.h"
+#include "widgets/ReadOnlyLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -131,7 +132,7 @@ CExportDlg::CExportDlg(QWidget* pParent) : QDialog(pParent)
     auto* pFileRow = new QHBoxLayout;
     m_pFile = new QLineEdit(this);
     m_pFile->setObjectName("1267");
-    m_pFile->setReadOnly(true);
+    SetReadOnlyLook(m_pFile);
     pFileRow->addWidget(m_pFile, 1);
     auto* pBrowse = MakeButton(this, "1268", "Browse");
     pFileRow->addWidget(pBrowse);
@@ -236,7 +237,7 @@ CImportDlg::CImportDlg(const std::string& strFile, QWidget* pParent) : QDialog(p
     pFileRow->addWidget(new QLabel(QStringLiteral("File"), this));
     m_pFile = new QLineEdit(QString::fromStdString(strFile), this);
     m_pFile->setObjectName("1280");
-    m_pFile->setReadOnly(true);
+    SetReadOnlyLook(m_pFile);
     pFileRow->addWidget(m_pFile, 1);
     pLayout->addLayout(pFileRow);
     m_pWorkList = MakeList(this, "1003");

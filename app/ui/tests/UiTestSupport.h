@@ -6,6 +6,10 @@
 #include "TestApplication.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+
+#include <gtest/gtest.h>
 
 inline void EnsureApplication()
 {
@@ -18,4 +22,15 @@ inline void EnsureApplication()
 inline void PostponeSyncReminder(const CFreshAppFolder& folder)
 {
     CIniFile(folder.IniFile()).WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
+}
+
+// A box that only shows its text: read-only, and drawn on the dialog's face
+// instead of an input field's white.
+inline void ExpectReadOnlyLook(const QLineEdit* pEdit)
+{
+    ASSERT_NE(pEdit, nullptr);
+    EXPECT_TRUE(pEdit->isReadOnly());
+    const QPalette& look = pEdit->palette();
+    EXPECT_EQ(look.color(QPalette::Active, QPalette::Base), look.color(QPalette::Active, QPalette::Button));
+    EXPECT_NE(look.color(QPalette::Active, QPalette::Base), QLineEdit().palette().color(QPalette::Active, QPalette::Base));
 }

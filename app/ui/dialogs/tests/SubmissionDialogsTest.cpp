@@ -220,6 +220,7 @@ TEST_F(SubmissionDialogsTest, ChecklistInformationThroughItsOwnStylesheet)
             dlg.show();
             ProcessEventsUntil([&dlg] { return dlg.isVisible(); });
             EXPECT_EQ(dlg.findChild<QLineEdit*>("1306")->text(), "P1/SUB000007/Plans");
+            ExpectReadOnlyLook(dlg.findChild<QLineEdit*>("1306"));
             const QString shown = dlg.findChild<CBrowserView*>("1297")->toPlainText();
             EXPECT_TRUE(shown.contains(c.pszShown)) << shown.toStdString();
             EXPECT_FALSE(shown.contains("EVIL"));

@@ -65,6 +65,8 @@ TEST_F(TransferDlgTest, ExportDialogTogglesChoosesTheFileAndExports)
     EXPECT_EQ(dlg.windowTitle(), "Export ");
     EXPECT_EQ(ListTexts(dlg, "1003"), std::vector<std::string>{"Plans"});
     EXPECT_EQ(ListTexts(dlg, "1004"), std::vector<std::string>{"S123"});
+    // The file is chosen with Browse only, and its box looks so.
+    ExpectReadOnlyLook(dlg.findChild<QLineEdit*>("1267"));
 
     // A click toggles; "Select All" chooses every item; nothing unchooses all.
     auto* pWork = dlg.findChild<QListWidget*>("1003");
@@ -112,6 +114,7 @@ TEST_F(TransferDlgTest, ImportDialogAsksThroughItsQuestionsAndShowsTheLog)
         pImportDlg = &d;
         EXPECT_EQ(d.windowTitle(), "Import");
         EXPECT_EQ(d.findChild<QLineEdit*>("1280")->text().toStdString(), zip.string());
+        ExpectReadOnlyLook(d.findChild<QLineEdit*>("1280"));
         EXPECT_EQ(ListTexts(d, "1003"), std::vector<std::string>{"Plans [chosen]"});
         EXPECT_EQ(ListTexts(d, "1004"), std::vector<std::string>{"S123 [chosen]"});
         Click(d, "1");
