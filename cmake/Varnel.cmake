@@ -98,23 +98,71 @@ function(varnel_program name)
   varnel_run_needs(${name})
 endfunction()
 
+# The test files of a program in batches of eight: each batch is one
+# compilation that includes its files by paths relative to itself, so that
+# ccache finds a batch compiled in another clone (CMake's own unity build
+# names the files by absolute paths). A header beside a batched file stays a
+# source of the program for AUTOMOC. Files outside a tests folder (a product
+# source a test program compiles again) are compiled on their own.
+function(varnel_test_batches name sources_var)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_batches")
+  set(kept "")
+  set(batched "")
+  foreach(source IN LISTS ${sources_var})
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH inproject "${PROJECT_SOURCE_DIR}" "${path}")
+    if(inproject MATCHES "(^|/)tests/.*\\.cpp$")
+      list(APPEND batched "${path}")
+      string(REGEX REPLACE "\\.cpp$" ".h" header "${path}")
+      if(EXISTS "${header}")
+        list(APPEND kept "${header}")
+      endif()
+    else()
+      list(APPEND kept "${source}")
+    endif()
+  endforeach()
+  set(batches "")
+  set(content "")
+  set(count 0)
+  list(LENGTH batched total)
+  set(seen 0)
+  foreach(path IN LISTS batched)
+    file(RELATIVE_PATH relative "${dir}" "${path}")
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR seen "${seen} + 1")
+    if(count EQUAL 8 OR seen EQUAL total)
+      list(LENGTH batches index)
+      set(batch "${dir}/batch_${index}.cpp")
+      file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
+      list(APPEND batches "${batch}")
+      set(content "")
+      set(count 0)
+    endif()
+  endforeach()
+  set(${sources_var} ${kept} ${batches} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest program per module; each case becomes a CTest test.
 function(varnel_test name)
   if(NOT VARNEL_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(VARNEL_UNITY_TESTS)
+    # The headers of GoogleTest and Qt, and the code they instantiate, are
+    # compiled once per batch instead of once per test file: most of a test
+    # build's time.
+    varnel_test_batches(${name} A_SOURCES)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} varnel_testing_main varnel_testing GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   varnel_warnings(${name})
   if(VARNEL_UNITY_TESTS)
-    # The headers of GoogleTest and Qt, and the code they instantiate, are
-    # compiled once per batch instead of once per test file: most of a test
-    # build's time. GCC flags a class built on a type of an anonymous namespace
-    # unless it stands in the file being compiled, and in a batch every test file
-    # is an included one.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC flags a class built on a type of an anonymous namespace unless it
+    # stands in the file being compiled; in a batch every test file is an
+    # included one.
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
   gtest_discover_tests(${name}
