@@ -3,5 +3,4 @@
 add_executable(SubmissionPrepBench ${CMAKE_CURRENT_LIST_DIR}/SubmissionPrepBench.cpp)
 target_link_libraries(SubmissionPrepBench PRIVATE varnel_core varnel_exchange varnel_appfolder benchmark::benchmark)
 add_dependencies(SubmissionPrepBench Vetora)
-target_compile_definitions(SubmissionPrepBench PRIVATE VETORA_LIBRARY="$<TARGET_FILE:Vetora>")
 varnel_warnings(SubmissionPrepBench)

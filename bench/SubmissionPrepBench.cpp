@@ -40,7 +40,6 @@ public:
         db.Execute("UPDATE ZU_System SET ITEM_VALUE='ZUSubmission.xml' WHERE ITEM='XML_ZUSUBMISSION'");
         db.Execute("INSERT INTO ZU_FILETYPE (EXTENSION, STATUS) VALUES ('pdf', 'A')");
         db.Execute("INSERT INTO ZU_Recipient (RCPT_ID, NAME, STATUS) VALUES ('A', 'Building Authority', 'A')");
-        fs::create_symlink(VETORA_LIBRARY, m_app.App() / "BIN" / "libVetora.so");
         for (int nFiles : {1000, 10000})
             Fill(nFiles);
         m_app.Doc().LoadAreas();
