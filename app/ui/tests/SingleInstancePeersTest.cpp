@@ -2,6 +2,7 @@
 // holds only a few at a time, ends each one whose time is up, and still hears
 // a later start.
 #include "FreshAppFolder.h"
+#include "GuardPeer.h"
 #include "PalodinApp.h"
 #include "SingleInstance.h"
 #include "TempDir.h"
@@ -32,38 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A connection that sends what it is told and nothing more; connecting does
-// not wait when the guard's queue is full.
-class CQuietPeer {
-public:
-    explicit CQuietPeer(const QString& path)
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = path.toStdString();
-        std::memcpy(address.sun_path, name.c_str(), std::min(name.size(), sizeof address.sun_path - 1));
-        m_bConnected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~CQuietPeer() { ::close(m_fd); }
-    CQuietPeer(const CQuietPeer&) = delete;
-    CQuietPeer& operator=(const CQuietPeer&) = delete;
-
-    bool Connected() const { return m_bConnected; }
-    void Send(const std::string& bytes) { (void)::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // True once the guard has closed its end.
-    bool ClosedByGuard() const
-    {
-        char c = 0;
-        const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno == ECONNRESET);
-    }
-
-private:
-    int m_fd = -1;
-    bool m_bConnected = false;
-};
 
 long OpenDescriptors()
 {
@@ -98,10 +67,10 @@ TEST_F(SingleInstancePeersTest, ManySilentConnectionsHoldOnlyAFewDescriptors)
 
     const long nBefore = OpenDescriptors();
     constexpr int kPeers = 200;
-    std::vector<std::unique_ptr<CQuietPeer>> peers;
+    std::vector<std::unique_ptr<CGuardPeer>> peers;
     int nConnected = 0;
     for (int i = 0; i < kPeers; ++i) {
-        peers.push_back(std::make_unique<CQuietPeer>(first.SocketPath()));
+        peers.push_back(std::make_unique<CGuardPeer>(first.SocketPath(), CGuardPeer::EConnect::NoWait));
         nConnected += peers.back()->Connected() ? 1 : 0;
         QCoreApplication::processEvents();
     }
@@ -137,7 +106,7 @@ TEST_F(SingleInstancePeersTest, ConnectionWithoutAWholeLineIsEndedWhenItsTimeIsU
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CQuietPeer peer(first.SocketPath());
+        CGuardPeer peer(first.SocketPath(), CGuardPeer::EConnect::NoWait);
         ASSERT_TRUE(peer.Connected());
         if (!c.sent.empty())
             peer.Send(c.sent);
@@ -161,9 +130,9 @@ TEST_F(SingleInstancePeersTest, SecondStartOfTheProgramIsHeardPastSilentConnecti
     first.SetPeerTimeout(10min);
     int nActivations = 0;
     ASSERT_TRUE(first.Listen([&] { ++nActivations; }));
-    std::vector<std::unique_ptr<CQuietPeer>> peers;
+    std::vector<std::unique_ptr<CGuardPeer>> peers;
     for (int i = 0; i < 50; ++i) {
-        peers.push_back(std::make_unique<CQuietPeer>(first.SocketPath()));
+        peers.push_back(std::make_unique<CGuardPeer>(first.SocketPath(), CGuardPeer::EConnect::NoWait));
         QCoreApplication::processEvents();
     }
 

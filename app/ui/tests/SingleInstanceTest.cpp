@@ -1,6 +1,7 @@
 // Where the single-instance guard keeps its lock and socket: a folder that is
 // the user's own, never a name in the shared temporary folder that another
 // user could take first.
+#include "GuardPeer.h"
 #include "SingleInstance.h"
 #include "TempDir.h"
 #include "TestEnvironment.h"
@@ -36,40 +37,6 @@ unsigned Mode(const fs::path& path)
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
-
-// A connection to the guard's socket as any program of the user could make.
-class CRawPeer {
-public:
-    explicit CRawPeer(const QString& path)
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = path.toStdString();
-        std::memcpy(address.sun_path, name.c_str(), std::min(name.size(), sizeof address.sun_path - 1));
-        m_bConnected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~CRawPeer() { Close(); }
-    bool Connected() const { return m_bConnected; }
-    void Send(const std::string& bytes) { (void)::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    // True once the guard has closed its end (a reset when it left bytes unread).
-    bool ClosedByGuard()
-    {
-        char c = 0;
-        const ssize_t n = ::recv(m_fd, &c, 1, MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno == ECONNRESET);
-    }
-
-private:
-    int m_fd = -1;
-    bool m_bConnected = false;
-};
 
 void Spin(int nMs)
 {
@@ -124,7 +91,7 @@ TEST(SingleInstanceTest, OnlyTheWholeActivateLineBringsTheWindowForward)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         nActivations = 0;
-        CRawPeer peer(first.SocketPath());
+        CGuardPeer peer(first.SocketPath());
         ASSERT_TRUE(peer.Connected());
         for (const std::string& piece : c.pieces) {
             peer.Send(piece);
@@ -139,7 +106,7 @@ TEST(SingleInstanceTest, OnlyTheWholeActivateLineBringsTheWindowForward)
         }
     }
     // A peer that stays connected without a word does not hold up the next start.
-    CRawPeer silent(first.SocketPath());
+    CGuardPeer silent(first.SocketPath());
     ASSERT_TRUE(silent.Connected());
     nActivations = 0;
     CSingleInstance second("varnel", "/app/peers");
