@@ -6,14 +6,12 @@
 #include "SafePath.h"
 #include "StringUtil.h"
 
-#include <QCryptographicHash>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -169,25 +167,6 @@ bool IsOlderThanVerified(const CDateTime& lastUpdate, const CDateTime& verified)
 {
     // A date that is not valid compares below every valid one.
     return verified.IsValid() && lastUpdate < verified;
-}
-
-std::string GetFileDigest(int nFd)
-{
-    if (::lseek(nFd, 0, SEEK_SET) != 0)
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(nFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {};
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(buffer, static_cast<qsizetype>(n)));
-    }
-    return hash.result().toHex().toStdString();
 }
 
 bool IsVerifiedCodeFile(CDatabase& db, const fs::path& appPath, const fs::path& file)

@@ -6,6 +6,7 @@
 // path) then takes BIN's place.
 
 #include "DateTime.h"
+#include "FileDigest.h"
 
 class CDatabase;
 
@@ -75,9 +76,6 @@ bool GetVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace, CDateTi
 // one only, so signed bytes of an older version, offered again under another
 // row, do not put it back. A record without a date is no later than a dated one.
 bool IsOlderThanVerified(const CDateTime& lastUpdate, const CDateTime& verified);
-// The SHA-256 (lower-case hex) of the open file's bytes from its start; "" when
-// it cannot be read.
-std::string GetFileDigest(int nFd);
 // True when the file, links resolved, is a regular file under <app>/BIN that a
 // verified code file placed and that still holds the bytes placed.
 bool IsVerifiedCodeFile(CDatabase& db, const std::filesystem::path& appPath, const std::filesystem::path& file);

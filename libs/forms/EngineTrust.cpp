@@ -1,16 +1,14 @@
 #include "EngineTrust.h"
 
 #include "Database.h"
+#include "FileDigest.h"
 #include "IniFile.h"
 #include "StringUtil.h"
-
-#include <QCryptographicHash>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,21 +38,9 @@ std::string FileDigest(const fs::path& file)
     if (fd < 0)
         return {};
     struct stat st {};
-    bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    char buffer[65536];
-    while (bOk) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            bOk = n == 0;
-            break;
-        }
-        hash.addData(QByteArrayView(buffer, static_cast<qsizetype>(n)));
-    }
+    const std::string digest = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? GetFileDigest(fd) : std::string();
     ::close(fd);
-    return bOk ? hash.result().toHex().toStdString() : std::string();
+    return digest;
 }
 
 // A stored LOCATION that, read as the synchronisation reads it ("\" as "/",
