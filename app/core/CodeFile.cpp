@@ -131,6 +131,23 @@ void EnsureVerifiedTable(CDatabase& db)
     const std::vector<std::string> columns = db.GetColumnNames(CODEFILE_VERIFIED_TABLE);
     if (std::find(columns.begin(), columns.end(), "LAST_UPDATE") == columns.end())
         db.Execute(std::string("ALTER TABLE ") + CODEFILE_VERIFIED_TABLE + " ADD COLUMN LAST_UPDATE TEXT");
+    if (!db.TableExists(CODEFILE_LATEST_TABLE)) {
+        db.Execute(std::string("CREATE TABLE ") + CODEFILE_LATEST_TABLE +
+                   " (PLACE TEXT NOT NULL PRIMARY KEY, LAST_UPDATE TEXT NOT NULL)");
+        // A database from before these dates were kept knows them only from the
+        // verified files still recorded.
+        db.Execute(std::string("INSERT INTO ") + CODEFILE_LATEST_TABLE + " (PLACE, LAST_UPDATE) SELECT PLACE, " +
+                   "LAST_UPDATE FROM " + CODEFILE_VERIFIED_TABLE + " WHERE LAST_UPDATE IS NOT NULL");
+    }
+}
+
+CDateTime ReadLatestDate(CDatabase& db, const std::string& strPlace)
+{
+    const auto rows =
+        db.Query(std::string("SELECT LAST_UPDATE FROM ") + CODEFILE_LATEST_TABLE + " WHERE PLACE=?", {strPlace});
+    const std::optional<CDateTime> date =
+        rows.empty() || rows.front()[0].IsNull() ? std::nullopt : CDateTime::FromIso(rows.front()[0].AsText());
+    return date ? *date : CDateTime::Null();
 }
 
 } // namespace
@@ -142,6 +159,12 @@ void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const st
     db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_VERIFIED_TABLE +
                    " (PLACE, SHA256, LAST_UPDATE) VALUES (?, ?, ?)",
                {strPlace, strDigest, lastUpdate.IsValid() ? CDbValue(lastUpdate.ToIso()) : CDbValue()});
+    if (!lastUpdate.IsValid())
+        return;
+    const CDateTime latest = ReadLatestDate(db, strPlace);
+    if (!latest.IsValid() || lastUpdate > latest)
+        db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_LATEST_TABLE + " (PLACE, LAST_UPDATE) VALUES (?, ?)",
+                   {strPlace, lastUpdate.ToIso()});
 }
 
 void ForgetVerifiedCodeFile(CDatabase& db, const std::string& strPlace)
@@ -161,6 +184,12 @@ bool GetVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace, CDateTi
         rows.front()[0].IsNull() ? std::nullopt : CDateTime::FromIso(rows.front()[0].AsText());
     lastUpdate = date ? *date : CDateTime::Null();
     return true;
+}
+
+CDateTime GetLatestVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace)
+{
+    EnsureVerifiedTable(db);
+    return ReadLatestDate(db, strPlace);
 }
 
 bool IsOlderThanVerified(const CDateTime& lastUpdate, const CDateTime& verified)

@@ -67,10 +67,20 @@ inline constexpr char CODEFILE_VERIFIED_TABLE[] = "ZU_VerifiedCodeFile";
 // Throw CDbException on a database error.
 void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const std::string& strDigest,
                             const CDateTime& lastUpdate);
+// The place holds no verified file any more; its latest date stays.
 void ForgetVerifiedCodeFile(CDatabase& db, const std::string& strPlace);
 // True when a verified file is recorded at the place; its record's date then
 // goes to lastUpdate (null when it had none).
 bool GetVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace, CDateTime& lastUpdate);
+// The latest date of a record whose verified signature placed a file at each
+// place, kept when that file, its row or its verified record go: deleting or
+// moving a code file never lowers it, so the signed bytes of an older version,
+// offered again under any row once the place is empty, stay out. Only raised,
+// by RecordVerifiedCodeFile with a later date; made on first use, then from the
+// dates of the verified records already there.
+inline constexpr char CODEFILE_LATEST_TABLE[] = "ZU_CodeFileLatestDate";
+// The latest date verified at the place; null when none was.
+CDateTime GetLatestVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace);
 // True when a record of this date may not replace the verified file at a place
 // whose record had `verified`: a file is replaced by the same version or a later
 // one only, so signed bytes of an older version, offered again under another

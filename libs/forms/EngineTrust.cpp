@@ -5,10 +5,12 @@
 #include "IniFile.h"
 #include "StringUtil.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -28,19 +30,6 @@ fs::path DatabaseFile(const fs::path& app)
     const CIniFile ini(app / kBin / "Palodin.Ini");
     const bool b2000 = EqualsNoCase(ini.GetString("Database", "Type", kAccess2000), kAccess2000);
     return app / kDatabaseName / "Data" / (std::string(kDatabaseName) + (b2000 ? "_2000.mdb" : "_97.mdb"));
-}
-
-// SHA-256 (lower-case hex) of a regular file opened without following a link;
-// "" when it cannot be read.
-std::string FileDigest(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat st {};
-    const std::string digest = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? GetFileDigest(fd) : std::string();
-    ::close(fd);
-    return digest;
 }
 
 // A stored LOCATION that, read as the synchronisation reads it ("\" as "/",
@@ -64,6 +53,67 @@ bool IsBinLocation(const std::string& location)
 
 } // namespace
 
+CEngineLibrary::~CEngineLibrary()
+{
+    if (m_fd >= 0 && !m_bKeep)
+        ::close(m_fd);
+}
+
+CEngineLibrary::CEngineLibrary(CEngineLibrary&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_bKeep(other.m_bKeep)
+{
+    other.m_path.clear();
+}
+
+CEngineLibrary& CEngineLibrary::operator=(CEngineLibrary&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0 && !m_bKeep)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        other.m_path.clear();
+        m_bKeep = other.m_bKeep;
+    }
+    return *this;
+}
+
+CEngineLibrary CEngineLibrary::FromDescriptor(int fd)
+{
+    CEngineLibrary library;
+    library.m_fd = fd;
+    library.m_path = "/proc/self/fd/" + std::to_string(fd);
+    return library;
+}
+
+CEngineLibrary CEngineLibrary::FromPath(const fs::path& path)
+{
+    CEngineLibrary library;
+    library.m_path = path.string();
+    return library;
+}
+
+void* CEngineLibrary::Load()
+{
+    if (IsEmpty())
+        return nullptr;
+    void* library = ::dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_bKeep = m_bKeep || library != nullptr;
+    return library;
+}
+
+void CEngineLibrary::Unload(void* library)
+{
+    ::dlclose(library);
+    // A library the loader keeps (one marked not to be deleted, or with unique
+    // symbols) is still known by its name.
+    void* still = ::dlopen(m_path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (still != nullptr)
+        ::dlclose(still);
+    else
+        m_bKeep = false;
+}
+
 CEngineTrust::CEngineTrust(fs::path app) : m_app(std::move(app)) {}
 
 CEngineTrust::~CEngineTrust() = default;
@@ -83,7 +133,7 @@ CDatabase* CEngineTrust::Database()
     return m_pDatabase.get();
 }
 
-fs::path CEngineTrust::Verified(const fs::path& file)
+CEngineLibrary CEngineTrust::Verified(const std::string& strName)
 {
     CDatabase* pDatabase = Database();
     if (pDatabase == nullptr)
@@ -92,16 +142,23 @@ fs::path CEngineTrust::Verified(const fs::path& file)
     const fs::path app = fs::canonical(m_app, ec);
     if (ec)
         return {};
-    const fs::path real = fs::canonical(file, ec);
-    if (ec)
+    // BIN and the library at its place, neither through a link: the place is
+    // what the record names, and the descriptor hashed is the one loaded.
+    const int bin = ::open((app / kBin).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (bin < 0)
         return {};
-    const fs::path relative = real.lexically_relative(app);
-    if (relative.empty() || *relative.begin() != kBin)
+    const int fd = ::openat(bin, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(bin);
+    if (fd < 0)
+        return {};
+    CEngineLibrary library = CEngineLibrary::FromDescriptor(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     std::string recorded;
     try {
         const auto rows =
-            pDatabase->Query("SELECT SHA256 FROM ZU_VerifiedCodeFile WHERE PLACE=?", {relative.generic_string()});
+            pDatabase->Query("SELECT SHA256 FROM ZU_VerifiedCodeFile WHERE PLACE=?", {std::string(kBin) + "/" + strName});
         if (rows.empty())
             return {};
         recorded = rows.front()[0].AsText();
@@ -109,15 +166,18 @@ fs::path CEngineTrust::Verified(const fs::path& file)
         // No table: no code file was ever verified.
         return {};
     }
-    const std::string digest = FileDigest(real);
-    return !digest.empty() && digest == recorded ? real : fs::path();
+    const std::string digest = GetFileDigest(fd);
+    if (digest.empty() || digest != recorded)
+        return {};
+    return library;
 }
 
 bool CEngineTrust::IsClaimedByCodeFile(const std::string& strName)
 {
+    // What cannot be read might be a code file's: not the suite's engine then.
     CDatabase* pDatabase = Database();
     if (pDatabase == nullptr)
-        return false;
+        return true;
     try {
         if (pDatabase->TableExists("ZU_VerifiedCodeFile") &&
             pDatabase->QueryInt("SELECT count(*) FROM ZU_VerifiedCodeFile WHERE PLACE=?",
@@ -129,20 +189,20 @@ bool CEngineTrust::IsClaimedByCodeFile(const std::string& strName)
             if (row[0].AsText() == strName && IsBinLocation(row[1].AsText()))
                 return true;
     } catch (const std::exception&) {
+        return true;
     }
     return false;
 }
 
-fs::path CEngineTrust::Loadable(const std::string& strName)
+CEngineLibrary CEngineTrust::Loadable(const std::string& strName)
 {
-    const fs::path file = m_app / kBin / strName;
-    const fs::path verified = Verified(file);
-    if (!verified.empty())
+    CEngineLibrary verified = Verified(strName);
+    if (!verified.IsEmpty())
         return verified;
     // The suite's own engine, unless a code file was placed under its name:
     // then that file stands there, and only a verified one is loaded.
     if (strName == SUITE_ENGINE && !IsClaimedByCodeFile(strName))
-        return file;
+        return CEngineLibrary::FromPath(m_app / kBin / strName);
     return {};
 }
 

@@ -16,6 +16,41 @@ namespace formsapi {
 // The engine the suite installs into BIN.
 inline constexpr char SUITE_ENGINE[] = "libifs44.so";
 
+// A library of BIN chosen to be loaded. A verified one is held open from its
+// check to its load and loaded through that descriptor ("/proc/self/fd/N"), so
+// that what was hashed is what loads, whatever is renamed over its name
+// meanwhile.
+class CEngineLibrary {
+public:
+    CEngineLibrary() = default;
+    ~CEngineLibrary();
+    CEngineLibrary(CEngineLibrary&& other) noexcept;
+    CEngineLibrary& operator=(CEngineLibrary&& other) noexcept;
+    CEngineLibrary(const CEngineLibrary&) = delete;
+    CEngineLibrary& operator=(const CEngineLibrary&) = delete;
+
+    // Owns the descriptor of a verified library.
+    static CEngineLibrary FromDescriptor(int fd);
+    // The suite's own engine, loaded by its path.
+    static CEngineLibrary FromPath(const std::filesystem::path& path);
+
+    bool IsEmpty() const { return m_path.empty(); }
+    // The name the loader is given, and then knows the library by.
+    const std::string& LoadName() const { return m_path; }
+
+    // dlopen (RTLD_NOW | RTLD_LOCAL); null when it fails. A library that was
+    // loaded keeps its descriptor open until it is unloaded, for the rest of
+    // the process when it stays: the loader finds an open library by its name,
+    // and a descriptor given back could give that name to another file.
+    void* Load();
+    void Unload(void* library);
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+    bool m_bKeep = false;
+};
+
 class CEngineTrust {
 public:
     // The application folder (BIN is its "BIN").
@@ -24,15 +59,16 @@ public:
     CEngineTrust(const CEngineTrust&) = delete;
     CEngineTrust& operator=(const CEngineTrust&) = delete;
 
-    // The path to load for the library of this name in BIN; empty when it is
-    // not to be loaded. A verified library is loaded by its resolved path, so
-    // what was checked is what loads.
-    std::filesystem::path Loadable(const std::string& strName);
+    // The library of this name in BIN to load; empty when it is not to be
+    // loaded. Without the local database nothing is: neither whether a library
+    // is verified nor whether a code file took the suite's engine's name is
+    // known then.
+    CEngineLibrary Loadable(const std::string& strName);
 
 private:
     // The local database, opened at the first question; null when it cannot be.
     CDatabase* Database();
-    std::filesystem::path Verified(const std::filesystem::path& file);
+    CEngineLibrary Verified(const std::string& strName);
     bool IsClaimedByCodeFile(const std::string& strName);
 
     std::filesystem::path m_app;

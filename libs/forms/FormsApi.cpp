@@ -48,7 +48,8 @@ CEngine& Engine()
 // The search: the first library that passes the version check and starts
 // stays loaded; after a failed search every operation fails. A library of an
 // engine's name that neither the suite installed nor a verified code file
-// placed is passed over unloaded, with a line in the log.
+// placed is passed over unloaded, with a line in the log; a verified one is
+// loaded through the descriptor that was hashed.
 void Search(CEngine& engine)
 {
     engine.searched = true;
@@ -62,14 +63,14 @@ void Search(CEngine& engine)
             std::error_code ec;
             if (!std::filesystem::exists(path, ec))
                 continue;
-            const std::filesystem::path loadable = trust.Loadable(name);
-            if (loadable.empty()) {
+            CEngineLibrary loadable = trust.Loadable(name);
+            if (loadable.IsEmpty()) {
                 qWarning("Forms engine not loaded: %s (neither the one the suite installs nor placed by a verified "
                          "code file)",
                          path.c_str());
                 continue;
             }
-            void* library = ::dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
+            void* library = loadable.Load();
             if (library == nullptr)
                 continue;
             auto check = reinterpret_cast<PFN_IFSCheckVersion>(::dlsym(library, "IFSCheckVersion"));
@@ -79,7 +80,7 @@ void Search(CEngine& engine)
                 lastAnswer = answer;
             auto quickInit = reinterpret_cast<PFN_IFSQuickInit>(::dlsym(library, "IFSQuickInit"));
             if (!compatible || quickInit == nullptr || (quickInit() & 0xFFFF) != 0) {
-                ::dlclose(library);
+                loadable.Unload(library);
                 continue;
             }
             // Started: the search ends here, with or without a global object.

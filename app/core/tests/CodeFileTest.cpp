@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -230,4 +231,46 @@ TEST_F(CodeFileTest, AVerifiedPlaceKeepsItsDateAndOnlyTheSameOrALaterVersionRepl
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsOlderThanVerified(c.record, c.verified), c.older) << c.name;
+}
+
+// The latest date verified at a place only goes up: a forgotten file, an
+// undated record and an earlier one leave it. A database whose verified records
+// came before these dates were kept takes theirs at the first use.
+TEST_F(CodeFileTest, APlacesLatestVerifiedDateOnlyGoesUp)
+{
+    m_db.Execute("CREATE TABLE ZU_VerifiedCodeFile (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL, "
+                 "LAST_UPDATE TEXT)");
+    m_db.Execute("INSERT INTO ZU_VerifiedCodeFile (PLACE, SHA256, LAST_UPDATE) VALUES "
+                 "('BIN/libHelper.so', 'aa', '2025-12-20 09:00:00'), ('BIN/libUndated.so', 'bb', NULL)");
+    const CDateTime december1(2025, 12, 1, 9, 0, 0);
+    const CDateTime december20(2025, 12, 20, 9, 0, 0);
+    const CDateTime january1(2026, 1, 1);
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        const char* place;
+        CDateTime latest;
+    } steps[] = {
+        {"a verified record from before", [] {}, "BIN/libHelper.so", december20},
+        {"an undated one from before", [] {}, "BIN/libUndated.so", CDateTime()},
+        {"its file forgotten", [&] { ForgetVerifiedCodeFile(m_db, "BIN/libHelper.so"); }, "BIN/libHelper.so",
+         december20},
+        {"an earlier version recorded", [&] { RecordVerifiedCodeFile(m_db, "BIN/libHelper.so", "cc", december1); },
+         "BIN/libHelper.so", december20},
+        {"an undated version recorded", [&] { RecordVerifiedCodeFile(m_db, "BIN/libHelper.so", "dd", CDateTime()); },
+         "BIN/libHelper.so", december20},
+        {"forgotten again", [&] { ForgetVerifiedCodeFile(m_db, "BIN/libHelper.so"); }, "BIN/libHelper.so",
+         december20},
+        {"a later version recorded", [&] { RecordVerifiedCodeFile(m_db, "BIN/libHelper.so", "ee", january1); },
+         "BIN/libHelper.so", january1},
+        {"another place", [] {}, "BIN/Help/libHelper.so", CDateTime()},
+        {"a place never verified", [] {}, "BIN/libOther.so", CDateTime()},
+        {"a first version recorded", [&] { RecordVerifiedCodeFile(m_db, "BIN/libOther.so", "ff", december1); },
+         "BIN/libOther.so", december1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.step();
+        EXPECT_EQ(GetLatestVerifiedCodeFileDate(m_db, s.place), s.latest);
+    }
 }

@@ -357,16 +357,16 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
         return fail(rec.m_FILE_NAME);
     const std::string place = GetCodeFilePlaceText(rec.m_LOCATION, rec.m_FILE_NAME);
     // The date guard above holds per row; this one holds per place, whatever row
-    // names it: the signed bytes of an older version, offered again under a new
-    // row, never replace the verified file there.
-    CDateTime verified;
-    bool bVerifiedThere = false;
+    // names it and whether or not a file still stands there: the signed bytes
+    // of an older version, offered again under a new row, never replace the
+    // verified file there, nor come back once it was deleted or moved away.
+    CDateTime latest;
     try {
-        bVerifiedThere = GetVerifiedCodeFileDate(m_database, place, verified);
+        latest = GetLatestVerifiedCodeFileDate(m_database, place);
     } catch (const std::exception&) {
         return fail(rec.m_FILE_NAME);
     }
-    if (bVerifiedThere && IsOlderThanVerified(rec.m_LAST_UPDATE, verified)) {
+    if (IsOlderThanVerified(rec.m_LAST_UPDATE, latest)) {
         log.Write(StrFormat("    Skip code file :%s\n", rec.m_FILE_NAME.c_str()));
         return true;
     }

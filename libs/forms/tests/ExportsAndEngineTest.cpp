@@ -252,3 +252,18 @@ TEST_F(EngineSearch, OnlyTheSuitesEngineOrAVerifiedOneIsLoaded)
         }
     }
 }
+
+// A library is loaded under the name of the descriptor that was checked. One
+// refused that the loader keeps loaded keeps that name: the next library
+// checked is still the one loaded, not the kept one under a name given again.
+TEST_F(EngineSearch, ALibraryTheLoaderKeepsDoesNotStandInForTheNext)
+{
+    const std::string form = AddWorkFileFrom("a.xfd", "Application.xfd");
+    PutIntoBin("libifs99.so", KEPT_REFUSING_ENGINE);
+    PutIntoBin("libifs98.so", STRAY_ENGINE);
+    Execute("CREATE TABLE ZU_VerifiedCodeFile (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL, LAST_UPDATE TEXT)");
+    Execute("INSERT INTO ZU_VerifiedCodeFile (PLACE, SHA256) VALUES ('BIN/libifs99.so', ?), ('BIN/libifs98.so', ?)",
+            {Digest(KEPT_REFUSING_ENGINE), Digest(STRAY_ENGINE)});
+    // The stray library ends the search without an engine.
+    EXPECT_EQ(Probe(1, {form}), "result: -1 left: 1\n");
+}

@@ -235,6 +235,26 @@ protected:
         return targets;
     }
 
+    // v1 of BIN/<name> signed for 01/12/2025, then v2 for 20/12/2025, both
+    // placed under one row; the bytes and the signatures as the service sent them.
+    struct SSentVersions {
+        std::string v1, v1Signature, v2, v2Signature;
+    };
+    SSentVersions PlaceV1ThenV2(int id, const std::string& name)
+    {
+        SSentVersions sent{std::string(kElf) + " " + name + " 1", "", std::string(kElf) + " " + name + " 2", ""};
+        OfferSigned(id, sent.v1, "BIN", name, kFirstVersionDate);
+        EXPECT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(id, "N", name, "BIN", kFirstVersionDate))));
+        sent.v1Signature = ReadFile(TempFolder() / (name + ".p7s"));
+        OfferSigned(id, sent.v2, "BIN", name);
+        EXPECT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(id, "M", name, "BIN"))));
+        sent.v2Signature = ReadFile(TempFolder() / (name + ".p7s"));
+        EXPECT_EQ(ReadFile(Bin() / name), sent.v2);
+        EXPECT_TRUE(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / name));
+        return sent;
+    }
+    static constexpr char kFirstVersionDate[] = "01/12/2025 09:00:00";
+
     std::unique_ptr<CTestPki> m_pki;
     CTestIdentity m_signer;
 };
@@ -748,6 +768,172 @@ TEST_F(CodeFileSyncTest, AnOlderSignedVersionIsNotPlacedAgain)
     EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 3\n");
     EXPECT_NE(Rows("SELECT * FROM ZU_VerifiedCodeFile").find("|2026-01-01 00:00:00\n"), std::string::npos);
     EXPECT_TRUE(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / "libHelper.so"));
+}
+
+// A place keeps the latest date verified there when its file is deleted or
+// moved away, by the publisher or by a row of its own: the signed bytes of an
+// older version that the service already sent stay out under any row, while
+// the same version and a later one still come. Each case starts from v1 and
+// then v2 of a library under one row; the program starts afresh before each
+// file of the case, and the last file's lines are compared.
+TEST_F(CodeFileSyncTest, AnOlderSignedVersionStaysOutOnceItsPlaceIsEmptied)
+{
+    // What a record offers: nothing (a deletion), v1 or v2 with the signature
+    // the service sent for it, or bytes the publisher signs for this record.
+    enum class EOffer { None, SentV1, SentV2, SignedV2, SignedLater };
+    struct SRecord {
+        int row;  // added to the case's first row
+        const char* action;
+        const char* location;
+        EOffer offer;
+        const char* date;
+    };
+    const char kLaterDate[] = "01/01/2026 00:00:00";
+    const SRecord deleteRow1{1, "D", "", EOffer::None, ""};
+    const SRecord moveRow1{1, "M", "BIN\\Help", EOffer::SignedV2, kRecordDate};
+    const struct {
+        const char* name;
+        std::vector<std::vector<SRecord>> files;
+        std::vector<const char*> logged;  // the last file's record lines
+        const char* atBin;                // what BIN/<name> holds: "" nothing, "v2", "later"
+        const char* atHelp;               // what BIN/Help/<name> holds
+        std::string rows;                 // ID (less the first row), LOCATION, LAST_UPDATE
+    } cases[] = {
+        {"deleted, then v1 under a new row in the same file",
+         {{deleteRow1, {2, "N", "BIN", EOffer::SentV1, kFirstVersionDate}}},
+         {"Delete", "Skip"}, "", "", ""},
+        {"deleted, then v1 with the place written otherwise",
+         {{deleteRow1, {2, "N", "bin\\", EOffer::SentV1, kFirstVersionDate}}},
+         {"Delete", "Skip"}, "", "", ""},
+        {"v2 again under another row that is then deleted, then v1",
+         {{{7, "N", "BIN", EOffer::SentV2, kRecordDate}}, {{7, "D", "", EOffer::None, ""}},
+          {{8, "N", "BIN", EOffer::SentV1, kFirstVersionDate}}},
+         {"Skip"}, "", "", "1|BIN|2025-12-20 09:00:00\n"},
+        {"v2 again under another row that is then deleted, then v1 with a date that is no date",
+         {{{7, "N", "BIN", EOffer::SentV2, kRecordDate}}, {{7, "D", "", EOffer::None, ""}},
+          {{8, "N", "BIN", EOffer::SentV1, "32/13/2025 09:00:00"}}},
+         {"Skip"}, "", "", "1|BIN|2025-12-20 09:00:00\n"},
+        {"moved by a signed move, then v1 under a new row",
+         {{moveRow1}, {{2, "N", "BIN", EOffer::SentV1, kFirstVersionDate}}},
+         {"Skip"}, "", "v2", "1|BIN\\Help|2025-12-20 09:00:00\n"},
+        {"deleted, then v2 again under a new row", {{deleteRow1}, {{2, "N", "BIN", EOffer::SentV2, kRecordDate}}},
+         {"Insert/Update"}, "v2", "", "2|BIN|2025-12-20 09:00:00\n"},
+        {"moved, then a later version under a new row",
+         {{moveRow1}, {{2, "N", "BIN", EOffer::SignedLater, kLaterDate}}},
+         {"Insert/Update"}, "later", "v2", "1|BIN\\Help|2025-12-20 09:00:00\n2|BIN|2026-01-01 00:00:00\n"},
+    };
+    int first = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first += 100;
+        const std::string name = "libHelper" + std::to_string(first) + ".so";
+        const SSentVersions sent = PlaceV1ThenV2(first + 1, name);
+        const std::string later = std::string(kElf) + " " + name + " 3";
+        for (const auto& records : c.files) {
+            std::string file;
+            for (const SRecord& r : records) {
+                const int id = first + r.row;
+                switch (r.offer) {
+                case EOffer::None:
+                    break;
+                case EOffer::SentV1:
+                case EOffer::SentV2:
+                    m_service->PutCodeFile(id, r.offer == EOffer::SentV1 ? sent.v1 : sent.v2);
+                    m_service->PutCodeFileSignature(id, r.offer == EOffer::SentV1 ? sent.v1Signature : sent.v2Signature);
+                    break;
+                case EOffer::SignedV2:
+                case EOffer::SignedLater:
+                    OfferSigned(id, r.offer == EOffer::SignedV2 ? sent.v2 : later, r.location, name, r.date);
+                    break;
+                }
+                file += std::string(r.action) == "D"
+                            ? "<code_file><id>" + std::to_string(id) + "</id><action>D</action></code_file>"
+                            : CodeFileRecord(id, r.action, name, r.location, r.date);
+            }
+            OpenDoc();
+            ASSERT_TRUE(RunFile(CodeFilesFile(file)));
+        }
+        std::string logged = "\nSychronize code files begin\n";
+        for (const char* word : c.logged)
+            logged += std::string("    ") + word + " code file :" + name + "\n";
+        EXPECT_EQ(m_strLog, logged + "Sychronize code files end -- successful\n");
+
+        const auto holds = [&](const char* version) {
+            const std::string text = version;
+            return text == "v2" ? sent.v2 : text == "later" ? later : std::string();
+        };
+        const std::string atBin = holds(c.atBin);
+        EXPECT_EQ(fs::exists(Bin() / name) ? ReadFile(Bin() / name) : std::string(), atBin);
+        EXPECT_EQ(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / name), !atBin.empty());
+        EXPECT_EQ(Count("SELECT count(*) FROM ZU_VerifiedCodeFile WHERE PLACE=?", {"BIN/" + name}),
+                  atBin.empty() ? 0 : 1);
+        const std::string atHelp = holds(c.atHelp);
+        EXPECT_EQ(fs::exists(Bin() / "Help" / name) ? ReadFile(Bin() / "Help" / name) : std::string(), atHelp);
+        EXPECT_EQ(Rows("SELECT ID - " + std::to_string(first) + ", LOCATION, LAST_UPDATE FROM ZU_CodeFile WHERE ID > " +
+                       std::to_string(first) + " AND ID < " + std::to_string(first + 100) + " ORDER BY ID"),
+                  c.rows);
+    }
+}
+
+// The latest date of a place changes with its record, in the same unit: a
+// failure while it is written, or while a deletion is committed, leaves file,
+// row, verified record and latest date as they were, and the record comes
+// again; what was committed is still known after a restart.
+TEST_F(CodeFileSyncTest, APlacesLatestDateChangesWithItsFileOrNotAtAll)
+{
+    const std::string v1 = std::string(kElf) + " helper 1";
+    const std::string v2 = std::string(kElf) + " helper 2";
+    OfferSigned(1, v1, "BIN", "libHelper.so", kFirstVersionDate);
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(1, "N", "libHelper.so", "BIN", kFirstVersionDate))));
+    const std::string v1Signature = ReadFile(TempFolder() / "libHelper.so.p7s");
+    const auto failing = [this](const std::string& prefix) {
+        Db().SetFaultHook([prefix](const std::string& sql) {
+            if (sql.rfind(prefix, 0) == 0)
+                throw CDbException("disk I/O error (fault of the test)", 10);
+        });
+    };
+
+    // v2, failing as its latest date is written: all stays at v1.
+    OfferSigned(1, v2, "BIN", "libHelper.so");
+    const std::string v2File = CodeFilesFile(CodeFileRecord(1, "M", "libHelper.so", "BIN"));
+    failing(std::string("INSERT OR REPLACE INTO ") + CODEFILE_LATEST_TABLE);
+    ASSERT_TRUE(RunFile(v2File));
+    Db().SetFaultHook(nullptr);
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Failed code file :libHelper.so\n"
+                        "Sychronize code files end -- successful\n");
+    EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 1\n");
+    EXPECT_TRUE(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / "libHelper.so"));
+    EXPECT_EQ(Rows("SELECT LAST_UPDATE FROM ZU_CodeFile"), "2025-12-01 09:00:00\n");
+    EXPECT_EQ(GetLatestVerifiedCodeFileDate(Db(), "BIN/libHelper.so"), CDateTime(2025, 12, 1, 9, 0, 0));
+
+    OpenDoc();
+    ASSERT_TRUE(RunFile(v2File));
+    EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 2\n");
+    EXPECT_EQ(GetLatestVerifiedCodeFileDate(Db(), "BIN/libHelper.so"), CDateTime(2025, 12, 20, 9, 0, 0));
+
+    // Its deletion, failing at the commit: file and records stay.
+    const std::string deletion = CodeFilesFile("<code_file><id>1</id><action>D</action></code_file>");
+    failing("COMMIT");
+    ASSERT_TRUE(RunFile(deletion));
+    Db().SetFaultHook(nullptr);
+    EXPECT_NE(m_strLog.find("    Failed code file :libHelper.so\n"), std::string::npos) << m_strLog;
+    EXPECT_EQ(BinListing(), "libHelper.so 700 \\x7fELF helper 2\n");
+    EXPECT_TRUE(IsVerifiedCodeFile(Db(), m_app->Path(), Bin() / "libHelper.so"));
+
+    OpenDoc();
+    ASSERT_TRUE(RunFile(deletion));
+    EXPECT_NE(m_strLog.find("    Delete code file :libHelper.so\n"), std::string::npos) << m_strLog;
+    EXPECT_EQ(BinListing(), "");
+
+    // After a restart v1's signed bytes under a new row stay out.
+    OpenDoc();
+    m_service->PutCodeFile(2, v1);
+    m_service->PutCodeFileSignature(2, v1Signature);
+    ASSERT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(2, "N", "libHelper.so", "BIN", kFirstVersionDate))));
+    EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Skip code file :libHelper.so\n"
+                        "Sychronize code files end -- successful\n");
+    EXPECT_EQ(BinListing(), "");
+    EXPECT_EQ(Count("SELECT count(*) FROM ZU_CodeFile"), 0);
 }
 
 // A deletion puts its file back when its row's deletion is not committed; the
