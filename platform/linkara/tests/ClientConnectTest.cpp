@@ -168,8 +168,10 @@ TEST(ClientConnectQuery, ClassifiesReplies)
         {"not well formed", 200, "<zuroot><error><code>1</code>", 1, 0, true},
         {"error only in an entity's text", 200, "<!DOCTYPE zuroot [<!ENTITY e \"<error/>\">]><zuroot>&e;</zuroot>", 1,
          0, true},
+        // The service's replies never declare a document type.
         {"entity inside the error", 200,
-         "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error>&d;</error></zuroot>", 1, 1, true},
+         "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error>&d;</error></zuroot>", 1, 0, true},
+        {"error reply after a document type", 200, "<!DOCTYPE zuroot>" + kErrorReply.substr(21), 1, 0, true},
         {"error with a prefix", 200, "<zuroot xmlns:x=\"urn:x\"><x:error/></zuroot>", 1, 0, true},
         {"undeclared prefix below the error", 200, "<zuroot><error><p:x/></error></zuroot>", 1, 1, true},
         {"undefined entity", 200, "<zuroot><error>&nothing;</error></zuroot>", 1, 0, true},
