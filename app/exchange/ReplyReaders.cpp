@@ -11,8 +11,9 @@ bool LoadReply(CXmlDocument& doc, const std::string& strReply, const std::string
         ShowMessage("E8050 - Unable to create IXMLDOMDocument Instance!", MB_OK);
         return false;
     }
-    // Blanks are kept: a value is the element's whole text, untrimmed.
-    if (!doc.LoadMemory(strReply, CXmlDocument::kKeepBlanks)) {
+    // Blanks are kept: a value is the element's whole text, untrimmed. The
+    // service's replies never declare a document type.
+    if (!doc.LoadMemory(strReply, CXmlDocument::kKeepBlanks | CXmlDocument::kRefuseDocumentType)) {
         ShowMessage(StrFormat("E8053 - Failed to load %s !", strDocumentName.c_str()), MB_OK);
         return false;
     }

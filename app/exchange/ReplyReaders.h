@@ -1,9 +1,9 @@
 #pragma once
 // Readers of the service's replies: each takes the reply text, reads it in
 // memory (never through a file) and fills its out-parameters only when it
-// found what it reads. A reply that is not well-formed XML shows
-// "E8053 - Failed to load <document> !" with the reader's document name; the
-// names are labels of the replies, not files.
+// found what it reads. A reply that is not well-formed XML, or that declares a
+// document type, shows "E8053 - Failed to load <document> !" with the reader's
+// document name; the names are labels of the replies, not files.
 
 #include "XmlDocument.h"
 
@@ -20,7 +20,7 @@ inline constexpr char APPLICATION_VERSION_DOC[] = "ZU_ApplicationSyncRespond.xml
 // The steps every reader shares.
 // Makes the document and loads the reply. False after "E8050 - ..." when no
 // document can be made, or "E8053 - Failed to load <name> !" when the reply is
-// not well-formed XML.
+// not well-formed XML or declares a document type.
 bool LoadReply(CXmlDocument& doc, const std::string& strReply, const std::string& strDocumentName);
 // Walks from the document through the path ("zuroot" first), at each step to
 // the first child whose name matches without regard to case. False when a

@@ -150,8 +150,9 @@ XLVSDK_API CXmlDocument* LoadXMLDoc(const char* path)
     if (opened) {
         // The layout of the file is kept, so that elements appended to it
         // later line up with what is there and the saved file stays one
-        // element per line.
-        loaded = doc->LoadMemory(bytes, CXmlDocument::kKeepBlanks, source);
+        // element per line. A document that declares a document type is
+        // refused: its entities' text would be read as nothing, and saved so.
+        loaded = doc->LoadMemory(bytes, CXmlDocument::kKeepBlanks | CXmlDocument::kRefuseDocumentType, source);
         if (!loaded)
             ReportError(&doc->LastError());
     }

@@ -35,7 +35,8 @@ XLVSDK_API CXmlDocument* CreateXMLDoc(void);
 // Loads a file (a relative name is taken from the current folder) or, for a
 // path beginning "http:", the document at that web address, fetched through
 // the server connection. The parser reads no DTD, substitutes no entity and
-// never reaches the network; blanks between elements are kept, so a file
+// never reaches the network; a document that declares a document type is
+// refused as one that does not parse. Blanks between elements are kept, so a file
 // keeps its layout when elements are appended to it. On failure nothing is
 // handed out: the path is shown followed by "  ----  file not found / parse
 // error." (a parse error is also written to standard error); nullptr.

@@ -29,7 +29,8 @@ std::string ReadLoginErrorReply(const std::string& strReply)
         ShowMessage("E8050 - Unable to create IXMLDOMDocument Instance!", MB_OK);
         return {};
     }
-    if (!doc.LoadMemory(strReply)) {
+    // The service's replies never declare a document type.
+    if (!doc.LoadMemory(strReply, CXmlDocument::kRefuseDocumentType)) {
         ShowMessage(StrFormat("E8053 - Failed to load %s !", kErrorReplyDocument), MB_OK);
         return {};
     }

@@ -88,9 +88,10 @@ bool SendLoginRequest(QWidget* /*pOwner*/, const std::string& strUserID, const s
         return false;
     }
     // Only a reply of the service counts as its acceptance: text that is not
-    // even XML (a proxy's page, a cut-off reply) is a failed login.
+    // even XML (a proxy's page, a cut-off reply) is a failed login; nor is one
+    // that declares a document type, which the service's replies never do.
     CXmlDocument doc;
-    if (!doc.LoadMemory(reply)) {
+    if (!doc.LoadMemory(reply, CXmlDocument::kRefuseDocumentType)) {
         ShowMessage(StrFormat("E8053 - Failed to load %s !", kErrorReplyDocument), MB_OK);
         return false;
     }

@@ -19,7 +19,8 @@ std::string BuildLoginBody(const std::string& strUserID, const std::string& strP
 std::string BuildLoginServletPath(const std::string& strPrefix);
 
 // "code - description" of the service's error reply; empty when the reply lacks
-// one of its elements. Shows E8053 (and gives empty) when the text is not XML.
+// one of its elements. Shows E8053 (and gives empty) when the text is not XML or
+// declares a document type.
 std::string ReadLoginErrorReply(const std::string& strReply);
 
 // The first child of `node` whose name equals `name` without regard to case.

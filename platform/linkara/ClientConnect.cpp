@@ -248,6 +248,8 @@ struct CTransfer {
     bool deadlineExpired = false;
     bool tooLarge = false;
     bool errorCut = false;          // an error reply stopped at its own limit
+    bool failedCut = false;         // a failed status's other body, stopped at the same limit
+    CURL* handle = nullptr;
     long idleMs = 60000;
     long deadlineMs = 0;
     long long maxBytes = 0;
@@ -263,6 +265,11 @@ struct CTransfer {
     int writeErrno = 0;
     linkara::CReplyWatch watch;     // is the body the service's error reply?
 };
+
+bool Is2xx(long status)
+{
+    return status >= 200 && status < 300;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* userp)
 {
@@ -286,9 +293,19 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userp)
     // Whatever the call's own limit, a reply that has shown itself as an
     // error reply is read no further than an error reply's size.
     t->watch.Feed(data, n);
-    if (t->watch.ErrorSeen() && t->received > static_cast<long long>(linkara::ERROR_REPLY_MAX_BYTES)) {
-        t->errorCut = true;
-        return 0;
+    if (t->received > static_cast<long long>(linkara::ERROR_REPLY_MAX_BYTES)) {
+        if (t->watch.ErrorSeen()) {
+            t->errorCut = true;
+            return 0;
+        }
+        // A failed status's body is of use only as an error reply: anything
+        // else is read no further than one.
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (!Is2xx(status)) {
+            t->failedCut = true;
+            return 0;
+        }
     }
     return n;
 }
@@ -427,6 +444,7 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, no file
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    t.handle = h;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, WatchProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
@@ -478,7 +496,7 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
         SetPlainHttpRefused(label);
         return EOutcome::Failed;
     }
-    if (t.errorCut)
+    if (t.errorCut || t.failedCut)
         return EOutcome::Reply;
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         SetFailure("Unable to get a reply from server \"" + label + "\": the reply is larger than " +
@@ -509,11 +527,6 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     return EOutcome::Reply;
 }
 
-bool Is2xx(long status)
-{
-    return status >= 200 && status < 300;
-}
-
 void SetHttpFailure(const std::string& server, long status)
 {
     SetFailure("The server \"" + ServerLabel(server) + "\" answered with an unexpected status (HTTP " +
@@ -529,7 +542,7 @@ bool TakeErrorReply(CTransfer& t, const std::string& body, std::string& reply)
         reply = t.watch.ShortReply();
         return true;
     }
-    if (!t.watch.Finish())
+    if (t.failedCut || !t.watch.Finish())
         return false;
     reply = t.received <= static_cast<long long>(linkara::ERROR_REPLY_MAX_BYTES) ? body : t.watch.ShortReply();
     return true;

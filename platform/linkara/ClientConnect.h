@@ -9,12 +9,15 @@
 //   m_bStatus         non-zero when the service was reached and answered
 //                     (a 2xx reply, or an error reply of any status);
 //   m_bZUError        non-zero when that answer is the service's error reply
-//                     (a "zuroot" document with an "error" element); the
+//                     (a well-formed "zuroot" document with an "error"
+//                     element, and no document type declaration); the
 //                     returned text is then that error reply. An error reply
 //                     is read no further than a few KB, whatever the call's
 //                     limit: a longer one is stopped while it arrives and
 //                     returned as a short error reply with the error's code
-//                     and the start of its description;
+//                     and the start of its description. A reply of another
+//                     status than 2xx that is no error reply is read no
+//                     further than those few KB either;
 //   m_strErrorMessage when m_bStatus is zero: a text for the user naming the
 //                     server and the cause; empty otherwise.
 // Callers read the three right after the call; no two calls run at once

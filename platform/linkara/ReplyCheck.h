@@ -14,9 +14,12 @@ inline constexpr std::size_t ERROR_REPLY_MAX_BYTES = 8192;
 // the service's error reply: a well-formed document whose root element is
 // "zuroot" with an "error" element directly under it (names compared without
 // regard to case, as the reply readers compare them). No tree is built: the
-// watch costs the parse alone, and it stops at once when the root is another.
+// watch costs the parse alone, and it stops at once when the root is another
+// or a document type is declared (the service's replies never declare one,
+// and without a tree each reference to an entity would be parsed again).
 // The text of the first "code" and "description" under the first "error" is
-// kept, each up to ERROR_REPLY_MAX_BYTES.
+// kept, each up to ERROR_REPLY_MAX_BYTES and never past a character that did
+// not fit.
 class CReplyWatch {
 public:
     CReplyWatch();
@@ -26,10 +29,11 @@ public:
 
     // The next piece of the body.
     void Feed(const char* data, std::size_t size);
-    // True once the body, so far well-formed, has shown an "error" element
-    // under its "zuroot" root.
+    // True once the body, so far well-formed and free of bytes that do not
+    // convert, has shown an "error" element under its "zuroot" root.
     bool ErrorSeen() const;
-    // The body has ended: true when the whole of it was an error reply.
+    // The body has ended: true when the whole of it was an error reply, a
+    // body the parser accepted to its end.
     bool Finish();
     // An error reply that stands for one cut short: a "zuroot" document with
     // its "error" and the kept text of the "code" and "description" begun so far.

@@ -2,10 +2,14 @@
 
 #include "XmlInternal.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -369,6 +373,12 @@ void CErrorCollector::AddText(const std::string& text)
     m_text += text;
 }
 
+void CErrorCollector::AddError(const CXmlError& error)
+{
+    if (m_first.IsEmpty())
+        m_first = error;
+}
+
 CXmlError CErrorCollector::Result(const std::string& fallback) const
 {
     if (!m_first.IsEmpty())
@@ -403,14 +413,39 @@ std::optional<std::string> ReadPseudoAttribute(std::string_view data, std::strin
     return PseudoAttribute(data, name);
 }
 
+namespace {
+
+constexpr char kDocumentTypeRefused[] = "a document type declaration is not accepted";
+
+// Called as the parser meets "<!DOCTYPE name", before the declarations that
+// follow it: the document stops there and counts as not well-formed (a parser
+// stopped by its handler keeps its flag as it was).
+void RefuseDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ctxt->wellFormed = 0;
+    if (CErrorCollector* collector = ActiveCollector()) {
+        CXmlError error;
+        error.message = kDocumentTypeRefused;
+        error.line = xmlSAX2GetLineNumber(ctx);
+        error.column = xmlSAX2GetColumnNumber(ctx);
+        collector->AddError(error);
+    }
+    xmlStopParser(ctxt);
+}
+
+} // namespace
+
 xmlDocPtr ParseBytes(std::string_view bytes, const std::string& url, int options, xmlDictPtr dict,
-                     CErrorCollector& collector)
+                     CErrorCollector& collector, bool refuseDocumentType)
 {
     EnsureInitialised();
     CErrorScope scope(collector);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         return nullptr;
+    if (refuseDocumentType && ctxt->sax != nullptr)
+        ctxt->sax->internalSubset = RefuseDocumentType;
     if (dict) {
         // Documents read for a stylesheet share its dictionary, as libxslt expects.
         if (ctxt->dict)
@@ -461,6 +496,79 @@ int SafeXmlParseOptions(unsigned flags)
     if (!(flags & CXmlDocument::kKeepBlanks))
         options |= XML_PARSE_NOBLANKS;
     return options;
+}
+
+namespace {
+
+// What the scan of a document's beginning found.
+struct CPrologScan {
+    bool documentType = false;
+    bool rootStarted = false;
+};
+
+CPrologScan& ScanOf(void* ctx)
+{
+    return *static_cast<CPrologScan*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void ScanDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    ScanOf(ctx).documentType = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void ScanRootStart(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                   const xmlChar**)
+{
+    ScanOf(ctx).rootStarted = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+} // namespace
+
+bool XmlDeclaresDocumentType(int fd)
+{
+    EnsureInitialised();
+    CErrorCollector quiet;
+    CErrorScope scope(quiet);
+    // Only the two events that end the scan; nothing is built.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.internalSubset = ScanDocumentType;
+    sax.startElementNs = ScanRootStart;
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+    if (ctxt == nullptr)
+        return false;
+    CPrologScan scan;
+    ctxt->_private = &scan;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    char buffer[4096];
+    off_t offset = 0;
+    while (!scan.documentType && !scan.rootStarted) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        offset += n;
+        if (xmlParseChunk(ctxt, buffer, static_cast<int>(n), 0) != 0 || ctxt->disableSAX)
+            break;
+    }
+    if (ctxt->myDoc != nullptr)
+        xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+    return scan.documentType;
+}
+
+bool XmlDeclaresDocumentType(const fs::path& path)
+{
+    // Not blocking on a pipe: its reader is the one to deal with it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool declared = XmlDeclaresDocumentType(fd);
+    ::close(fd);
+    return declared;
 }
 
 bool ReadXmlFileBytes(const fs::path& path, std::string& bytes, CXmlError& error)
@@ -828,7 +936,8 @@ CXmlNode CXmlDocument::Root() const
 bool CXmlDocument::Parse(std::string_view text, const std::string& url, unsigned flags)
 {
     CErrorCollector collector;
-    xmlDocPtr doc = ParseBytes(text, url, SafeXmlParseOptions(flags), nullptr, collector);
+    xmlDocPtr doc =
+        ParseBytes(text, url, SafeXmlParseOptions(flags), nullptr, collector, (flags & kRefuseDocumentType) != 0);
     if (!doc) {
         Clear();
         m_lastError = collector.Result("the text is not well-formed XML");

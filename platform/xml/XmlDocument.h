@@ -138,6 +138,10 @@ public:
         kDropBlanks = 0,
         // Keep every white-space text node (documents whose layout must survive).
         kKeepBlanks = 1,
+        // Refuse a document that declares a document type, before anything
+        // of its declarations is read: what the service sends never has one,
+        // and each reference to an entity costs the parser more than its size.
+        kRefuseDocumentType = 2,
     };
 
     // An empty document (no root element, version "1.0").
@@ -226,6 +230,14 @@ private:
 // Safe parser options of the suite (no network, no DTD, no entity
 // substitution); for modules that must call libxml2 directly.
 int SafeXmlParseOptions(unsigned flags = CXmlDocument::kDropBlanks);
+
+// Whether the document in the file declares a document type, for readers that
+// stream a file and so cannot refuse one before the parser has read past it.
+// Read from the start (the descriptor's offset is left as it is) no further
+// than the root element's start tag. A file that cannot be read, or whose
+// beginning is no XML, gives false: its reader finds what is wrong with it.
+bool XmlDeclaresDocumentType(int fd);
+bool XmlDeclaresDocumentType(const std::filesystem::path& path);
 
 // Reads a whole file; false with a message when it cannot be read.
 bool ReadXmlFileBytes(const std::filesystem::path& path, std::string& bytes, CXmlError& error);

@@ -20,6 +20,8 @@ class CErrorCollector {
 public:
     void Add(const xmlError& err);
     void AddText(const std::string& text);
+    // An error of the layer's own, reported as the parser's would be.
+    void AddError(const CXmlError& error);
     // The first error (with its place), else the processor's text, else the fallback.
     CXmlError Result(const std::string& fallback) const;
     bool HasText() const { return !m_text.empty(); }
@@ -51,7 +53,8 @@ CErrorCollector* ActiveCollector();
 std::optional<std::string> ReadPseudoAttribute(std::string_view data, std::string_view name);
 
 // Parses bytes with the given options (the dictionary, when given, is shared).
+// With refuseDocumentType a document that declares one is not parsed further.
 xmlDocPtr ParseBytes(std::string_view bytes, const std::string& url, int options, xmlDictPtr dict,
-                     CErrorCollector& collector);
+                     CErrorCollector& collector, bool refuseDocumentType = false);
 
 } // namespace xmlinternal

@@ -18,6 +18,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,11 @@ public:
     explicit CStream(const std::string& strFile)
     {
         xmlInitParser();
-        // As the document reader: no network, no DTD, no entities replaced.
+        // As the document reader: no network, no DTD, no entities replaced,
+        // and a file that declares a document type is not read at all (the
+        // reader would parse an entity's text again at each reference).
+        if (XmlDeclaresDocumentType(std::filesystem::path(strFile)))
+            return;
         m_pReader.reset(xmlReaderForFile(strFile.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
         if (m_pReader)
             xmlTextReaderSetStructuredErrorHandler(m_pReader.get(), NoteError, &m_bBroken);

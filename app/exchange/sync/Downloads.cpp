@@ -4,6 +4,7 @@
 #include "Registry.h"
 #include "SafePath.h"
 #include "StringUtil.h"
+#include "XmlDocument.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -85,6 +86,12 @@ bool IsXmlDocumentOf(const fs::path& file, const char* pszRoot)
     if (fd < 0)
         return false;
     xmlInitParser();
+    // What the service sends declares no document type; the reader below
+    // would parse an entity's text again at each reference.
+    if (XmlDeclaresDocumentType(fd)) {
+        ::close(fd);
+        return false;
+    }
     bool bBroken = false;
     bool bRootSeen = false;
     int nResult = -1;

@@ -53,8 +53,9 @@ inline constexpr char PROFILE_FILE[] = "MasterProfile.XML";
 inline constexpr char CODE_SIGNATURE_SUFFIX[] = ".p7s";
 
 // True when the file is a well-formed XML document whose root element has this
-// name (exactly); an empty file is none. Read as a stream, never held whole: a
-// wrong root ends the check at once, a right one is read through to its end.
+// name (exactly); an empty file is none, nor is one that declares a document
+// type. Read as a stream, never held whole: a wrong root ends the check at
+// once, a right one is read through to its end.
 bool IsXmlDocumentOf(const std::filesystem::path& file, const char* pszRoot);
 
 class CDownloadRequests {

@@ -9,8 +9,9 @@ bool ReadProjectListFile(const std::filesystem::path& path, CProjectListArray* p
 {
     if (pEntries == nullptr)
         return false;
+    // The list comes from the service, whose files never declare a document type.
     CXmlDocument doc;
-    if (!doc.LoadFile(path)) {
+    if (!doc.LoadFile(path, CXmlDocument::kRefuseDocumentType)) {
         ShowMessage(StrFormat("E8051 - Unable to load xml file %s !", path.string().c_str()), MB_OK);
         return false;
     }

@@ -49,14 +49,15 @@ SyncStepHook& StepHook()
 
 int g_nRowsWritten = 0;
 
-// Reads the file when it is not larger than the setting allows.
+// Reads the file when it is not larger than the setting allows. The service's
+// files never declare a document type.
 bool LoadSyncFile(CXmlDocument& xml, const fs::path& path, long long nMaxBytes)
 {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     if (ec || static_cast<long long>(size) > nMaxBytes)
         return false;
-    return xml.LoadFile(path);
+    return xml.LoadFile(path, CXmlDocument::kRefuseDocumentType);
 }
 
 bool IsReadableSize(const fs::path& path, long long nMaxBytes)

@@ -3,8 +3,12 @@
 
 #include "ExchangeTestSupport.h"
 #include "ReplyReaders.h"
+#include "submission/SubmissionRequests.h"
+#include "submitted/Submission.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -231,6 +235,81 @@ TEST(ReplyReaders, ApplicationVersion)
         EXPECT_EQ(ReadApplicationVersionReply(c.reply, compatible, upgrade), c.ok);
         EXPECT_EQ(std::string(compatible ? "T" : "F") + (upgrade ? "T" : "F"), c.value);
         EXPECT_EQ(recorder.m_messages, c.messages);
+    }
+}
+
+// The service's replies never declare a document type. A reply that does is
+// refused by every reader as one that does not load, before any entity of it
+// is read, however well the rest of it would read.
+TEST(ReplyReaders, RefuseAReplyThatDeclaresADocumentType)
+{
+    const struct Declaration {
+        const char* name;
+        std::string text;
+    } declarations[] = {
+        {"the root's name alone", "<!DOCTYPE zuroot>"},
+        {"an internal subset", "<!DOCTYPE zuroot [<!ENTITY v \"Y\">]>"},
+        {"an external document type", "<!DOCTYPE zuroot SYSTEM \"zuroot.dtd\">"},
+        {"after the declaration and a comment", "<?xml version=\"1.0\"?>\n<!-- reply -->\n<!DOCTYPE zuroot>\n"},
+    };
+    const struct Reader {
+        const char* document;
+        std::string body;  // a reply each reader accepts without the declaration
+        std::function<bool(const std::string&)> read;
+    } readers[] = {
+        {ERROR_REPLY_DOC, "<zuroot><error><code>1</code><description>Y</description></error></zuroot>",
+         [](const std::string& reply) { return !ReadErrorReply(reply).empty(); }},
+        {GENERATE_PROJECT_REF_DOC, "<zuroot><project><projectrefno>PRJ1</projectrefno></project></zuroot>",
+         [](const std::string& reply) {
+             std::string ref;
+             return ReadProjectRefNoReply(reply, ref);
+         }},
+        {VERIFY_PROJECT_REF_DOC, "<zuroot><project><exists>Y</exists></project></zuroot>",
+         [](const std::string& reply) {
+             bool exists = false;
+             return ReadVerifyProjectRefNoReply(reply, exists);
+         }},
+        {REGISTER_PROJECT_DOC, "<zuroot><project><status>SUCCESS</status></project></zuroot>",
+         [](const std::string& reply) {
+             bool success = false;
+             return ReadRegisterProjectReply(reply, success);
+         }},
+        {APPLICATION_VERSION_DOC, "<zuroot><compatibility>Y</compatibility><upgrade_flag>N</upgrade_flag></zuroot>",
+         [](const std::string& reply) {
+             bool compatible = false;
+             bool upgrade = false;
+             return ReadApplicationVersionReply(reply, compatible, upgrade);
+         }},
+        {SUBMISSION_NO_DOC, "<zuroot><submission_no>SUB000001</submission_no></zuroot>",
+         [](const std::string& reply) {
+             std::string number;
+             return ReadSubmissionNoReply(reply, SUBMISSION_TYPE_SUBMISSION, number);
+         }},
+        {CORRESPONDENCE_NO_DOC, "<zuroot><correspondence_no>COR000001</correspondence_no></zuroot>",
+         [](const std::string& reply) {
+             std::string number;
+             return ReadSubmissionNoReply(reply, SUBMISSION_TYPE_CORRESPONDENCE, number);
+         }},
+        {SUCCESS_REPLY_DOC, "<zuroot><success><message>Y</message></success></zuroot>",
+         [](const std::string& reply) {
+             std::string message;
+             return ReadSuccessReply(reply, message);
+         }},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.document);
+        {
+            CRecordingContext recorder;
+            EXPECT_TRUE(reader.read(reader.body));
+            EXPECT_TRUE(recorder.m_messages.empty());
+        }
+        for (const Declaration& declaration : declarations) {
+            SCOPED_TRACE(declaration.name);
+            CRecordingContext recorder;
+            EXPECT_FALSE(reader.read(declaration.text + reader.body));
+            EXPECT_EQ(recorder.m_messages,
+                      std::vector<std::string>{"E8053 - Failed to load " + std::string(reader.document) + " !"});
+        }
     }
 }
 

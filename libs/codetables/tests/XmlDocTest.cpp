@@ -344,25 +344,41 @@ TEST(XmlDocTest, ReportErrorWritesReasonAndPlace)
     }
 }
 
-TEST(XmlDocTest, LoadFetchesNothingAndExpandsNoEntity)
+// A document that declares a document type is refused as one that does not
+// parse: nothing it names is fetched, and no text of it is read as nothing
+// (an entity's text would be, and then saved so).
+TEST(XmlDocTest, LoadFetchesNothingAndRefusesADocumentType)
 {
     CScriptedPrompter prompter;
     CTempDir tmp;
     WriteFile(tmp / "secret.txt", "SECRET");
-    WriteFile(tmp / "hostile.xml", "<?xml version=\"1.0\"?>\n"
-                                   "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/never.dtd\" [\n"
-                                   "  <!ENTITY leak SYSTEM \"file://" + (tmp / "secret.txt").string() + "\">\n"
-                                   "  <!ENTITY inner \"INNER\">\n"
-                                   "]>\n"
-                                   "<r><a>&leak;</a><b>&inner;</b></r>\n");
-    CXmlDocument* doc = LoadXMLDoc((tmp / "hostile.xml").c_str());
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(GetNodeText(doc->Root()).find("SECRET"), std::string::npos);
-    EXPECT_EQ(GetNodeText(doc->Root()).find("INNER"), std::string::npos);
-    const fs::path saved = tmp / "saved.xml";
-    EXPECT_EQ(SaveXMLAndReleaseDoc(doc, saved.c_str(), 1), 0);
-    EXPECT_NE(ReadFile(saved).find("&leak;"), std::string::npos);
-    EXPECT_TRUE(prompter.Messages().empty());
+    const struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"outside DTD and entities",
+         "<?xml version=\"1.0\"?>\n"
+         "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/never.dtd\" [\n"
+         "  <!ENTITY leak SYSTEM \"file://" + (tmp / "secret.txt").string() + "\">\n"
+         "  <!ENTITY inner \"INNER\">\n"
+         "]>\n"
+         "<r><a>&leak;</a><b>&inner;</b></r>\n"},
+        {"an internal entity in a title",
+         "<!DOCTYPE zuroot [<!ENTITY b \"x\">]><zuroot><project><profile><title>A&b;C</title></profile></project>"
+         "</zuroot>"},
+        {"the root's name alone", "<!DOCTYPE zuroot><zuroot/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.Clear();
+        const fs::path file = tmp / "hostile.xml";
+        WriteFile(file, c.text);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadXMLDoc(file.c_str()), nullptr);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("document type"), std::string::npos);
+        EXPECT_EQ(prompter.Texts(), std::vector<std::string>{file.string() + kNotFound});
+        EXPECT_EQ(ReadFile(file), c.text);
+    }
 }
 
 namespace {

@@ -193,6 +193,19 @@ TEST_F(Login, FailuresShowTheirMessageAndLeaveTheStateAlone)
          [] { return std::string("E8053 - Failed to load ZU_Error.xml !"); }},
         {"error reply", [](Login& t) { ASSERT_TRUE(t.m_service->SetFaults("QoVarnelLoginServlet * error 500 17 Denied")); },
          [] { return std::string("17 - Denied"); }},
+        // The service's replies never declare a document type.
+        {"reply that declares a document type",
+         [](Login& t) {
+             ASSERT_TRUE(t.m_service->SetFaults("QoVarnelLoginServlet * reply <!DOCTYPE zuroot><zuroot><success/></zuroot>"));
+         },
+         [] { return std::string("E8053 - Failed to load ZU_Error.xml !"); }},
+        {"error reply behind a document type",
+         [](Login& t) {
+             ASSERT_TRUE(t.m_service->SetFaults("QoVarnelLoginServlet * reply <!DOCTYPE zuroot [<!ENTITY d \"Denied\">]>"
+                                                "<zuroot><error><code>17</code><description>&d;</description></error>"
+                                                "</zuroot>"));
+         },
+         [] { return std::string("E8053 - Failed to load ZU_Error.xml !"); }},
         {"empty user id", [](Login&) {}, [] { return std::string("E8100 - You have entered an invalid User ID."); }},
     };
     for (const Case& c : cases) {
@@ -344,19 +357,26 @@ TEST(LoginRequestText, ErrorReplyReader)
         {"<zuroot><error><code>17</code></error></zuroot>", ""},
         {"<zuroot><success/></zuroot>", ""},
         {"<other><error><code>1</code><description>x</description></error></other>", ""},
-        // A document type names the root as well; the element is what is read.
-        {"<!DOCTYPE zuroot><zuroot><error><code>17</code><description>Denied</description></error></zuroot>",
-         "17 - Denied"},
-        {"<?xml version=\"1.0\"?>\n<!DOCTYPE ZUROOT>\n<ZUROOT><error><code>9</code><description>Locked</description>"
-         "</error></ZUROOT>",
-         "9 - Locked"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadLoginErrorReply(c.reply), c.expected) << c.reply;
     EXPECT_TRUE(prompter.Messages().empty());
 
-    EXPECT_EQ(ReadLoginErrorReply("<zuroot><error>"), "");
-    EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"E8053 - Failed to load ZU_Error.xml !"});
+    // Text that is not XML, and a reply that declares a document type (the
+    // service's never do), do not load.
+    const char* const unloadable[] = {
+        "<zuroot><error>",
+        "<!DOCTYPE zuroot><zuroot><error><code>17</code><description>Denied</description></error></zuroot>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE ZUROOT>\n<ZUROOT><error><code>9</code><description>Locked</description>"
+        "</error></ZUROOT>",
+        "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error><code>17</code><description>&d;</description>"
+        "</error></zuroot>",
+    };
+    for (const char* reply : unloadable) {
+        prompter.Clear();
+        EXPECT_EQ(ReadLoginErrorReply(reply), "") << reply;
+        EXPECT_EQ(prompter.Texts(), std::vector<std::string>{"E8053 - Failed to load ZU_Error.xml !"}) << reply;
+    }
 }
 
 } // namespace

@@ -168,8 +168,10 @@ TEST(ClientConnectQuery, ClassifiesReplies)
         {"not well formed", 200, "<zuroot><error><code>1</code>", 1, 0, true},
         {"error only in an entity's text", 200, "<!DOCTYPE zuroot [<!ENTITY e \"<error/>\">]><zuroot>&e;</zuroot>", 1,
          0, true},
+        // The service's replies never declare a document type.
         {"entity inside the error", 200,
-         "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error>&d;</error></zuroot>", 1, 1, true},
+         "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error>&d;</error></zuroot>", 1, 0, true},
+        {"error reply after a document type", 200, "<!DOCTYPE zuroot>" + kErrorReply.substr(21), 1, 0, true},
         {"error with a prefix", 200, "<zuroot xmlns:x=\"urn:x\"><x:error/></zuroot>", 1, 0, true},
         {"undeclared prefix below the error", 200, "<zuroot><error><p:x/></error></zuroot>", 1, 1, true},
         {"undefined entity", 200, "<zuroot><error>&nothing;</error></zuroot>", 1, 0, true},
@@ -954,5 +956,90 @@ TEST(ClientConnectErrorReply, AnErrorReplyUpToTheLimitComesBackWhole)
         EXPECT_EQ(description.substr(0, 6), "Denied");
         EXPECT_LE(description.size(), kErrorReplyMax);
         EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+// A reply of a failed status is of use only as the service's error reply. One
+// whose body is anything else is read no further than an error reply's size,
+// whatever the call and its limit, and the call fails naming the server and
+// the status.
+TEST(ClientConnectFailure, AFailedStatusIsReadNoFurtherThanAnErrorReply)
+{
+    constexpr std::size_t kTotal = 48u << 20;
+    constexpr std::size_t kSocketBuffers = 16u << 20;
+    const struct Body {
+        const char* name;
+        int status;
+        std::string head;    // sent first
+        std::string filler;  // then over and over, up to kTotal bytes
+    } bodies[] = {
+        {"plain text", 500, "Internal Server Error\n", "x"},
+        {"a page", 502, "<html><body>", "<p>Bad gateway</p>"},
+        {"a zuroot that shows no error", 500, "<?xml version=\"1.0\"?><zuroot><rows>", "<row/>"},
+        {"an error reply behind a document type", 503,
+         "<!DOCTYPE zuroot [<!ENTITY d \"Denied\">]><zuroot><error><code>1</code><description>&d;", "&d;"},
+    };
+    CStreamCount count;
+    CTestServer server;
+    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+        const Body& b = bodies[std::stoul(req.matches[1])];
+        res.status = b.status;
+        count.Begin();
+        res.set_chunked_content_provider(
+            "text/xml",
+            [&b, &count](size_t offset, httplib::DataSink& sink) {
+                if (offset >= kTotal) {
+                    sink.done();
+                    return true;
+                }
+                std::string piece;
+                for (std::size_t at = offset; piece.size() < 65536 && at < kTotal; ++at)
+                    piece += at < b.head.size() ? b.head[at] : b.filler[(at - b.head.size()) % b.filler.size()];
+                if (!sink.write(piece.data(), piece.size()))
+                    return false;
+                count.Add(piece.size());
+                return true;
+            },
+            [&count](bool) { count.End(); });
+    };
+    server->Get(R"(/failed/(\d+))", handler);
+    server->Post(R"(/failed/(\d+))", handler);
+
+    CTempDir dir;
+    WriteFile(dir / "up.xml", "<x/>");
+    const fs::path target = dir / "Sync.xml";
+    const struct Call {
+        const char* name;
+        std::function<std::string(const std::string&)> run;
+    } calls[] = {
+        {"query", [&](const std::string& url) { return CClientConnect::RunServletEx(server.Url(), url, 0); }},
+        {"form post",
+         [&](const std::string& url) { return CClientConnect::RunServletExUsingPost(server.Url(), url, "A=1", 0); }},
+        {"upload",
+         [&](const std::string& url) {
+             return CClientConnect::UploadFileEx((dir / "up.xml").string(), server.Url(), url + "?FILENAME=up.xml");
+         }},
+        {"download",
+         [&](const std::string& url) { return CClientConnect::DownloadFileEx(target.string(), server.Url(), url); }},
+        {"download with a limit of its own",
+         [&](const std::string& url) {
+             return CClientConnect::DownloadFileEx(target.string(), server.Url(), url, 32 << 20);
+         }},
+    };
+    for (const Call& call : calls) {
+        for (std::size_t i = 0; i < std::size(bodies); ++i) {
+            const Body& b = bodies[i];
+            SCOPED_TRACE(std::string(call.name) + ", " + b.name);
+            WriteFile(target, "old");
+            const std::string reply = call.run("/failed/" + std::to_string(i));
+            const std::size_t sent = count.Sent();
+            EXPECT_LT(sent, kSocketBuffers) << "the server handed over " << sent << " of " << kTotal << " bytes";
+            EXPECT_EQ(reply, "");
+            ExpectFailedNaming(server.Url());
+            EXPECT_NE(CClientConnect::m_strErrorMessage.find("HTTP " + std::to_string(b.status)), std::string::npos)
+                << CClientConnect::m_strErrorMessage;
+            EXPECT_EQ(ReadFile(target), "old");
+            EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"Sync.xml", "up.xml"}));
+        }
     }
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -138,6 +140,70 @@ TEST(XmlDocument, NeverFetchesOrSubstitutesOutsideContent)
         EXPECT_FALSE(doc.Root().HasAttribute("extra")) << c.what;
     }
     EXPECT_EQ(listener.Connections(), 0);
+}
+
+// Asked to, a load refuses a document that declares a document type, at the
+// declaration itself (what follows it is not read: a broken declaration is
+// not what is reported), and a scan of a file's beginning finds the same.
+TEST(XmlDocument, ADocumentTypeIsRefusedWhenAsked)
+{
+    CTempDir tmp;
+    const std::string utf16 = [] {
+        std::string text = "\xFF\xFE";
+        for (const char c : std::string("<!DOCTYPE r><r>x</r>")) {
+            text += c;
+            text += '\0';
+        }
+        return text;
+    }();
+    const struct Case {
+        const char* name;
+        std::string text;
+        bool declares;
+    } cases[] = {
+        {"the root's name alone", "<!DOCTYPE r><r>x</r>", true},
+        {"an internal subset with an entity", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", true},
+        {"an external document type", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>x</r>", true},
+        {"a declaration whose subset is broken", "<!DOCTYPE r [<!ENTITY broken]><r>x</r>", true},
+        {"after the declaration, a comment and an instruction",
+         "<?xml version=\"1.0\"?>\n<!-- note -->\n<?filetype type=\"x\"?>\n<!DOCTYPE r>\n<r>x</r>", true},
+        {"in UTF-16", utf16, true},
+        {"none", "<?xml version=\"1.0\"?>\n<r>x</r>", false},
+        {"the words in a comment", "<!-- <!DOCTYPE r> --><r>x</r>", false},
+        {"the words in the root's text", "<r><![CDATA[<!DOCTYPE r>]]>&lt;!DOCTYPE r&gt;</r>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXmlDocument doc;
+        if (c.declares) {
+            EXPECT_FALSE(doc.LoadMemory(c.text, CXmlDocument::kRefuseDocumentType));
+            EXPECT_FALSE(doc.Root());
+            EXPECT_NE(doc.LastError().message.find("document type"), std::string::npos) << doc.LastError().message;
+            EXPECT_FALSE(doc.LoadMemory(c.text, CXmlDocument::kKeepBlanks | CXmlDocument::kRefuseDocumentType));
+        } else {
+            EXPECT_TRUE(doc.LoadMemory(c.text, CXmlDocument::kRefuseDocumentType)) << doc.LastError().ToString();
+            EXPECT_EQ(doc.Root().GetName(), "r");
+        }
+        const fs::path file = tmp / "doc.xml";
+        WriteFile(file, c.text);
+        EXPECT_EQ(XmlDeclaresDocumentType(file), c.declares);
+        EXPECT_EQ(doc.LoadFile(file, CXmlDocument::kRefuseDocumentType), !c.declares);
+        // The descriptor's offset is where the caller had it.
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+        EXPECT_EQ(XmlDeclaresDocumentType(fd), c.declares);
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3);
+        ::close(fd);
+    }
+    // Without the flag, a document type is read as before (and its entities left as references).
+    CXmlDocument doc;
+    EXPECT_TRUE(doc.LoadMemory("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>")) << doc.LastError().ToString();
+    // A scan of the beginning reads no further than the root's start: what
+    // follows it is the reader's to judge.
+    WriteFile(tmp / "broken.xml", "<r><unclosed></r><!DOCTYPE r>");
+    EXPECT_FALSE(XmlDeclaresDocumentType(tmp / "broken.xml"));
+    EXPECT_FALSE(XmlDeclaresDocumentType(tmp / "missing.xml"));
 }
 
 TEST(XmlDocument, FailedLoadKeepsTheParserMessageAndLeavesTheDocumentEmpty)

@@ -105,6 +105,9 @@ TEST_F(AppHeadless, LoadedProfileFillsThePagesButKeepsTheOpenedReference)
         {"not XML", "not a profile <"},
         {"another root", "<other><project><reference_no>E8-00008-2026</reference_no></project></other>"},
         {"no project", "<zuroot><authority/></zuroot>"},
+        {"a title that uses an entity",
+         "<!DOCTYPE zuroot [<!ENTITY b \"x\">]><zuroot><project><profile><title>A&b;C</title></profile></project>"
+         "</zuroot>"},
     };
     for (const CSource& c : sources) {
         SCOPED_TRACE(c.name);

@@ -75,6 +75,11 @@ TEST_F(DlgBrevant, FileThatIsNoProfileOpensAsANewOne)
         {"broken XML", "<zuroot><project>", true},
         {"empty file", "", true},
         {"another root", "<contacts><member/></contacts>", false},
+        // Its entity's text would be read as nothing, and saved so.
+        {"a title that uses an entity",
+         "<!DOCTYPE zuroot [<!ENTITY b \"x\">]>\n<zuroot><project><profile><title>A&b;C</title></profile>"
+         "</project></zuroot>",
+         true},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -129,7 +129,8 @@ TEST_F(DownloadRequestsTest, AListOrProfileIsPlacedOnlyWhenItIsAZurootDocument)
     const std::string listBefore = ReadFile(list);
     const std::string profileBefore = ReadFile(profile);
 
-    for (const char* fault : {"html", "malformed", "reply <zuroot_x/>", "reply not xml", "lost", "drop", "error 500"}) {
+    for (const char* fault : {"html", "malformed", "reply <zuroot_x/>", "reply not xml", "lost", "drop", "error 500",
+                              "reply <!DOCTYPE zuroot [<!ENTITY e \"x\">]><zuroot><project_group/>&e;</zuroot>"}) {
         ASSERT_TRUE(m_service->SetFaults(std::string("* * ") + fault));
         EXPECT_FALSE(m_downloads.DownloadProjectList(PROJECT_LIST_FILE)) << fault;
         EXPECT_FALSE(m_downloads.DownloadProjectProfile("PRJ000001")) << fault;
@@ -270,6 +271,7 @@ TEST_F(FormDownloadTest, PlacedReadOnlyAndReplacedOnlyByAForm)
         {"an empty body", "", ""},
         {"a broken form", "", "<XFDL version=\"7.5\">"},
         {"an error", "error 404 1005 No form", nullptr},
+        {"a form that declares a document type", "", "<!DOCTYPE XFDL [<!ENTITY v \"7.5\">]><XFDL version=\"&v;\"/>"},
     };
     for (const auto& r : replies) {
         m_prompter.Clear();

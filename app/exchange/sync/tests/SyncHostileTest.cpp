@@ -175,3 +175,44 @@ TEST_F(SyncTest, AFileOverTheSizeLimitIsNotRead)
 }
 
 } // namespace
+
+namespace {
+
+// The service's files never declare a document type. One that does is not
+// read, for every kind, whatever the rest of it holds, and changes nothing.
+TEST_F(SyncTest, AFileThatDeclaresADocumentTypeIsNotRead)
+{
+    const struct {
+        ESyncKind eKind;
+        const char* full;
+    } kinds[] = {
+        {ESyncKind::Checklists, "checklist_full.xml"}, {ESyncKind::Templates, "template_full.xml"},
+        {ESyncKind::Folders, "folder_full.xml"},       {ESyncKind::CodeTables, "codetables_full.xml"},
+        {ESyncKind::CodeFiles, "codefiles_full.xml"},
+    };
+    const char* const declarations[] = {
+        "<!DOCTYPE zuroot>",
+        "<!DOCTYPE zuroot [<!ENTITY date \"25/12/2025 14:03:00\">]>",
+    };
+    for (const auto& k : kinds) {
+        const CSyncKindInfo& info = GetSyncKindInfo(k.eKind);
+        for (const char* declaration : declarations) {
+            SCOPED_TRACE(std::string(info.pszDownloadType) + ", " + declaration);
+            std::string file = Fixture(k.full);
+            const std::size_t prolog = file.find("?>");
+            ASSERT_NE(prolog, std::string::npos);
+            file.insert(prolog + 2, std::string("\n") + declaration);
+            m_service->PutSyncFile(info.pszDownloadType, "", file);
+            const std::string before = AllRows(true) + Disk();
+            m_prompter.Clear();
+            EXPECT_FALSE(Run(k.eKind, false));
+            EXPECT_EQ(AllRows(true) + Disk(), before);
+            EXPECT_EQ(m_prompter.Texts(),
+                      std::vector<std::string>{"E8051 - Unable to load xml file " +
+                                               (TempFolder() / info.pszFileName).string() + " !"});
+            EXPECT_EQ(m_strLog, info.pszBeginLine);
+        }
+    }
+}
+
+} // namespace
