@@ -10,14 +10,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fcntl.h>
-#include <malloc.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -106,31 +101,6 @@ private:
     std::string m_padded = "none";
     std::atomic<std::size_t> m_padBytes{0};
 };
-
-// A line of this process's /proc status ("VmHWM", "VmRSS") in KiB.
-long QueryReplyStatusKiB(const char* pszField)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(pszField) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-// Starts the peak afresh at what the process holds now, so that what an
-// earlier case held does not hide the next one's rise. Memory freed but
-// still kept by the allocator goes back first: it would count as held.
-bool ResetQueryReplyPeak()
-{
-    ::malloc_trim(0);
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool bDone = ::write(fd, "5", 1) == 1;
-    ::close(fd);
-    return bDone;
-}
 
 class QueryReplyLimitTest : public ::testing::Test {
 protected:
@@ -239,15 +209,13 @@ TEST_F(QueryReplyLimitTest, NoReplyOfUpTo64MBRaisesThePeakByMoreThan300MB)
         for (const std::size_t mb : {40, 60, 64}) {
             SCOPED_TRACE(std::string(query.name) + ", " + std::to_string(mb) + " MB");
             m_server.Pad(query.padded, CPaddedAnswerServer::PadWithin(mb << 20));
-            const bool bReset = ResetQueryReplyPeak();
-            const long nBefore = QueryReplyStatusKiB(bReset ? "VmRSS" : "VmHWM");
+            const long nBefore = RestartPeakMemoryKiB();
             ASSERT_GT(nBefore, 0);
             m_context.m_messages.clear();
             EXPECT_FALSE(query.run());
-            const long nPeak = QueryReplyStatusKiB("VmHWM");
+            const long nPeak = ProcessStatusKiB("VmHWM");
             std::cout << "[ peak     ] " << query.name << ", " << mb << " MB: " << nBefore << " KiB before, peak "
-                      << nPeak << " KiB (" << (bReset ? "measured afresh" : "the process's peak so far") << ")"
-                      << std::endl;
+                      << nPeak << " KiB" << std::endl;
             EXPECT_LE(nPeak - nBefore, kAllowedKiB);
             EXPECT_EQ(m_context.m_messages, std::vector<std::string>{SizeMessage()});
         }
