@@ -92,8 +92,7 @@ public:
     }
 
 private:
-    // Where the element at hand lies: the root is at depth 1, project_group at
-    // 2, an entry at 3, its values (and project_type) at 4, the type's at 5.
+    // The value whose text is being gathered, if any.
     enum class EValue { None, Ref, Code, Description };
 
     static CProjectListParse* Of(void* ctx)
@@ -114,7 +113,9 @@ private:
     {
         CProjectListParse* p = Of(ctx);
         ++p->m_nDepth;
-        // The walk takes, at each step, the first child of a name.
+        // The root is at depth 1, project_group at 2, an entry at 3, its
+        // values (and project_type) at 4, the type's at 5. At each step the
+        // first child of a name counts.
         switch (p->m_nDepth) {
         case 1:
             p->m_bInRoot = Named(localname, prefix, "zuroot");
