@@ -20,7 +20,7 @@ bool CServletRequester::GenerateProjectRefNo(std::string& strProjectRef)
 {
     const std::string waitMessage = "Get project reference no from server, please wait...";
     std::string reply;
-    if (!RunQuery(BuildUrl(kGenerateProjectRefServlet), reply, waitMessage))
+    if (!RunQuery(BuildUrl(kGenerateProjectRefServlet), reply, VALUE_REPLY_MAX_BYTES, waitMessage))
         return false;
     return ReadProjectRefNoReply(reply, strProjectRef);
 }
@@ -34,7 +34,7 @@ bool CServletRequester::RegisterProject(const std::string& strProjectRef, const 
     const std::filesystem::path profile = m_context.GetProfileFolder() / strNodeName / PROFILE_FILE_NAME;
 
     std::string reply;
-    if (!RunQuery(BuildUrl(kVerifyProjectRefServlet, {{kProjectRefKey, strProjectRef}}), reply,
+    if (!RunQuery(BuildUrl(kVerifyProjectRefServlet, {{kProjectRefKey, strProjectRef}}), reply, VALUE_REPLY_MAX_BYTES,
                   StrFormat("Verify project reference no:%s", strProjectRef.c_str())))
         return false;
     bool bExists = false;
@@ -48,7 +48,7 @@ bool CServletRequester::RegisterProject(const std::string& strProjectRef, const 
     }
 
     if (!RunUpload(profile, BuildUrl(kRegisterProjectServlet, {{kProjectRefKey, strProjectRef}}), reply,
-                   "Register project, please wait..."))
+                   VALUE_REPLY_MAX_BYTES, "Register project, please wait..."))
         return false;
     bool bSuccess = false;
     if (!ReadRegisterProjectReply(reply, bSuccess))

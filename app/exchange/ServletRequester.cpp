@@ -106,10 +106,10 @@ bool CServletRequester::Run(ECall call, const std::filesystem::path& localFile, 
     m_context.BeginWaitCursor();
     switch (call) {
     case ECall::Query:
-        reply = pConnection->RunServletEx(server, strUrl, 0);
+        reply = pConnection->RunServletEx(server, strUrl, 0, nMaxBytes);
         break;
     case ECall::Upload:
-        reply = pConnection->UploadFileEx(localFile.string(), server, strUrl);
+        reply = pConnection->UploadFileEx(localFile.string(), server, strUrl, nMaxBytes);
         break;
     case ECall::Download:
         reply = pConnection->DownloadFileEx(localFile.string(), server, strUrl, nMaxBytes);
@@ -126,16 +126,16 @@ bool CServletRequester::Run(ECall call, const std::filesystem::path& localFile, 
     return CheckExchangeOutcome(status, strReply);
 }
 
-bool CServletRequester::RunQuery(const std::string& strUrl, std::string& strReply,
+bool CServletRequester::RunQuery(const std::string& strUrl, std::string& strReply, long long nMaxBytes,
                                  const std::string& strWaitMessage)
 {
-    return Run(ECall::Query, {}, strUrl, strReply, strWaitMessage);
+    return Run(ECall::Query, {}, strUrl, strReply, strWaitMessage, nMaxBytes);
 }
 
 bool CServletRequester::RunUpload(const std::filesystem::path& localFile, const std::string& strUrl,
-                                  std::string& strReply, const std::string& strWaitMessage)
+                                  std::string& strReply, long long nMaxBytes, const std::string& strWaitMessage)
 {
-    return Run(ECall::Upload, localFile, strUrl, strReply, strWaitMessage);
+    return Run(ECall::Upload, localFile, strUrl, strReply, strWaitMessage, nMaxBytes);
 }
 
 bool CServletRequester::RunDownload(const std::filesystem::path& localFile, const std::string& strUrl,

@@ -53,6 +53,13 @@ std::string BuildServletUrl(const std::string& strPrefix, const std::string& str
                             const CQueryItems& items, const std::string& strVersion,
                             const std::string& strUserId, const std::string& strTime);
 
+// The largest reply of a query that answers with one value: a number, a
+// flag, a status, a message, the version's two flags (or nothing the program
+// reads). The service sends a few hundred bytes; this leaves room for any
+// layout of them and keeps a reply from filling memory. It stays above an
+// error reply's size, which is read as one whatever the call's limit.
+inline constexpr long long VALUE_REPLY_MAX_BYTES = 64LL << 10;
+
 // The connection's three status members, read right after a call.
 struct CExchangeStatus {
     int nStatus = 0;
@@ -76,11 +83,14 @@ public:
 
     // The three kinds of call, each followed by the outcome check. The wait
     // cursor, and the wait message when one is given, are shown for the
-    // length of the call. A download with a limit of its own (nMaxBytes > 0)
-    // is stopped while it arrives once it grows past it.
-    bool RunQuery(const std::string& strUrl, std::string& strReply, const std::string& strWaitMessage = {});
+    // length of the call. A reply past the call's limit (nMaxBytes; for a
+    // download only when above 0) is stopped while it arrives and fails the
+    // call with the connection's message; the general limits of the
+    // connection still hold when they are the smaller.
+    bool RunQuery(const std::string& strUrl, std::string& strReply, long long nMaxBytes,
+                  const std::string& strWaitMessage = {});
     bool RunUpload(const std::filesystem::path& localFile, const std::string& strUrl, std::string& strReply,
-                   const std::string& strWaitMessage = {});
+                   long long nMaxBytes, const std::string& strWaitMessage = {});
     bool RunDownload(const std::filesystem::path& localFile, const std::string& strUrl,
                      const std::string& strWaitMessage = {}, long long nMaxBytes = 0);
 
@@ -100,7 +110,7 @@ public:
 private:
     enum class ECall { Query, Upload, Download };
     bool Run(ECall call, const std::filesystem::path& localFile, const std::string& strUrl, std::string& strReply,
-             const std::string& strWaitMessage, long long nMaxBytes = 0);
+             const std::string& strWaitMessage, long long nMaxBytes);
 
     CRequestContext& m_context;
 };

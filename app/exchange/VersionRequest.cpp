@@ -12,7 +12,7 @@ constexpr char kApplicationVersionServlet[] = "QoApplicationVersionSyncServlet";
 bool CServletRequester::RequestApplicationVersion(bool& bCompatible, bool& bUpgrade)
 {
     std::string reply;
-    if (!RunQuery(BuildUrl(kApplicationVersionServlet), reply))
+    if (!RunQuery(BuildUrl(kApplicationVersionServlet), reply, VALUE_REPLY_MAX_BYTES))
         return false;
     return ReadApplicationVersionReply(reply, bCompatible, bUpgrade);
 }

@@ -253,7 +253,7 @@ struct CTransfer {
     long idleMs = 60000;
     long deadlineMs = 0;
     long long maxBytes = 0;
-    long long ownLimit = 0;         // a download's own limit; 0: the general one
+    long long ownLimit = 0;         // the call's own limit; 0: the general one
     long long received = 0;
     curl_off_t lastBytes = -1;
     std::chrono::steady_clock::time_point start;
@@ -481,7 +481,7 @@ EOutcome Perform(const std::string& server, const std::string& relative, const C
     const bool transfer = req.method == EMethod::Upload || t.file != nullptr;
     t.deadlineMs = transfer ? limits.transferMs : limits.queryMs;
     t.maxBytes = t.file != nullptr ? limits.downloadBytes : limits.replyBytes;
-    if (t.file != nullptr && t.ownLimit > 0)
+    if (t.ownLimit > 0)
         t.maxBytes = std::min(t.maxBytes, t.ownLimit);
     // A body announced larger than the limit is refused before it comes.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
@@ -549,11 +549,13 @@ bool TakeErrorReply(CTransfer& t, const std::string& body, std::string& reply)
 }
 
 // A call whose reply body stays in memory: query, form post, upload.
-std::string RunInMemory(const std::string& server, const std::string& relative, const CRequest& req)
+std::string RunInMemory(const std::string& server, const std::string& relative, const CRequest& req,
+                        long long maxBytes)
 {
     std::string body;
     CTransfer t;
     t.memory = &body;
+    t.ownLimit = maxBytes;
     long status = 0;
     if (Perform(server, relative, req, t, status) == EOutcome::Failed)
         return {};
@@ -593,25 +595,45 @@ void RemoveStaleParts(const std::filesystem::path& folder, const std::string& pr
 } // namespace
 
 std::string CClientConnect::RunServletEx(const std::string& strServer, const std::string& strURL,
-                                         long /*nOption*/)
+                                         long nOption)
+{
+    return RunServletEx(strServer, strURL, nOption, 0);
+}
+
+std::string CClientConnect::RunServletEx(const std::string& strServer, const std::string& strURL,
+                                         long /*nOption*/, long long nMaxBytes)
 {
     std::lock_guard lock(g_callMutex);
-    return RunInMemory(strServer, strURL, CRequest{});
+    return RunInMemory(strServer, strURL, CRequest{}, nMaxBytes);
 }
 
 std::string CClientConnect::RunServletExUsingPost(const std::string& strServer,
                                                   const std::string& strServletPath,
-                                                  const std::string& strBody, long /*nOption*/)
+                                                  const std::string& strBody, long nOption)
+{
+    return RunServletExUsingPost(strServer, strServletPath, strBody, nOption, 0);
+}
+
+std::string CClientConnect::RunServletExUsingPost(const std::string& strServer,
+                                                  const std::string& strServletPath,
+                                                  const std::string& strBody, long /*nOption*/,
+                                                  long long nMaxBytes)
 {
     std::lock_guard lock(g_callMutex);
     CRequest req;
     req.method = EMethod::PostForm;
     req.body = &strBody;
-    return RunInMemory(strServer, strServletPath, req);
+    return RunInMemory(strServer, strServletPath, req, nMaxBytes);
 }
 
 std::string CClientConnect::UploadFileEx(const std::string& strLocalFile, const std::string& strServer,
                                          const std::string& strURL)
+{
+    return UploadFileEx(strLocalFile, strServer, strURL, 0);
+}
+
+std::string CClientConnect::UploadFileEx(const std::string& strLocalFile, const std::string& strServer,
+                                         const std::string& strURL, long long nMaxBytes)
 {
     std::lock_guard lock(g_callMutex);
     // Checked here so that a missing file is reported as such, not as a
@@ -630,7 +652,7 @@ std::string CClientConnect::UploadFileEx(const std::string& strLocalFile, const 
     req.uploadName = FileNameItem(strURL);
     if (req.uploadName.empty())
         req.uploadName = std::filesystem::path(strLocalFile).filename().string();
-    return RunInMemory(strServer, strURL, req);
+    return RunInMemory(strServer, strURL, req, nMaxBytes);
 }
 
 std::string CClientConnect::DownloadFileEx(const std::string& strLocalFile, const std::string& strServer,
@@ -764,8 +786,10 @@ void CClientConnect::SetLimits(long long nReplyBytes, long long nDownloadBytes, 
 const CClientConnectCalls* LinkaraClientConnectCalls()
 {
     static const CClientConnectCalls calls = {
-        &CClientConnect::RunServletEx,
-        &CClientConnect::UploadFileEx,
+        static_cast<std::string (*)(const std::string&, const std::string&, long, long long)>(
+            &CClientConnect::RunServletEx),
+        static_cast<std::string (*)(const std::string&, const std::string&, const std::string&, long long)>(
+            &CClientConnect::UploadFileEx),
         static_cast<std::string (*)(const std::string&, const std::string&, const std::string&, long long)>(
             &CClientConnect::DownloadFileEx),
         &CClientConnect::EncodeFormValue,

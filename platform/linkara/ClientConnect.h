@@ -33,6 +33,14 @@ public:
     // The option is kept for callers; it has no meaning here (they pass 0).
     static std::string RunServletEx(const std::string& strServer, const std::string& strURL,
                                     long nOption);
+    // As above, for a query whose reply has a limit of its own: the reply is
+    // stopped while it arrives, and the call fails with a message that says
+    // so, once more than nMaxBytes arrived (or when a larger body is
+    // announced). The general reply limit still holds when it is the smaller;
+    // 0 or less leaves only that one. An error reply is cut at its own few KB
+    // before either limit.
+    static std::string RunServletEx(const std::string& strServer, const std::string& strURL,
+                                    long nOption, long long nMaxBytes);
 
     // A form post (the login): POST <server><servlet path> with the body as
     // given, as application/x-www-form-urlencoded. The caller encodes every
@@ -40,12 +48,19 @@ public:
     static std::string RunServletExUsingPost(const std::string& strServer,
                                              const std::string& strServletPath,
                                              const std::string& strBody, long nOption);
+    // As above, with a limit of the reply's own (as for RunServletEx).
+    static std::string RunServletExUsingPost(const std::string& strServer,
+                                             const std::string& strServletPath,
+                                             const std::string& strBody, long nOption, long long nMaxBytes);
 
     // Sends a local file: POST <server><URL> as multipart/form-data with one
     // file part named "file"; its file name is the URL's FILENAME item
     // (decoded), else the local file's own name. Returns the reply body.
     static std::string UploadFileEx(const std::string& strLocalFile, const std::string& strServer,
                                     const std::string& strURL);
+    // As above, with a limit of the reply's own (as for RunServletEx).
+    static std::string UploadFileEx(const std::string& strLocalFile, const std::string& strServer,
+                                    const std::string& strURL, long long nMaxBytes);
 
     // Fetches into a local file: GET <server><URL>. The body goes into a
     // temporary file beside the target, which replaces the target only when
@@ -88,9 +103,10 @@ public:
 // when it first needs it (dlopen): one plain name to look up, and the types
 // checked by the compiler on both sides.
 struct CClientConnectCalls {
-    std::string (*RunServletEx)(const std::string& strServer, const std::string& strURL, long nOption);
+    std::string (*RunServletEx)(const std::string& strServer, const std::string& strURL, long nOption,
+                                long long nMaxBytes);
     std::string (*UploadFileEx)(const std::string& strLocalFile, const std::string& strServer,
-                                const std::string& strURL);
+                                const std::string& strURL, long long nMaxBytes);
     std::string (*DownloadFileEx)(const std::string& strLocalFile, const std::string& strServer,
                                   const std::string& strURL, long long nMaxBytes);
     std::string (*EncodeFormValue)(const std::string& strValue);

@@ -129,7 +129,8 @@ bool CSubmissionRequests::RequestSubmissionNo(const CSubmissionTarget& target, s
     if (pszServlet == nullptr)
         return false;
     std::string reply;
-    if (!m_requester.RunQuery(m_requester.BuildUrl(pszServlet, SubmissionNoItems(target)), reply))
+    if (!m_requester.RunQuery(m_requester.BuildUrl(pszServlet, SubmissionNoItems(target)), reply,
+                              VALUE_REPLY_MAX_BYTES))
         return false;
     return ReadSubmissionNoReply(reply, target.nType, strNumber);
 }
@@ -143,7 +144,7 @@ bool CSubmissionRequests::UploadSubmissionFile(const CSubmissionTarget& target, 
         return false;
     std::string reply;
     if (!m_requester.RunUpload(localFile, m_requester.BuildUrl(pszServlet, UploadFileItems(target, strFileType, strFileName)),
-                               reply))
+                               reply, VALUE_REPLY_MAX_BYTES))
         return false;
     std::string message;
     if (!ReadSuccessReply(reply, message)) {
@@ -159,7 +160,8 @@ bool CSubmissionRequests::RequestStartWorkflow(const CSubmissionTarget& target)
     if (pszServlet == nullptr)
         return false;
     std::string reply;
-    return m_requester.RunQuery(m_requester.BuildUrl(pszServlet, StartWorkflowItems(target)), reply);
+    return m_requester.RunQuery(m_requester.BuildUrl(pszServlet, StartWorkflowItems(target)), reply,
+                                VALUE_REPLY_MAX_BYTES);
 }
 
 // ---- the document's members ---------------------------------------------------------

@@ -23,10 +23,13 @@ using CProjectListArray = std::vector<ProjectListEntry>;
 inline constexpr std::size_t PROJECT_LIST_MAX_REF_BYTES = 200;
 
 // Appends one entry per child element of zuroot/project_group, in document
-// order (names matched without regard to case). False after
+// order (names matched without regard to case, the first element of a name
+// taken, a value the whole text below its element). False after
 // "E8051 - Unable to load xml file %s !" for a file that cannot be read or
-// parsed, and without a message for a missing zuroot or project_group, an
-// entry without one of its three values or with a reference that cannot stand
-// as a folder name (not one safe path component, or longer than
-// PROJECT_LIST_MAX_REF_BYTES); nothing is appended then.
+// parsed or that carries a document type, and without a message for a missing
+// zuroot or project_group, an entry without one of its three values or with a
+// reference that cannot stand as a folder name (not one safe path component,
+// or longer than PROJECT_LIST_MAX_REF_BYTES); nothing is appended then.
+// The file is read as a stream: memory follows the entries, not the number of
+// elements the file holds.
 bool ReadProjectListFile(const std::filesystem::path& path, CProjectListArray* pEntries);

@@ -68,16 +68,16 @@ TEST_F(ErrorReplyLimitTest, EveryKindStopsAnOversizedErrorReplyWhileItArrives)
          [&] { return m_pDoc->DownloadProjectList(PROJECT_LIST_FILE); }, PROJECT_LIST_FILE},
         {"a profile", "QoDownloadProjectProfileServlet", PROFILE_MAX_BYTES,
          [&] { return m_pDoc->DownloadProjectProfile("PRJ000001"); }, PROFILE_FILE},
-        {"a query", "QoGenerateProjectRefNoServlet", kReplyLimit, [&] { return m_pDoc->GenerateProjectRefNo(ref); },
-         nullptr},
-        {"an upload", "UPLOAD", kReplyLimit,
+        {"a query", "QoGenerateProjectRefNoServlet", VALUE_REPLY_MAX_BYTES,
+         [&] { return m_pDoc->GenerateProjectRefNo(ref); }, nullptr},
+        {"an upload", "UPLOAD", VALUE_REPLY_MAX_BYTES,
          [&] {
              return requester.RunUpload(TempFolder() / "a.001",
                                         requester.BuildUrl("QoCreateNewSubmServlet", {{"REQTYPE", "UPLOADFILE"},
                                                                                       {"SUBMISSIONNO", "SUB000001"},
                                                                                       {"FILETYPE", "DATAFILE"},
                                                                                       {"FILENAME", "a.001"}}),
-                                        reply);
+                                        reply, VALUE_REPLY_MAX_BYTES);
          },
          nullptr},
         // The login's post, checked as every exchange is.

@@ -5,8 +5,12 @@
 #include "Prompter.h"
 #include "ServletRequester.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,35 @@ inline std::string PeakMemory()
     text += " (with what AddressSanitizer holds back after it was freed)";
 #endif
     return text;
+}
+
+// A line of this process's /proc status ("VmHWM", "VmRSS") in KiB; -1 when
+// it is not there.
+inline long ProcessStatusKiB(const char* pszField)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(pszField) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Starts the peak (VmHWM) afresh at what the process holds now, memory freed
+// but still kept by the allocator given back first, so that what an earlier
+// step held does not hide the next one's rise. Returns what the process holds
+// then, in KiB; where the peak cannot be started afresh, the peak so far
+// (a rise measured from it can only come out smaller than it was).
+inline long RestartPeakMemoryKiB()
+{
+    ::malloc_trim(0);
+    bool bRestarted = false;
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        bRestarted = ::write(fd, "5", 1) == 1;
+        ::close(fd);
+    }
+    return ProcessStatusKiB(bRestarted ? "VmRSS" : "VmHWM");
 }
 
 class CRecordingContext : public CRequestContext, public CPrompter {

@@ -206,6 +206,13 @@ TEST_F(Login, FailuresShowTheirMessageAndLeaveTheStateAlone)
                                                 "</zuroot>"));
          },
          [] { return std::string("E8053 - Failed to load ZU_Error.xml !"); }},
+        // A reply that says yes and runs on far past what a login's reply carries.
+        {"oversized reply",
+         [](Login& t) { ASSERT_TRUE(t.m_service->SetFaults("QoVarnelLoginServlet * large 1000000")); },
+         [this] {
+             return "Unable to get a reply from server \"" + m_service->BaseUrl() +
+                    "\": the reply is larger than 65536 bytes.";
+         }},
         {"empty user id", [](Login&) {}, [] { return std::string("E8100 - You have entered an invalid User ID."); }},
     };
     for (const Case& c : cases) {

@@ -661,6 +661,81 @@ TEST(ClientConnectLimits, EndlessAndTricklingRepliesAreCutOff)
     }
 }
 
+// A query, form post or upload may give its reply a limit of its own, for a
+// reply that carries little: it is stopped there while it arrives. The general
+// limit still holds when it is the smaller, and a reply within the call's
+// limit comes back whole.
+TEST(ClientConnectLimits, AReplyKeptInMemoryStopsAtTheCallsOwnLimit)
+{
+    CTestServer server;
+    for (const char* path : {"/endless", "/upload/endless"}) {
+        server->Get(path, EndlessReply(64 * 1024, std::chrono::milliseconds(0), 256u << 20));
+        server->Post(path, EndlessReply(64 * 1024, std::chrono::milliseconds(0), 256u << 20));
+    }
+    const std::string big(3 << 20, 'b');
+    const std::string fits(700000, 'f');
+    server->Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/octet-stream");
+    });
+    for (const char* path : {"/fits", "/upload/fits"}) {
+        server->Get(path, [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(fits, "application/octet-stream");
+        });
+        server->Post(path, [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(fits, "application/octet-stream");
+        });
+    }
+    CLimitsForTest limits(1 << 20, 2 << 20, 5000, 5000);
+    CTempDir dir;
+    const fs::path upload = dir / "a.001";
+    WriteFile(upload, "segment");
+
+    enum class ECall { Query, Post, Upload };
+    const struct {
+        ECall call;
+        const char* url;
+        long long ownLimit;
+        const char* cause;  // nullptr: the reply comes back whole
+    } cases[] = {
+        {ECall::Query, "/endless", 700000, "the reply is larger than 700000 bytes"},
+        {ECall::Post, "/endless", 700000, "the reply is larger than 700000 bytes"},
+        {ECall::Upload, "/upload/endless", 700000, "the reply is larger than 700000 bytes"},
+        {ECall::Query, "/announced", 700000, "the reply is larger than 700000 bytes"},
+        {ECall::Query, "/endless", 8 << 20, "the reply is larger than 1 MB"},
+        {ECall::Post, "/endless", 8 << 20, "the reply is larger than 1 MB"},
+        {ECall::Upload, "/upload/endless", 8 << 20, "the reply is larger than 1 MB"},
+        {ECall::Query, "/fits", 700000, nullptr},
+        {ECall::Post, "/fits", 700000, nullptr},
+        {ECall::Upload, "/upload/fits", 700000, nullptr},
+        {ECall::Query, "/fits", 699999, "the reply is larger than 699999 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " call " + std::to_string(static_cast<int>(c.call)) + " limit " +
+                     std::to_string(c.ownLimit));
+        std::string reply;
+        switch (c.call) {
+        case ECall::Query:
+            reply = CClientConnect::RunServletEx(server.Url(), c.url, 0, c.ownLimit);
+            break;
+        case ECall::Post:
+            reply = CClientConnect::RunServletExUsingPost(server.Url(), c.url, "A=1", 0, c.ownLimit);
+            break;
+        case ECall::Upload:
+            reply = CClientConnect::UploadFileEx(upload.string(), server.Url(), c.url, c.ownLimit);
+            break;
+        }
+        if (c.cause == nullptr) {
+            ExpectSucceeded();
+            EXPECT_EQ(reply, fits);
+            continue;
+        }
+        EXPECT_EQ(reply, "");
+        ExpectFailedNaming(server.Url());
+        EXPECT_NE(CClientConnect::m_strErrorMessage.find(c.cause), std::string::npos)
+            << CClientConnect::m_strErrorMessage;
+    }
+}
+
 TEST(ClientConnectLimits, NoPartFileOutlivesADownload)
 {
     CTestServer server;

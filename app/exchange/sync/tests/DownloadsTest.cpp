@@ -197,6 +197,41 @@ TEST(ProjectListFile, Reader)
         {"reference of the longest length", list(entry(longest)), true, {longest + "|1|x"}},
         {"reference one byte too long, after a good one", list(entry("P1") + entry(longest + "R")), false, {}},
         {"reference of 300 bytes", list(entry(std::string(300, 'R'))), false, {}},
+        {"the first element of a name, its whole text",
+         "<zuroot><project_group><p><projectrefno>P<b>1</b><![CDATA[A]]><!-- c --></projectrefno>"
+         "<projectrefno>P2</projectrefno><project_type><type_code>1<i>2</i></type_code><type_code>3</type_code>"
+         "<type_description>One &amp; <i>two</i></type_description></project_type><project_type><type_code>4"
+         "</type_code><type_description>Four</type_description></project_type></p></project_group></zuroot>",
+         true, {"P1A|12|One & two"}},
+        {"laid out on lines", "<?xml version=\"1.0\"?>\n<!-- list -->\n<zuroot>\n  <project_group>\n    <p>\n"
+                              "      <projectrefno>P1</projectrefno>\n      <project_type>\n"
+                              "        <type_code>1</type_code>\n        <type_description>x</type_description>\n"
+                              "      </project_type>\n    </p>\n  </project_group>\n</zuroot>\n",
+         true, {"P1|1|x"}},
+        {"only the first group", "<zuroot><project_group>" + entry("P1") + "</project_group><project_group>" +
+                                     entry("P2") + "</project_group></zuroot>",
+         true, {"P1|1|x"}},
+        {"a group below another element", "<zuroot><x><project_group>" + entry("P1") + "</project_group></x></zuroot>",
+         false, {}},
+        {"a value under a prefix is another element",
+         "<zuroot><project_group><p><a:projectrefno xmlns:a=\"urn:a\">P1</a:projectrefno><project_type>"
+         "<type_code>1</type_code><type_description>x</type_description></project_type></p></project_group></zuroot>",
+         false, {}},
+        {"in UTF-16", [&] {
+             const std::string text = list(entry("P\xC3\xBC"));
+             std::string bytes = "\xFF\xFE";
+             for (std::size_t i = 0; i < text.size(); ++i) {
+                 // "ü" is the only character above ASCII here: U+00FC.
+                 if (text.compare(i, 2, "\xC3\xBC") == 0) {
+                     bytes += std::string("\xFC\0", 2);
+                     ++i;
+                 } else {
+                     bytes += std::string{text[i], '\0'};
+                 }
+             }
+             return bytes;
+         }(),
+         true, {"P\xC3\xBC|1|x"}},
     };
     for (const auto& c : cases) {
         WriteFile(dir / "list.xml", c.content);
@@ -214,9 +249,66 @@ TEST(ProjectListFile, Reader)
     CProjectListArray entries;
     EXPECT_FALSE(ReadProjectListFile(dir / "list.xml", &entries));
     EXPECT_FALSE(ReadProjectListFile(dir / "missing.xml", &entries));
+    // The service never sends a document type: one is refused before its
+    // declarations are read, whatever they would make of the list.
+    WriteFile(dir / "typed.xml", "<!DOCTYPE zuroot [<!ENTITY r \"P1\">]>" + list(entry("&r;")));
+    EXPECT_FALSE(ReadProjectListFile(dir / "typed.xml", &entries));
+    // UTF-16 whose text breaks off at a lone high surrogate, the list unclosed:
+    // the parser halts there, which is no end of a document.
+    std::string broken = "\xFF\xFE";
+    for (const char c : std::string("<zuroot><project_group>"))
+        broken += std::string{c, '\0'};
+    broken += std::string("\x00\xD8\x41\x00", 4);
+    WriteFile(dir / "broken.xml", broken);
+    EXPECT_FALSE(ReadProjectListFile(dir / "broken.xml", &entries));
+    EXPECT_TRUE(entries.empty());
     EXPECT_EQ(prompter.Texts(),
               (std::vector<std::string>{"E8051 - Unable to load xml file " + (dir / "list.xml").string() + " !",
-                                        "E8051 - Unable to load xml file " + (dir / "missing.xml").string() + " !"}));
+                                        "E8051 - Unable to load xml file " + (dir / "missing.xml").string() + " !",
+                                        "E8051 - Unable to load xml file " + (dir / "typed.xml").string() + " !",
+                                        "E8051 - Unable to load xml file " + (dir / "broken.xml").string() + " !"}));
+}
+
+// A list within its download limit whose entries carry millions of elements
+// the reader never looks at, beside the values and inside one: read whole
+// into a tree it took some 150 MB. The memory follows the entries kept.
+TEST(ProjectListFile, MemoryFollowsTheEntriesNotTheElementsOfTheFile)
+{
+    CScriptedPrompter prompter;
+    CTempDir dir;
+    const auto entry = [](const std::string& ref, const std::string& beside, const std::string& inside) {
+        return "<p>" + beside + "<projectrefno>" + ref + "</projectrefno><project_type><type_code>1</type_code>"
+               "<type_description>x" + inside + "</type_description></project_type></p>";
+    };
+    std::string fill;
+    for (long long n = 0; n < (PROJECT_LIST_MAX_BYTES - 1024) / 4; ++n)
+        fill += "<a/>";
+    const struct {
+        const char* name;
+        std::string beside;
+        std::string inside;
+    } cases[] = {
+        {"beside the values", "<x>" + fill + "</x>", ""},
+        {"inside a value", "", fill},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = "<zuroot><project_group>" + entry("P1", c.beside, c.inside) + entry("P2", "", "") +
+                                 "</project_group></zuroot>";
+        ASSERT_LE(static_cast<long long>(list.size()), PROJECT_LIST_MAX_BYTES);
+        WriteFile(dir / "list.xml", list);
+        CProjectListArray entries;
+        const long nBefore = RestartPeakMemoryKiB();
+        ASSERT_TRUE(ReadProjectListFile(dir / "list.xml", &entries));
+        const long nPeak = ProcessStatusKiB("VmHWM");
+        std::cout << "[ peak     ] a list of " << list.size() << " bytes, its elements " << c.name << ": "
+                  << nBefore << " KiB before, peak " << nPeak << " KiB" << std::endl;
+        EXPECT_LE(nPeak - nBefore, 32 * 1024);
+        ASSERT_EQ(entries.size(), 2U);
+        EXPECT_EQ(entries[0].m_strProjectRef, "P1");
+        EXPECT_EQ(entries[1].m_strProjectRef, "P2");
+    }
+    EXPECT_TRUE(prompter.Messages().empty());
 }
 
 // The form download of the document: into its folder, read-only, replacing the
