@@ -14,6 +14,7 @@
 #include "frame/FrameModel.h"
 #include "frame/ShortcutBar.h"
 #include "TempDir.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -68,6 +73,47 @@ bool IsBlank(const QImage& image)
             if (image.pixel(x, y) != first)
                 return false;
     return true;
+}
+
+// The relative luminance of a colour and the contrast of two (1 to 21), as
+// the accessibility guidelines for the web measure them.
+double ShortcutLuminance(QRgb rgb)
+{
+    auto channel = [](int n) {
+        const double c = n / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double ShortcutContrast(QRgb a, QRgb b)
+{
+    const double la = ShortcutLuminance(a);
+    const double lb = ShortcutLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well a shortcut item's label stands out in its picture: the band of
+// its text lines (below the icon, inside the button's edges) is mostly
+// background; the text is what differs most from it.
+double ShortcutLabelContrast(const QImage& image, int nLines, int nLineHeight)
+{
+    constexpr int kInset = 4;
+    const int nTop = std::max(0, image.height() - kInset - nLines * nLineHeight);
+    std::map<QRgb, int> counts;
+    for (int y = nTop; y < image.height() - kInset; ++y)
+        for (int x = kInset; x < image.width() - kInset; ++x)
+            ++counts[image.pixel(x, y)];
+    if (counts.empty())
+        return 0.0;
+    QRgb background = counts.begin()->first;
+    for (const auto& [rgb, n] : counts)
+        if (n > counts[background])
+            background = rgb;
+    double best = 1.0;
+    for (const auto& entry : counts)
+        best = std::max(best, ShortcutContrast(entry.first, background));
+    return best;
 }
 
 class FrameTest : public CFrameTest {};
@@ -322,6 +368,68 @@ TEST_F(FrameTest, ShortcutItemsPostACommandOrShowTheirMessage)
     EXPECT_TRUE(m_pFrame->OnOutBarNotify(CShortcutBar::NM_OB_ONLABELENDEDIT, 0));
     EXPECT_TRUE(m_pFrame->OnOutBarNotify(CShortcutBar::NM_OB_DRAGITEM, 0));
     EXPECT_FALSE(m_pFrame->OnOutBarNotify(CShortcutBar::NM_FOLDERCHANGE, 0));
+}
+
+// Each item's white label stays readable on the grey bar as the hand goes
+// over it and presses it, and while the window waits for a program.
+TEST_F(FrameTest, ShortcutLabelsStayReadableInEveryState)
+{
+    ASSERT_NE(Start(), nullptr);
+    ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
+    CShortcutBar* pBar = m_pFrame->GetShortcutBar();
+    ASSERT_GT(pBar->GetItemCount(), 0);
+    // Well readable: the contrast the guidelines ask of large text and of a
+    // control's parts.
+    constexpr double kReadable = 3.0;
+    QWidget* pLast = pBar->ItemButton(pBar->GetItemCount() - 1);
+    // Below the last item: on the bar, over no item.
+    const QPoint away(pBar->width() / 2, pLast->mapTo(pBar, QPoint(0, pLast->height())).y() + 20);
+    ASSERT_LT(away.y(), pBar->height());
+
+    const struct {
+        const char* name;
+        std::function<void(QToolButton*)> enter;
+        std::function<void(QToolButton*)> leave;
+    } states[] = {
+        {"resting", [&](QToolButton*) { hands::Hover(pBar, away); }, {}},
+        {"under the mouse", [](QToolButton* pButton) { hands::Hover(pButton); }, {}},
+        {"pressed",
+         [](QToolButton* pButton) {
+             hands::Hover(pButton);
+             QTest::mousePress(pButton->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               pButton->mapTo(pButton->window(), pButton->rect().center()));
+         },
+         // Released away from the item: nothing is clicked.
+         [&](QToolButton*) {
+             QTest::mouseRelease(pBar->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                 pBar->mapTo(pBar->window(), away));
+         }},
+        // While a program the window waits for runs, the window takes no input.
+        {"under the mouse of a waiting window",
+         [this](QToolButton* pButton) {
+             m_pFrame->setEnabled(false);
+             hands::Hover(pButton);
+         },
+         [this](QToolButton*) { m_pFrame->setEnabled(true); }},
+    };
+    for (const auto& state : states) {
+        for (int i = 0; i < pBar->GetItemCount(); ++i) {
+            QToolButton* pButton = pBar->ItemButton(i);
+            SCOPED_TRACE(std::string(state.name) + ": " + pButton->text().toStdString());
+            state.enter(pButton);
+            QCoreApplication::processEvents();
+            const QImage picture = pButton->grab().toImage();
+            const int nLines = static_cast<int>(pButton->text().count('\n')) + 1;
+            EXPECT_GE(ShortcutLabelContrast(picture, nLines, pButton->fontMetrics().height()), kReadable);
+            if (i == 0)
+                SaveWidgetPicture(*pButton, std::string("ShortcutItem-") + state.name);
+            if (state.leave)
+                state.leave(pButton);
+            hands::Hover(pBar, away);
+        }
+    }
+    // Nothing was clicked on the way.
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 TEST_F(FrameTest, TemplateGroupSwapsTheLowerPaneBackAndForth)
