@@ -505,19 +505,35 @@ TEST_F(FrameTest, LocalTemplateOnlyTogglesTellsTheViewsAndIsKept)
     EXPECT_EQ(CIniFile(Folder().IniFile()).GetString("Option", "ShowLocalFormOnly"), "0");
 }
 
+// The kept rectangle is the window's outer one, its frame included (the
+// offscreen platform frames a window with a border, as a window manager does).
 TEST_F(FrameTest, PlacementNormalMaximisedAndOffScreen)
 {
     CIniFile ini(Folder().IniFile());
+    // The first start: the window, frame and all, is the default rectangle.
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_NE(m_pFrame->frameGeometry().size(), m_pFrame->size());
+    EXPECT_EQ(m_pFrame->frameGeometry(), QRect(0, 0, 800, 600));
+    Stop();
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), 800);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 600);
+
     // Normal: closed at a new place, it comes back there.
     ASSERT_NE(Start(), nullptr);
     m_pFrame->move(40, 30);
     m_pFrame->resize(700, 500);
-    const QRect placed(m_pFrame->pos(), m_pFrame->size());
+    QCoreApplication::processEvents();
+    const QRect placed = m_pFrame->frameGeometry();
     Stop();
     EXPECT_EQ(ini.GetString("Application", "ShowStatus"), "0");
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Left", -1), 40);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Top", -1), 30);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), placed.x() + placed.width());
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), placed.y() + placed.height());
     ASSERT_NE(Start(), nullptr);
     EXPECT_FALSE(m_pFrame->isMaximized());
-    EXPECT_EQ(QRect(m_pFrame->pos(), m_pFrame->size()), placed);
+    EXPECT_EQ(m_pFrame->frameGeometry(), placed);
+    EXPECT_EQ(m_pFrame->size(), QSize(700, 500));
 
     // Maximised: the rectangle of the last normal state stays kept.
     m_pFrame->showMaximized();
@@ -540,7 +556,52 @@ TEST_F(FrameTest, PlacementNormalMaximisedAndOffScreen)
     ASSERT_NE(Start(), nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(m_pFrame->geometry().topLeft())) << m_pFrame->geometry().x();
-    EXPECT_EQ(m_pFrame->size(), QSize(600, 450));
+    EXPECT_EQ(m_pFrame->frameGeometry().size(), QSize(600, 450));
+}
+
+// The trees keep the width they were given (kept in the ini file, or dragged)
+// whatever the window's width; the properties pane takes the rest.
+TEST_F(FrameTest, TreesKeepTheirWidthThePaneTakesTheRest)
+{
+    const struct {
+        const char* name;
+        int nKept; // Workarea_y in the ini file, 0 for none
+        int nTrees; // the trees' width it gives
+    } cases[] = {
+        {"a new installation", 0, 360},
+        {"a width kept", 250, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewFolder();
+        if (c.nKept != 0)
+            CIniFile(Folder().IniFile()).WriteString("Application", "Workarea_y", std::to_string(c.nKept));
+        ASSERT_NE(Start(), nullptr);
+        QSplitter* pMiddle = m_pFrame->GetMiddleSplitter();
+        const auto trees = [pMiddle] { return pMiddle->sizes().value(0); };
+        const auto pane = [pMiddle] { return pMiddle->sizes().value(1); };
+        const auto rest = [pMiddle, trees] { return pMiddle->width() - trees() - pMiddle->handleWidth(); };
+        EXPECT_EQ(trees(), c.nTrees);
+        EXPECT_EQ(pane(), rest());
+
+        // A wider window (maximised on a larger screen): all of it to the pane.
+        const int nPane = pane();
+        m_pFrame->resize(m_pFrame->width() + 800, m_pFrame->height() + 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trees(), c.nTrees);
+        EXPECT_EQ(pane(), nPane + 800);
+
+        // The bar dragged by hand: the trees keep the new width, also when the
+        // window becomes narrow again.
+        hands::Drag(pMiddle->handle(1), QPoint(-100, 0));
+        EXPECT_EQ(trees(), c.nTrees - 100);
+        m_pFrame->resize(m_pFrame->width() - 800, m_pFrame->height() - 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trees(), c.nTrees - 100);
+        EXPECT_EQ(pane(), rest());
+        Stop();
+        EXPECT_EQ(CIniFile(Folder().IniFile()).GetInt("Application", "Workarea_y", -1), c.nTrees - 100);
+    }
 }
 
 TEST_F(FrameTest, PaneSizesAreKeptAndComeBack)
