@@ -90,6 +90,30 @@ void DoubleClick(QWidget* widget, QPoint pos)
     QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, local);
 }
 
+void Hover(QWidget* widget, QPoint pos)
+{
+    if (widget == nullptr)
+        return;
+    QWindow* window = nullptr;
+    MoveTo(widget, pos, window);
+    QCoreApplication::processEvents();
+}
+
+void Drag(QWidget* widget, QPoint offset, QPoint pos)
+{
+    if (widget == nullptr)
+        return;
+    QWindow* window = nullptr;
+    const QPoint local = MoveTo(widget, pos, window);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, local);
+    // In steps, as a hand moves: what follows the mouse sees it travel.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i)
+        QTest::mouseMove(window, local + offset * i / kSteps);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, local + offset);
+    QCoreApplication::processEvents();
+}
+
 QWidget* KeyboardWidget()
 {
     if (QWidget* popup = QApplication::activePopupWidget())

@@ -32,6 +32,13 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 void Click(QWidget* widget, QPoint pos = QPoint(), Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void DoubleClick(QWidget* widget, QPoint pos = QPoint());
+// The mouse moved over a point of the widget (its centre when pos is null),
+// no button held.
+void Hover(QWidget* widget, QPoint pos = QPoint());
+// The left button pressed at a point of the widget (its centre when pos is
+// null), the mouse moved by `offset` in steps with the button held, and
+// released there (a splitter's bar dragged, say).
+void Drag(QWidget* widget, QPoint offset, QPoint pos = QPoint());
 
 // The widget the keyboard goes to now: the open pop-up's, else the active
 // window's focus widget; nullptr when no window has the keyboard.

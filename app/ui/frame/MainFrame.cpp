@@ -254,8 +254,10 @@ void CMainFrame::OnCreateClient()
     m_pMiddle->addWidget(m_pPropertyView);
 
     m_pMiddle->setSizes({KeptOr(c.m_nWorkareaY, 360), KeptOr(c.m_nTemplateareaY, 280)});
-    m_pMiddle->setStretchFactor(0, 1);
-    m_pMiddle->setStretchFactor(1, 0);
+    // The trees keep their width; the properties pane takes what they leave,
+    // as the last column of a splitter does.
+    m_pMiddle->setStretchFactor(0, 0);
+    m_pMiddle->setStretchFactor(1, 1);
     m_pInner->setSizes({KeptOr(c.m_nWorkareaX, 280), KeptOr(c.m_nSubmitareaX, 280)});
     m_pOuter->setStretchFactor(0, 0);
     m_pOuter->setStretchFactor(1, 1);
@@ -587,12 +589,45 @@ void CMainFrame::ShowFrame(int nShowStatus, const QRect& rc)
             place.setSize(place.size().boundedTo(avail.size()));
             place.moveTopLeft(avail.topLeft());
         }
+        // The rectangle is the window's outer one, frame included, as it is
+        // kept when the window closes.
+        m_rcFrameToFit = place;
         move(place.topLeft());
         resize(place.size());
+        FitFrame();
         show();
+        FitFrame();
         repaint();
     }
     SavePictureWhenAsked();
+}
+
+void CMainFrame::FitFrame()
+{
+    if (!m_rcFrameToFit)
+        return;
+    if (isMaximized() || isMinimized() || isFullScreen()) {
+        m_rcFrameToFit.reset();
+        return;
+    }
+    // The frame's margins are known once the window manager has framed the
+    // window, which may be after it was shown: until then each move or resize
+    // asks again.
+    const QSize margins = frameGeometry().size() - size();
+    if (margins.isNull())
+        return;
+    const QSize client = (m_rcFrameToFit->size() - margins).expandedTo(QSize(1, 1));
+    m_rcFrameToFit.reset();
+    if (client != size())
+        resize(client);
+}
+
+bool CMainFrame::event(QEvent* pEvent)
+{
+    const bool bDone = QMainWindow::event(pEvent);
+    if (pEvent->type() == QEvent::Move || pEvent->type() == QEvent::Resize)
+        FitFrame();
+    return bDone;
 }
 
 void CMainFrame::SavePictureWhenAsked()
@@ -677,7 +712,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             c.m_nShowStatus = 1;
         } else {
             c.m_nShowStatus = 0;
-            c.m_rcMainFrame = CWindowRect{x(), y(), x() + width(), y() + height()};
+            const QRect frame = frameGeometry();
+            c.m_rcMainFrame = CWindowRect{frame.left(), frame.top(), frame.left() + frame.width(),
+                                          frame.top() + frame.height()};
         }
         m_app.SaveSettings();
         CloseHelpWindows();

@@ -53,8 +53,9 @@ public:
 
     void ShowWaitMessage(const std::string& text) override;
     void HideWaitMessage() override;
-    // Maximised (1) or at the rectangle; a rectangle on no screen of this
-    // display moves to the primary screen.
+    // Maximised (1) or at the rectangle (the window's outer one, its frame
+    // included); a rectangle on no screen of this display moves to the primary
+    // screen.
     void ShowFrame(int nShowStatus, const QRect& rc) override;
     void ActivateFrame() override;
     // The controller of the area's view (for the properties pane, whatever its
@@ -121,6 +122,7 @@ public:
     static constexpr int kShortcutBarWidth = 80;
 
 protected:
+    bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -130,6 +132,9 @@ private:
     void SetUpFrameCommands();
     CPalodinView* MakeView(int nArea, QWidget* pParent);
     void SavePictureWhenAsked();
+    // Sizes the window so that its outer rectangle is the one it was shown
+    // at, once the frame's margins are known.
+    void FitFrame();
     void OnTimer(int nTimer);
     void OnNextPane(int nStep);
     void OnFocusChanged(QWidget* pNow);
@@ -176,4 +181,6 @@ private:
     int m_nActivations = 0;
     bool m_bClosed = false;
     bool m_bChildProgram = false;
+    // The outer rectangle the window is shown at, until its size is fitted.
+    std::optional<QRect> m_rcFrameToFit;
 };

@@ -14,6 +14,10 @@ CShortcutBar::CShortcutBar(QWidget* pParent) : QFrame(pParent)
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     pal.setColor(QPalette::ButtonText, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::white);
+    // An item under the mouse or pressed is drawn as a button: in a grey
+    // darker than the bar, so that its white label stays readable (the
+    // system's light button colour would swallow it).
+    pal.setColor(QPalette::Button, QColor(0x50, 0x50, 0x50));
     setPalette(pal);
     // The splitter gives the bar its width (80 pixels at first); long texts
     // do not widen it.

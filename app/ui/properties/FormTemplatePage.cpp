@@ -19,6 +19,15 @@ QRect Dlu(const QWidget* pWidget, int x, int y, int cx, int cy)
     return DialogUnitsToPixels(pWidget->font(), x, y, cx, cy);
 }
 
+// The page (dialog units): its template's size, and the smallest size at
+// which every control is whole: the label at its full width, a tree a few
+// lines high and the Download button below it.
+constexpr int kPageWidth = 282;
+constexpr int kPageHeight = 266;
+constexpr int kSmallestWidth = 7 + 120 + 7;
+constexpr int kSmallestTreeHeight = 40;
+constexpr int kSmallestHeight = kPageHeight - 218 + kSmallestTreeHeight;
+
 } // namespace
 
 CDownloadTemplatesDlg::CDownloadTemplatesDlg(const std::vector<CTemplateForm*>& forms, QWidget* pParent)
@@ -54,7 +63,10 @@ CFormTemplatePage::CFormTemplatePage(CPalodinDoc& doc, QWidget* pParent)
     : QWidget(pParent), m_doc(doc), m_commands(doc)
 {
     setObjectName("129");
-    resize(Dlu(this, 0, 0, 282, 266).size());
+    resize(Dlu(this, 0, 0, kPageWidth, kPageHeight).size());
+    // The pane lays its pages out to its own size, down to this; below it the
+    // pane scrolls.
+    setMinimumSize(Dlu(this, 0, 0, kSmallestWidth, kSmallestHeight).size());
     m_commands.SetConfirm([this](const std::vector<CTemplateForm*>& forms) {
         CDownloadTemplatesDlg dialog(forms, this);
         return RunDialog(dialog) == QDialog::Accepted;
@@ -67,19 +79,24 @@ void CFormTemplatePage::Build()
     if (m_pTree != nullptr)
         return;
     // The layout takes the page's design size and the controls' places in it
-    // as they stand when it starts; the page may have been sized since.
+    // as they stand when it starts; the page may have been sized since. The
+    // design is the page's smallest size, from which the tree grows and the
+    // button follows the bottom-right corner: at the template's size they
+    // stand where the template places them, and in a narrower pane the
+    // button is still inside the page.
     const QSize size = this->size();
-    const QSize design = Dlu(this, 0, 0, 282, 266).size();
-    resize(design);
+    const int dx = kPageWidth - kSmallestWidth;
+    const int dy = kPageHeight - kSmallestHeight;
+    resize(Dlu(this, 0, 0, kSmallestWidth, kSmallestHeight).size());
     auto* pLabel = new QLabel(QStringLiteral("Local Form Template:"), this);
     pLabel->setObjectName("-1");
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->setGeometry(Dlu(this, 7, 7, 120, 8));
     m_pTree = new CTemplateTree(m_doc, this);
-    m_pTree->setGeometry(Dlu(this, 7, 18, 268, 218));
+    m_pTree->setGeometry(Dlu(this, 7, 18, 268 - dx, 218 - dy));
     auto* pButton = new QPushButton(QStringLiteral("Download"), this);
     pButton->setObjectName("1049");
-    pButton->setGeometry(Dlu(this, 200, 240, 75, 20));
+    pButton->setGeometry(Dlu(this, 200 - dx, 240 - dy, 75, 20));
     // Shown with the page, also when it is shown already.
     for (QWidget* pChild : {static_cast<QWidget*>(pLabel), static_cast<QWidget*>(m_pTree),
                             static_cast<QWidget*>(pButton)})

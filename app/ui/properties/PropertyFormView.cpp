@@ -24,8 +24,11 @@ bool IsTemplateHint(int nHint)
 
 CMyPropertySheet::CMyPropertySheet(CPalodinDoc& doc, QWidget* pParent) : QTabWidget(pParent)
 {
-    m_pProperties = new CMyPropertyPage(doc);
-    m_pTemplates = new CFormTemplatePage(doc);
+    // Made inside the sheet: a page made as a window of its own would keep
+    // its design size as its smallest, and the pane could not lay it out
+    // narrower.
+    m_pProperties = new CMyPropertyPage(doc, this);
+    m_pTemplates = new CFormTemplatePage(doc, this);
     addTab(m_pProperties, QStringLiteral("Properties"));
     addTab(m_pTemplates, QStringLiteral("Form Template"));
     setCurrentIndex(0);
@@ -110,11 +113,13 @@ CPropertyFormView::CPropertyFormView(CPalodinDoc& doc, QWidget* pParent) : CPalo
     pLayout->addWidget(m_pScroll);
     m_pForm = new QWidget;
     m_pForm->setObjectName("101");
-    // The sheet stands at the form's top-left corner at its design size and
-    // stretches with the pane.
-    const QSize design = DialogUnitsToPixels(font(), 0, 0, 339, 322).size();
+    // The sheet stands at the form's top-left corner and stretches with the
+    // pane. The form's design is the sheet's smallest size (that of its
+    // largest page's smallest size), so the pages lay themselves out to the
+    // pane however narrow the splitter leaves it, and scroll only below that.
     m_pSheet = new CMyPropertySheet(doc, m_pForm);
     m_pSheet->setObjectName(QString::number(kSheetId));
+    const QSize design = m_pSheet->minimumSizeHint();
     m_pSheet->setGeometry(QRect(QPoint(0, 0), design));
     m_pForm->resize(design);
     m_pForm->setMinimumSize(design);

@@ -1,6 +1,8 @@
 #pragma once
-// The properties pane: a view of the properties area whose form (scrolling
-// when the pane is smaller than its design) holds the two-page sheet ("Properties" and "Form Template"). The sheet follows the selection of
+// The properties pane: a view of the properties area whose form holds the
+// two-page sheet ("Properties" and "Form Template"), laid out to the pane's
+// size and scrolling only when the pane is smaller than the smallest size of
+// the sheet's pages. The sheet follows the selection of
 // the Work Area and the Submitted Area (hints 1325 and 1326, whichever page is
 // in front) and marks the template tree stale for template hints, passing them
 // on while its page is in front. The document's Edit Copy and Delete reach the

@@ -62,7 +62,8 @@ TEST_F(MainFrameTest, FreshInstallationShowsTheMainWindow)
     EXPECT_TRUE(pFrame->isVisible());
     EXPECT_EQ(pFrame->windowTitle(), "Varnel");
     EXPECT_FALSE(pFrame->windowIcon().isNull());
-    EXPECT_EQ(pFrame->size(), QSize(800, 600));
+    // The default rectangle is the window's outer one, frame included.
+    EXPECT_EQ(pFrame->frameGeometry(), QRect(0, 0, 800, 600));
     EXPECT_NE(CSplashWindow::Current(), nullptr);
     EXPECT_EQ(pFrame->GetView(AREA_WORK)->GetArea(), AREA_WORK);
     EXPECT_EQ(app.GetDocument()->m_nActiveArea, AREA_WORK);
@@ -168,6 +169,7 @@ TEST_F(MainFrameTest, StartsOnDifferentFoldersDoNotMeet)
 
 TEST_F(MainFrameTest, ClosingKeepsPlacementAndPaneSizes)
 {
+    QRect outer;
     {
         CPalodinApp app;
         InstallWorkspace(app);
@@ -175,13 +177,16 @@ TEST_F(MainFrameTest, ClosingKeepsPlacementAndPaneSizes)
         CMainFrame* pFrame = FrameOf(app);
         pFrame->move(30, 40);
         pFrame->resize(700, 500);
+        QCoreApplication::processEvents();
+        // The window's outer rectangle is kept.
+        outer = pFrame->frameGeometry();
         pFrame->close();
         const CIniFile ini(m_folder.IniFile());
         EXPECT_EQ(ini.GetInt("Application", "ShowStatus", -1), 0);
         EXPECT_EQ(ini.GetInt("Application", "MainFrm_Left", -1), 30);
         EXPECT_EQ(ini.GetInt("Application", "MainFrm_Top", -1), 40);
-        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), 730);
-        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 540);
+        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), 30 + outer.width());
+        EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 40 + outer.height());
         EXPECT_GT(ini.GetInt("Application", "Workarea_x", 0), 0);
         EXPECT_EQ(ini.GetInt("Application", "Workarea_y", -1), ini.GetInt("Application", "Submitarea_y", -2));
         app.ExitInstance();
@@ -192,6 +197,7 @@ TEST_F(MainFrameTest, ClosingKeepsPlacementAndPaneSizes)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame* pFrame = FrameOf(app);
         EXPECT_EQ(pFrame->pos(), QPoint(30, 40));
+        EXPECT_EQ(pFrame->frameGeometry(), outer);
         EXPECT_EQ(pFrame->size(), QSize(700, 500));
         pFrame->showMinimized();
         pFrame->close();

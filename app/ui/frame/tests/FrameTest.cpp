@@ -14,6 +14,7 @@
 #include "frame/FrameModel.h"
 #include "frame/ShortcutBar.h"
 #include "TempDir.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -68,6 +73,47 @@ bool IsBlank(const QImage& image)
             if (image.pixel(x, y) != first)
                 return false;
     return true;
+}
+
+// The relative luminance of a colour and the contrast of two (1 to 21), as
+// the accessibility guidelines for the web measure them.
+double ShortcutLuminance(QRgb rgb)
+{
+    auto channel = [](int n) {
+        const double c = n / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double ShortcutContrast(QRgb a, QRgb b)
+{
+    const double la = ShortcutLuminance(a);
+    const double lb = ShortcutLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well a shortcut item's label stands out in its picture: the band of
+// its text lines (below the icon, inside the button's edges) is mostly
+// background; the text is what differs most from it.
+double ShortcutLabelContrast(const QImage& image, int nLines, int nLineHeight)
+{
+    constexpr int kInset = 4;
+    const int nTop = std::max(0, image.height() - kInset - nLines * nLineHeight);
+    std::map<QRgb, int> counts;
+    for (int y = nTop; y < image.height() - kInset; ++y)
+        for (int x = kInset; x < image.width() - kInset; ++x)
+            ++counts[image.pixel(x, y)];
+    if (counts.empty())
+        return 0.0;
+    QRgb background = counts.begin()->first;
+    for (const auto& [rgb, n] : counts)
+        if (n > counts[background])
+            background = rgb;
+    double best = 1.0;
+    for (const auto& entry : counts)
+        best = std::max(best, ShortcutContrast(entry.first, background));
+    return best;
 }
 
 class FrameTest : public CFrameTest {};
@@ -324,6 +370,68 @@ TEST_F(FrameTest, ShortcutItemsPostACommandOrShowTheirMessage)
     EXPECT_FALSE(m_pFrame->OnOutBarNotify(CShortcutBar::NM_FOLDERCHANGE, 0));
 }
 
+// Each item's white label stays readable on the grey bar as the hand goes
+// over it and presses it, and while the window waits for a program.
+TEST_F(FrameTest, ShortcutLabelsStayReadableInEveryState)
+{
+    ASSERT_NE(Start(), nullptr);
+    ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
+    CShortcutBar* pBar = m_pFrame->GetShortcutBar();
+    ASSERT_GT(pBar->GetItemCount(), 0);
+    // Well readable: the contrast the guidelines ask of large text and of a
+    // control's parts.
+    constexpr double kReadable = 3.0;
+    QWidget* pLast = pBar->ItemButton(pBar->GetItemCount() - 1);
+    // Below the last item: on the bar, over no item.
+    const QPoint away(pBar->width() / 2, pLast->mapTo(pBar, QPoint(0, pLast->height())).y() + 20);
+    ASSERT_LT(away.y(), pBar->height());
+
+    const struct {
+        const char* name;
+        std::function<void(QToolButton*)> enter;
+        std::function<void(QToolButton*)> leave;
+    } states[] = {
+        {"resting", [&](QToolButton*) { hands::Hover(pBar, away); }, {}},
+        {"under the mouse", [](QToolButton* pButton) { hands::Hover(pButton); }, {}},
+        {"pressed",
+         [](QToolButton* pButton) {
+             hands::Hover(pButton);
+             QTest::mousePress(pButton->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               pButton->mapTo(pButton->window(), pButton->rect().center()));
+         },
+         // Released away from the item: nothing is clicked.
+         [&](QToolButton*) {
+             QTest::mouseRelease(pBar->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                 pBar->mapTo(pBar->window(), away));
+         }},
+        // While a program the window waits for runs, the window takes no input.
+        {"under the mouse of a waiting window",
+         [this](QToolButton* pButton) {
+             m_pFrame->setEnabled(false);
+             hands::Hover(pButton);
+         },
+         [this](QToolButton*) { m_pFrame->setEnabled(true); }},
+    };
+    for (const auto& state : states) {
+        for (int i = 0; i < pBar->GetItemCount(); ++i) {
+            QToolButton* pButton = pBar->ItemButton(i);
+            SCOPED_TRACE(std::string(state.name) + ": " + pButton->text().toStdString());
+            state.enter(pButton);
+            QCoreApplication::processEvents();
+            const QImage picture = pButton->grab().toImage();
+            const int nLines = static_cast<int>(pButton->text().count('\n')) + 1;
+            EXPECT_GE(ShortcutLabelContrast(picture, nLines, pButton->fontMetrics().height()), kReadable);
+            if (i == 0)
+                SaveWidgetPicture(*pButton, std::string("ShortcutItem-") + state.name);
+            if (state.leave)
+                state.leave(pButton);
+            hands::Hover(pBar, away);
+        }
+    }
+    // Nothing was clicked on the way.
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
 TEST_F(FrameTest, TemplateGroupSwapsTheLowerPaneBackAndForth)
 {
     {
@@ -397,19 +505,35 @@ TEST_F(FrameTest, LocalTemplateOnlyTogglesTellsTheViewsAndIsKept)
     EXPECT_EQ(CIniFile(Folder().IniFile()).GetString("Option", "ShowLocalFormOnly"), "0");
 }
 
+// The kept rectangle is the window's outer one, its frame included (the
+// offscreen platform frames a window with a border, as a window manager does).
 TEST_F(FrameTest, PlacementNormalMaximisedAndOffScreen)
 {
     CIniFile ini(Folder().IniFile());
+    // The first start: the window, frame and all, is the default rectangle.
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_NE(m_pFrame->frameGeometry().size(), m_pFrame->size());
+    EXPECT_EQ(m_pFrame->frameGeometry(), QRect(0, 0, 800, 600));
+    Stop();
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), 800);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 600);
+
     // Normal: closed at a new place, it comes back there.
     ASSERT_NE(Start(), nullptr);
     m_pFrame->move(40, 30);
     m_pFrame->resize(700, 500);
-    const QRect placed(m_pFrame->pos(), m_pFrame->size());
+    QCoreApplication::processEvents();
+    const QRect placed = m_pFrame->frameGeometry();
     Stop();
     EXPECT_EQ(ini.GetString("Application", "ShowStatus"), "0");
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Left", -1), 40);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Top", -1), 30);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), placed.x() + placed.width());
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), placed.y() + placed.height());
     ASSERT_NE(Start(), nullptr);
     EXPECT_FALSE(m_pFrame->isMaximized());
-    EXPECT_EQ(QRect(m_pFrame->pos(), m_pFrame->size()), placed);
+    EXPECT_EQ(m_pFrame->frameGeometry(), placed);
+    EXPECT_EQ(m_pFrame->size(), QSize(700, 500));
 
     // Maximised: the rectangle of the last normal state stays kept.
     m_pFrame->showMaximized();
@@ -432,7 +556,52 @@ TEST_F(FrameTest, PlacementNormalMaximisedAndOffScreen)
     ASSERT_NE(Start(), nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(m_pFrame->geometry().topLeft())) << m_pFrame->geometry().x();
-    EXPECT_EQ(m_pFrame->size(), QSize(600, 450));
+    EXPECT_EQ(m_pFrame->frameGeometry().size(), QSize(600, 450));
+}
+
+// The trees keep the width they were given (kept in the ini file, or dragged)
+// whatever the window's width; the properties pane takes the rest.
+TEST_F(FrameTest, TreesKeepTheirWidthThePaneTakesTheRest)
+{
+    const struct {
+        const char* name;
+        int nKept; // Workarea_y in the ini file, 0 for none
+        int nTrees; // the trees' width it gives
+    } cases[] = {
+        {"a new installation", 0, 360},
+        {"a width kept", 250, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewFolder();
+        if (c.nKept != 0)
+            CIniFile(Folder().IniFile()).WriteString("Application", "Workarea_y", std::to_string(c.nKept));
+        ASSERT_NE(Start(), nullptr);
+        QSplitter* pMiddle = m_pFrame->GetMiddleSplitter();
+        const auto trees = [pMiddle] { return pMiddle->sizes().value(0); };
+        const auto pane = [pMiddle] { return pMiddle->sizes().value(1); };
+        const auto rest = [pMiddle, trees] { return pMiddle->width() - trees() - pMiddle->handleWidth(); };
+        EXPECT_EQ(trees(), c.nTrees);
+        EXPECT_EQ(pane(), rest());
+
+        // A wider window (maximised on a larger screen): all of it to the pane.
+        const int nPane = pane();
+        m_pFrame->resize(m_pFrame->width() + 800, m_pFrame->height() + 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trees(), c.nTrees);
+        EXPECT_EQ(pane(), nPane + 800);
+
+        // The bar dragged by hand: the trees keep the new width, also when the
+        // window becomes narrow again.
+        hands::Drag(pMiddle->handle(1), QPoint(-100, 0));
+        EXPECT_EQ(trees(), c.nTrees - 100);
+        m_pFrame->resize(m_pFrame->width() - 800, m_pFrame->height() - 400);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trees(), c.nTrees - 100);
+        EXPECT_EQ(pane(), rest());
+        Stop();
+        EXPECT_EQ(CIniFile(Folder().IniFile()).GetInt("Application", "Workarea_y", -1), c.nTrees - 100);
+    }
 }
 
 TEST_F(FrameTest, PaneSizesAreKeptAndComeBack)

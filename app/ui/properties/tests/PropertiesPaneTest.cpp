@@ -11,6 +11,7 @@
 #include "SplashWindow.h"
 #include "TempDir.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 #include "WidgetPicture.h"
 #include "Workspace.h"
 #include "frame/MainFrame.h"
@@ -22,9 +23,14 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -294,6 +300,95 @@ TEST_F(PropertiesPaneTest, TemplatePageMadeWhenFirstShownLaysOutAsAPageMadeAtThe
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pTree->viewport(), &press);
     EXPECT_EQ(Doc().m_nActiveArea, AREA_PROPERTIES);
+}
+
+// Every control of each page can be reached: in the first start's window and
+// in a large one the pages lay themselves out to the pane, and where the pane
+// is narrower than a page can be, its scroll bars reach all of the page. The
+// Download button is clicked where it stands.
+TEST_F(PropertiesPaneTest, EveryControlOfEachPageWithinReach)
+{
+    ProcessEventsUntil([] { return CSplashWindow::Current() == nullptr; });
+    CMyPropertySheet& sheet = *m_pView->Sheet();
+    auto* pScroll = m_pView->findChild<QScrollArea*>();
+    ASSERT_NE(pScroll, nullptr);
+    QWidget* pViewport = pScroll->viewport();
+    QSplitter* pMiddle = m_pFrame->GetMiddleSplitter();
+    // A widget lies wholly in the part of the pane the window shows.
+    const auto inSight = [this, pViewport](QWidget* pWidget) {
+        const QRect inViewport(pWidget->mapTo(pViewport, QPoint(0, 0)), pWidget->size());
+        const QRect viewportInFrame(pViewport->mapTo(m_pFrame, QPoint(0, 0)), pViewport->size());
+        return pWidget->isVisible() && pViewport->rect().contains(inViewport) &&
+               m_pFrame->rect().contains(viewportInFrame);
+    };
+    // The scroll bar's far end clicked until it can go no further.
+    const auto scrollToEnd = [](QScrollBar* pBar) {
+        for (int i = 0; i < 200 && pBar->isVisible() && pBar->value() < pBar->maximum(); ++i)
+            hands::Click(pBar, pBar->orientation() == Qt::Horizontal ? QPoint(pBar->width() - 3, pBar->height() / 2)
+                                                                     : QPoint(pBar->width() / 2, pBar->height() - 3));
+        return !pBar->isVisible() || pBar->value() == pBar->maximum();
+    };
+    // And its near end, back to the start.
+    const auto scrollToStart = [](QScrollBar* pBar) {
+        for (int i = 0; i < 200 && pBar->isVisible() && pBar->value() > pBar->minimum(); ++i)
+            hands::Click(pBar, pBar->orientation() == Qt::Horizontal ? QPoint(2, pBar->height() / 2)
+                                                                     : QPoint(pBar->width() / 2, 2));
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool bScrolls;
+    } cases[] = {
+        {"the first start's window", [] {}, false},
+        {"a large window",
+         [this] {
+             m_pFrame->resize(1600, 1000);
+             QApplication::processEvents();
+         },
+         false},
+        // (Wide enough still for both tabs.)
+        {"a pane narrower than its pages",
+         [pMiddle] { hands::Drag(pMiddle->handle(1), QPoint(pMiddle->sizes().value(1) - 200, 0)); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        for (const char* pszPage : {"Properties", "Form Template"}) {
+            SCOPED_TRACE(pszPage);
+            scrollToStart(pScroll->horizontalScrollBar());
+            scrollToStart(pScroll->verticalScrollBar());
+            ASSERT_TRUE(hands::ClickTab(sheet.tabBar(), QString::fromLatin1(pszPage)));
+            QApplication::processEvents();
+            QWidget* pPage = sheet.currentWidget();
+            ASSERT_EQ(sheet.tabText(sheet.currentIndex()), QString::fromLatin1(pszPage));
+            EXPECT_EQ(pScroll->horizontalScrollBar()->isVisible(), c.bScrolls);
+            if (c.bScrolls) {
+                ASSERT_TRUE(scrollToEnd(pScroll->horizontalScrollBar()));
+                ASSERT_TRUE(scrollToEnd(pScroll->verticalScrollBar()));
+                // The scroll bars reach the page's right and bottom edges.
+                const QRect page(pPage->mapTo(pViewport, QPoint(0, 0)), pPage->size());
+                EXPECT_LE(page.right(), pViewport->rect().right());
+                EXPECT_LE(page.bottom(), pViewport->rect().bottom());
+            }
+            for (QWidget* pControl : pPage->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (pControl->isHidden())
+                    continue;
+                SCOPED_TRACE(pControl->objectName().toStdString());
+                // In a pane that scrolls, the controls at the bottom-right corner.
+                if (c.bScrolls && pControl->objectName() != "1049")
+                    continue;
+                EXPECT_TRUE(inSight(pControl));
+            }
+        }
+        SaveWidgetPicture(*m_pFrame, std::string("PropertiesPane-reach-") + c.name);
+        // The button where it stands, clicked: no form is marked.
+        m_prompter.Clear();
+        CIconButton* pDownload = sheet.TemplatePage()->DownloadButton();
+        ASSERT_TRUE(inSight(pDownload));
+        hands::Click(pDownload);
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{"You have not selected any template to download."});
+    }
 }
 
 TEST_F(PropertiesPaneTest, TemplateHintsUnderPropertiesWaitForTheTab)
