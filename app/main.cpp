@@ -7,11 +7,29 @@
 #include "dialogs/SubmissionProgressDlg.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Asked by scripts/run-suite before it touches the folder: a program already
+// running on the installation comes forward (status 0), else the status is
+// START_EXIT_NOT_RUNNING; no window opens and nothing is read or written.
+constexpr char kActivateRunning[] = "--activate-running";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, kActivateRunning) == 0; })) {
+        QCoreApplication core(argc, argv);
+        CPalodinApp app;
+        InstallInstanceGuard(app);
+        return app.ActivateRunningInstance() ? START_EXIT_OK : START_EXIT_NOT_RUNNING;
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("varnel");
     // Unattended runs (VARNEL_MESSAGES=stderr: tests, the start-up benchmark).
