@@ -15,15 +15,15 @@
 namespace {
 
 // Asked by scripts/run-suite before it touches the folder: a program already
-// running on the installation comes forward (status 0), else the status is
-// START_EXIT_NOT_RUNNING; no window opens and nothing is read or written.
+// running on the installation is asked to come forward (status 0), else the
+// status is START_EXIT_NOT_RUNNING; no window opens and nothing is changed.
 constexpr char kActivateRunning[] = "--activate-running";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, kActivateRunning) == 0; })) {
+    if (argc > 1 && std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, kActivateRunning) == 0; })) {
         QCoreApplication core(argc, argv);
         CPalodinApp app;
         InstallInstanceGuard(app);

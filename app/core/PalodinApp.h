@@ -49,8 +49,8 @@ public:
     int GetExitCode() const { return m_nExitCode; }
 
     // Asks a program already running on this installation (the one whose
-    // guard a second start would meet) to bring its window forward, and
-    // starts, reads and writes nothing else. False when none holds the guard.
+    // guard a second start would meet) to bring its window forward; opens
+    // and changes nothing else. False when none holds the guard.
     bool ActivateRunningInstance();
 
     // The one open document; nullptr before it is opened and after it is closed.
