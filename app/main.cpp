@@ -23,7 +23,8 @@ constexpr char kActivateRunning[] = "--activate-running";
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, kActivateRunning) == 0; })) {
+    const auto isActivateRunning = [](const char* arg) { return std::strcmp(arg, kActivateRunning) == 0; };
+    if (argc > 1 && std::any_of(argv + 1, argv + argc, isActivateRunning)) {
         QCoreApplication core(argc, argv);
         CPalodinApp app;
         InstallInstanceGuard(app);

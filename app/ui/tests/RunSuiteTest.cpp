@@ -129,7 +129,8 @@ TEST_F(RunSuiteTest, ProgramRunningOnTheFolderIsBroughtForwardAndNothingChanges)
 {
     std::string output;
     ASSERT_EQ(RunSuite({"--prepare-only"}, &output), 0) << output;
-    CIniFile(App() / "BIN" / "Palodin.Ini").WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
+    CIniFile(App() / "BIN" / "Palodin.Ini")
+        .WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
     // A New Project of the running program has its profile in Temp.
     WriteFile(App() / "DASTREL" / "Temp" / "MasterProfile.XML", "<zuroot/>");
     const std::string serverRow = RunSuiteServerRow(App());
