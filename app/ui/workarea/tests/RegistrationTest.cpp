@@ -29,7 +29,7 @@ std::string Quote(const std::string& text)
     return quoted + "'";
 }
 
-std::string ReadText(const fs::path& path)
+std::string RegistrationReadText(const fs::path& path)
 {
     std::ifstream in(path);
     std::stringstream ss;
@@ -85,7 +85,7 @@ protected:
     std::vector<std::vector<std::string>> Starts()
     {
         std::vector<std::vector<std::string>> starts(1);
-        std::istringstream in(ReadText(StandInFolder() / "args.log"));
+        std::istringstream in(RegistrationReadText(StandInFolder() / "args.log"));
         for (std::string line; std::getline(in, line);) {
             if (line == "--")
                 starts.emplace_back();
@@ -261,7 +261,7 @@ TEST_F(RegistrationTest, EditedReferenceIsReadBackAndFollowed)
             EXPECT_FALSE(fs::exists(Folder().DataRoot() / "work" / "P2"));
         }
         if (std::string(c.name) == "MoveFails") {
-            EXPECT_EQ(ReadText(Folder().DataRoot() / "work" / "P2NEW" / "someone.txt"), "theirs");
+            EXPECT_EQ(RegistrationReadText(Folder().DataRoot() / "work" / "P2NEW" / "someone.txt"), "theirs");
             EXPECT_FALSE(fs::exists(Profile("P2NEW")));
         }
         EXPECT_FALSE(fs::exists(Folder().DataRoot() / "evil"));
@@ -378,7 +378,7 @@ TEST_F(RegistrationTest, NewProject)
             EXPECT_EQ(Tree()->FocusedId(), nId);
             EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE NODE_ID=? AND NAME='NEWP' AND NODE_TYPE='PJ'", {nId}), 1);
             EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='NEWP' AND WORK_NODE_ID=?", {nId}), 1);
-            EXPECT_EQ(ReadText(Profile("NEWP")), ReadText(TempProfile()));
+            EXPECT_EQ(RegistrationReadText(Profile("NEWP")), RegistrationReadText(TempProfile()));
             EXPECT_TRUE(fs::is_directory(newWork));
             EXPECT_FALSE(fs::exists(newWork / "old.txt"));
         } else {
@@ -389,10 +389,10 @@ TEST_F(RegistrationTest, NewProject)
             EXPECT_EQ(fs::exists(newWork), std::string(c.name) == "ExistingFolderNo");
         }
         if (std::string(c.name) == "ExistingFolderNo") {
-            EXPECT_EQ(ReadText(newWork / "old.txt"), "old");
+            EXPECT_EQ(RegistrationReadText(newWork / "old.txt"), "old");
         }
         if (std::string(c.name) == "ProfileFolderFails") {
-            EXPECT_EQ(ReadText(Folder().DataRoot() / "ProjectProfile" / "NEWP"), "a file in the way");
+            EXPECT_EQ(RegistrationReadText(Folder().DataRoot() / "ProjectProfile" / "NEWP"), "a file in the way");
         }
         if (std::string(c.name) == "Cancelled") {
             EXPECT_FALSE(fs::exists(TempProfile()));
