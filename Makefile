@@ -2,7 +2,8 @@
 #   make run   sets up, builds and starts the suite on a fresh application folder
 #   make test  sets up, builds and runs every test (sanitizers on, as CI does)
 #   make run-brevant  builds and starts the registration program on ./appdata
-#                     (VERB=... PROFILE=... choose the verb and the profile file)
+#                     (VERB=... PROFILE=... choose the verb and the profile file;
+#                     varnel is built too: it tells whether it runs on the folder)
 #   make test-release builds the tests and benchmarks optimised, without
 #                     sanitizers, runs every test and every benchmark once
 .PHONY: deps run run-brevant test test-release build bench clean
@@ -22,7 +23,7 @@ run: deps
 
 run-brevant: deps
 	cmake --preset dev
-	cmake --build --preset dev --target brevant LVSDK varnel-mkappfolder
+	cmake --build --preset dev --target brevant LVSDK varnel-mkappfolder varnel
 	VERB="$(VERB)" PROFILE="$(PROFILE)" scripts/run-suite build/dev --brevant
 
 # As many tests at a time as the machine has processors: more would only slow

@@ -7,11 +7,30 @@
 #include "dialogs/SubmissionProgressDlg.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Asked by scripts/run-suite before it touches the folder: a program already
+// running on the installation is asked to come forward (status 0), else the
+// status is START_EXIT_NOT_RUNNING; no window opens and nothing is changed.
+constexpr char kActivateRunning[] = "--activate-running";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const auto isActivateRunning = [](const char* arg) { return std::strcmp(arg, kActivateRunning) == 0; };
+    if (argc > 1 && std::any_of(argv + 1, argv + argc, isActivateRunning)) {
+        QCoreApplication core(argc, argv);
+        CPalodinApp app;
+        InstallInstanceGuard(app);
+        return app.ActivateRunningInstance() ? START_EXIT_OK : START_EXIT_NOT_RUNNING;
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("varnel");
     // Unattended runs (VARNEL_MESSAGES=stderr: tests, the start-up benchmark).

@@ -95,16 +95,34 @@ bool CPalodinApp::PassForcedUpdateGate()
     return true;
 }
 
-bool CPalodinApp::CheckSingleInstance()
+std::string CPalodinApp::GuardKey()
 {
-    if (!m_guardFactory)
-        return true;
     // One program per user and installation: the folder the registry names
     // (the registry file itself when it names none yet).
     std::string key = PeekAppPath();
     if (key.empty())
         key = CRegistry::DefaultFile().string();
-    m_pGuard = m_guardFactory(GetAppName(), key);
+    return key;
+}
+
+bool CPalodinApp::ActivateRunningInstance()
+{
+    if (!m_guardFactory)
+        return false;
+    // The guard taken here is let go at once: it only tells whether another holds it.
+    const std::unique_ptr<CInstanceGuard> pGuard = m_guardFactory(GetAppName(), GuardKey());
+    if (!pGuard || pGuard->Acquire())
+        return false;
+    // One that has no window yet cannot come forward, but runs all the same.
+    pGuard->ActivateRunning();
+    return true;
+}
+
+bool CPalodinApp::CheckSingleInstance()
+{
+    if (!m_guardFactory)
+        return true;
+    m_pGuard = m_guardFactory(GetAppName(), GuardKey());
     if (!m_pGuard || m_pGuard->Acquire())
         return true;
     // The running one comes forward when its window exists; otherwise nothing does.

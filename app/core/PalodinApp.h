@@ -19,6 +19,7 @@ class CPalodinDoc;
 enum : int {
     START_EXIT_OK = 0,    // nothing wrong: a second start, or the user chose to download
     START_EXIT_ERROR = 1, // the start failed; its message has been shown
+    START_EXIT_NOT_RUNNING = 3, // ActivateRunningInstance: no program runs on the installation
 };
 
 class CPalodinApp {
@@ -47,6 +48,11 @@ public:
     int ExitInstance();
     int GetExitCode() const { return m_nExitCode; }
 
+    // Asks a program already running on this installation (the one whose
+    // guard a second start would meet) to bring its window forward; opens
+    // and changes nothing else. False when none holds the guard.
+    bool ActivateRunningInstance();
+
     // The one open document; nullptr before it is opened and after it is closed.
     CPalodinDoc* GetDocument() const;
     CMainFrameInterface* GetMainFrame() const { return m_pFrame.get(); }
@@ -70,6 +76,7 @@ public:
 private:
     bool PassForcedUpdateGate();
     bool CheckSingleInstance();
+    static std::string GuardKey();
     void EndStart(int nExitCode) { m_nExitCode = nExitCode; }
 
     FrameFactory m_frameFactory;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr char kActivate[] = "activate\n";
 // A later start sends one short line; anything longer is not one of ours.
 constexpr qsizetype kMaxLine = 64;
 constexpr int kWaitMs = 1000;
+// The pause between two tries to connect while the first start's queue is full.
+constexpr std::chrono::milliseconds kConnectRetry{10};
 // Connections held at once, and taken from the queue per turn of the loop.
 constexpr std::size_t kMaxPeers = 8;
 constexpr int kAcceptsPerTurn = 4;
@@ -87,6 +90,30 @@ bool WaitFor(int fd, short nEvents, int nTimeoutMs)
             return (p.revents & nEvents) != 0 && (p.revents & (POLLERR | POLLNVAL)) == 0;
         if (n == 0 || errno != EINTR)
             return false;
+    }
+}
+
+// A connection to the socket at the address, or -1. A full queue refuses a
+// connection at once (the first start is busy and takes new ones only when it
+// turns its loop again), so that is tried again until the time is up; a
+// socket nobody listens on is not.
+int ConnectWithin(const sockaddr_un& address, int nTimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        const int nError = errno;
+        ::close(fd);
+        if (nError != EAGAIN && nError != EINTR)
+            return -1;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return -1;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kConnectRetry));
     }
 }
 
@@ -177,17 +204,11 @@ bool CSingleInstance::ActivateRunning()
     sockaddr_un address{};
     if (!SocketAddress(SocketPath(), address))
         return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ConnectWithin(address, kWaitMs);
     if (fd < 0)
         return false;
     bool bSent = false;
-    int nResult = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (nResult != 0 && (errno == EAGAIN || errno == EINPROGRESS) && WaitFor(fd, POLLOUT, kWaitMs)) {
-        int nError = 0;
-        socklen_t nLength = sizeof nError;
-        nResult = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nLength) == 0 && nError == 0 ? 0 : -1;
-    }
-    if (nResult == 0 && WaitFor(fd, POLLOUT, kWaitMs)) {
+    if (WaitFor(fd, POLLOUT, kWaitMs)) {
         const auto nLength = static_cast<ssize_t>(sizeof kActivate - 1);
         bSent = ::send(fd, kActivate, static_cast<std::size_t>(nLength), MSG_NOSIGNAL) == nLength;
     }

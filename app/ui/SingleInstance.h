@@ -6,7 +6,8 @@
 // watched by the event loop: Qt's network library would cost every start the
 // loading of it and of the Kerberos and proxy libraries under it.
 //
-// A later start sends its line at once. The first start holds only a few
+// A later start sends its line at once; when the first start's queue is full
+// it tries to connect again for up to a second. The first start holds only a few
 // connections at a time (a new one ends the oldest when they are all taken),
 // accepts a few per turn of the event loop, and ends a connection that has not
 // sent a whole line within a few seconds: connections that say nothing cannot

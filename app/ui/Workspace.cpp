@@ -54,6 +54,11 @@ void InstallWorkspace(CPalodinApp& app)
     app.SetFrameFactory([](CPalodinApp& a, CPalodinDoc& doc) -> std::unique_ptr<CMainFrameInterface> {
         return std::make_unique<CMainFrame>(a, doc);
     });
+    InstallInstanceGuard(app);
+}
+
+void InstallInstanceGuard(CPalodinApp& app)
+{
     app.SetGuardFactory([](const std::string& strAppName, const std::string& strKey) -> std::unique_ptr<CInstanceGuard> {
         return std::make_unique<CSingleInstance>(strAppName, strKey);
     });

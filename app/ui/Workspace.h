@@ -6,3 +6,7 @@
 class CPalodinApp;
 
 void InstallWorkspace(CPalodinApp& app);
+
+// Only the single-instance guard: for a start that asks about a running
+// program and opens no window.
+void InstallInstanceGuard(CPalodinApp& app);

@@ -12,6 +12,7 @@
 #include "XLVSdk.h"
 
 #include <QDialog>
+#include <QWindow>
 
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,25 @@
 namespace {
 
 CBrevantApp* g_pCurrent = nullptr;
+CBrevantApp::OwnerWindowLookup g_ownerWindowLookup;
+
+std::unique_ptr<QWindow> FindOwnerWindow(quint64 nId)
+{
+    if (g_ownerWindowLookup)
+        return g_ownerWindowLookup(nId);
+    return std::unique_ptr<QWindow>(QWindow::fromWinId(static_cast<WId>(nId)));
+}
+
+// The dialog's own window is made now, so that it is transient for the owner
+// from its first showing: the window manager reads that when it maps it.
+void StayAbove(QDialog& dialog, QWindow* pOwner)
+{
+    if (pOwner == nullptr)
+        return;
+    dialog.winId();
+    if (QWindow* pWindow = dialog.windowHandle())
+        pWindow->setTransientParent(pOwner);
+}
 
 constexpr char kRoadQuery[] = "SELECT ROAD_CODE, ROAD_NAME FROM UD_ROAD order by ROAD_NAME";
 
@@ -75,6 +95,11 @@ CBrevantApp::~CBrevantApp()
         g_pCurrent = nullptr;
 }
 
+void CBrevantApp::SetOwnerWindowLookup(OwnerWindowLookup lookup)
+{
+    g_ownerWindowLookup = std::move(lookup);
+}
+
 CBrevantApp* CBrevantApp::Current()
 {
     return g_pCurrent;
@@ -117,6 +142,14 @@ int CBrevantApp::RunBytes(const QList<QByteArray>& arguments)
     }
     if (!command.strReference.isEmpty())
         LogLine("Reference number from the service: " + command.strReference.toStdString());
+    // Declared before the dialogs, so that it outlives them.
+    std::unique_ptr<QWindow> pOwner;
+    if (command.nOwnerWindow != 0) {
+        pOwner = FindOwnerWindow(command.nOwnerWindow);
+        if (!pOwner)
+            LogLine("Window " + std::to_string(command.nOwnerWindow) +
+                    " cannot be found on this platform; the dialog is not kept above it.");
+    }
 
     std::optional<CHeadlessScript> script = CHeadlessScript::FromEnvironment(&strReason);
     std::unique_ptr<CHeadlessPrompter> pHeadlessPrompter;
@@ -152,6 +185,7 @@ int CBrevantApp::RunBytes(const QList<QByteArray>& arguments)
         }
     }
     dlg->SetCloseWhenShown(!qEnvironmentVariableIsEmpty("VARNEL_QUIT_WHEN_SHOWN"));
+    StayAbove(*dlg, pOwner.get());
     if (bRun)
         nResult = dlg->DoModal();
     // A profile dropped on the dialog replaces it.
@@ -161,6 +195,7 @@ int CBrevantApp::RunBytes(const QList<QByteArray>& arguments)
         dlg = std::make_unique<CBrevantDlg>();
         dlg->LoadOrCreateProfile(strDropped);
         dlg->SetEditType(QString::fromLatin1(BREVANT_LOCAL_PROJ));
+        StayAbove(*dlg, pOwner.get());
         nResult = dlg->DoModal();
     }
     dlg.reset();

@@ -10,6 +10,10 @@
 // it before anything loads (exit status 2); otherwise the main dialog runs
 // (again on a profile dropped on it) and the status is 0 for Ok, 1 for Cancel.
 //
+// Started with "--transient-for=<window id>" (the main program's window), the
+// dialog is kept above that window, as a dialog it owned would be: transient
+// for it under a window manager.
+//
 // VARNEL_QUIT_WHEN_SHOWN closes the dialog as Cancel once it is shown;
 // VARNEL_BREVANT_HEADLESS names a script that fills it and presses Ok
 // (HeadlessScript.h).
@@ -18,11 +22,13 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class CLogWindow;
 class CVariantRowSet;
+class QWindow;
 
 // Exit status of the program.
 enum EBrevantExit { BREVANT_EXIT_OK = 0, BREVANT_EXIT_CANCEL = 1, BREVANT_EXIT_USAGE = 2 };
@@ -61,6 +67,12 @@ public:
     CVariantRowSet* GetRoadRows();
 
     bool IsViewOnly() const { return m_bViewOnly; }
+
+    // How the window named by "--transient-for" is found by its id: a window
+    // of another process (QWindow::fromWinId), or nullptr where the platform
+    // has none. Tests give a window of their own; empty: the platform's.
+    using OwnerWindowLookup = std::function<std::unique_ptr<QWindow>(quint64 nId)>;
+    static void SetOwnerWindowLookup(OwnerWindowLookup lookup);
 
 private:
     struct CImpl;

@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 bool HasWhiteSpace(const QString& text)
@@ -52,7 +54,7 @@ bool CBrevantCommandLine::IsVerb(const QString& strVerb, const char* pszVerb)
     return strVerb.compare(QLatin1String(pszVerb), Qt::CaseInsensitive) == 0;
 }
 
-bool CBrevantCommandLine::Parse(const QStringList& arguments, CBrevantCommand& command, QString* pReason)
+bool CBrevantCommandLine::Parse(const QStringList& given, CBrevantCommand& command, QString* pReason)
 {
     auto refuse = [pReason](const QString& reason) {
         if (pReason != nullptr)
@@ -60,12 +62,31 @@ bool CBrevantCommandLine::Parse(const QStringList& arguments, CBrevantCommand& c
         return false;
     };
     command = CBrevantCommand();
-    if (arguments.isEmpty())
+    QStringList arguments = given;
+    quint64 nOwnerWindow = 0;
+    const QLatin1String transientFor(BREVANT_TRANSIENT_FOR);
+    if (!arguments.isEmpty() && arguments.last().startsWith(transientFor)) {
+        const QString id = arguments.last().mid(transientFor.size());
+        bool bNumber = !id.isEmpty() && std::all_of(id.begin(), id.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (bNumber)
+            nOwnerWindow = id.toULongLong(&bNumber, 10);
+        if (!bNumber || nOwnerWindow == 0)
+            return refuse(QStringLiteral("\"%1\" is not accepted: %2 takes the id of a window in decimal digits.")
+                              .arg(arguments.last(), transientFor));
+        arguments.removeLast();
+    }
+    if (arguments.isEmpty()) {
+        command.nOwnerWindow = nOwnerWindow;
         return true;
+    }
 
     for (const QString& argument : arguments) {
         if (argument.startsWith(QLatin1Char('-')))
-            return refuse(QStringLiteral("\"%1\" is not accepted: the program takes no switches.").arg(argument));
+            return refuse(QStringLiteral("\"%1\" is not accepted: the program takes no switches but %2<window id> "
+                                         "at the end.")
+                              .arg(argument, transientFor));
     }
 
     const QString& verb = arguments.first();
@@ -89,6 +110,7 @@ bool CBrevantCommandLine::Parse(const QStringList& arguments, CBrevantCommand& c
     command.strPath = arguments.at(1);
     if (nExpected == 3)
         command.strReference = arguments.at(2);
+    command.nOwnerWindow = nOwnerWindow;
     return true;
 }
 
@@ -127,6 +149,7 @@ QString CBrevantCommandLine::Usage(const QString& strProgram)
                           "    %1\n"
                           "    %1 NEW_PROJ | EDIT_PROJ | VIEW_PROJ | LOCAL_PROJ <profile file>\n"
                           "    %1 NEW_PROJ_REF <profile file> <reference number>\n"
-                          "A verb may be written in any case; a path with blanks is one argument.")
-        .arg(strProgram);
+                          "A verb may be written in any case; a path with blanks is one argument.\n"
+                          "Each may end with %2<window id>: the program's window stays above that window.")
+        .arg(strProgram, QLatin1String(BREVANT_TRANSIENT_FOR));
 }

@@ -4,12 +4,15 @@
 // Accepted: no argument (a local project, no file yet); a verb and a profile
 // path (NEW_PROJ, EDIT_PROJ, VIEW_PROJ, LOCAL_PROJ); NEW_PROJ_REF, a profile
 // path and the reference number the main program obtained from the service.
-// Verbs are recognised in any case and kept as typed. Anything else (an
-// unknown verb, a switch, a missing or empty path, a missing or extra
-// argument) is refused before anything loads: a mistyped verb would otherwise
-// be taken for a local project and save without its database step. So is an
-// argument with a byte that is not UTF-8: its text could not name the file it
-// came from, and Ok would save the profile under another name.
+// Verbs are recognised in any case and kept as typed. Any of these may end
+// with "--transient-for=<window id>" (last, so that the verb, the path and the
+// reference keep their places): the main program names its window, which the
+// dialog then stays above. Anything else (an unknown verb, another switch or one elsewhere, a
+// missing or empty path, a missing or extra argument) is
+// refused before anything loads: a mistyped verb would otherwise be taken for
+// a local project and save without its database step. So is an argument with
+// a byte that is not UTF-8: its text could not name the file it came from, and
+// Ok would save the profile under another name.
 
 #include <QByteArray>
 #include <QList>
@@ -24,11 +27,14 @@ inline constexpr char BREVANT_NEW_PROJ_REF[] = "NEW_PROJ_REF";
 inline constexpr char BREVANT_EDIT_PROJ[] = "EDIT_PROJ";
 inline constexpr char BREVANT_VIEW_PROJ[] = "VIEW_PROJ";
 inline constexpr char BREVANT_LOCAL_PROJ[] = "LOCAL_PROJ";
+// The switch after the other arguments, followed by the window's id in decimal digits.
+inline constexpr char BREVANT_TRANSIENT_FOR[] = "--transient-for=";
 
 struct CBrevantCommand {
     QString strVerb;       // as typed; "" without arguments
     QString strPath;       // the profile file; "" without arguments
     QString strReference;  // NEW_PROJ_REF only: logged, not used
+    quint64 nOwnerWindow = 0;  // --transient-for: the window to stay above; 0 none
 };
 
 class CBrevantCommandLine {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -118,6 +120,58 @@ TEST_F(SingleInstancePeersTest, ConnectionWithoutAWholeLineIsEndedWhenItsTimeIsU
     EXPECT_FALSE(second.Acquire());
     EXPECT_TRUE(second.ActivateRunning());
     EXPECT_TRUE(ProcessEventsUntil([&] { return nActivations == 1; }));
+}
+
+// Later starts that find the first start's queue full of connections that
+// say nothing (the first start is busy for a moment and takes none) still
+// reach it: each waits for room within its second instead of giving up at once.
+TEST_F(SingleInstancePeersTest, LaterStartsWaitForRoomInAQueueFullOfSilentConnections)
+{
+    CSingleInstance first("varnel", "/app/full");
+    ASSERT_TRUE(first.Acquire());
+    first.SetPeerTimeout(10min);
+    int nActivations = 0;
+    ASSERT_TRUE(first.Listen([&] { ++nActivations; }));
+
+    // Connections until the queue refuses one: no turn of the loop takes any meanwhile.
+    std::vector<std::unique_ptr<CGuardPeer>> silent;
+    for (int i = 0; i < 1000; ++i) {
+        auto peer = std::make_unique<CGuardPeer>(first.SocketPath(), CGuardPeer::EConnect::NoWait);
+        if (!peer->Connected())
+            break;
+        silent.push_back(std::move(peer));
+    }
+    ASSERT_FALSE(silent.empty());
+    ASSERT_LT(silent.size(), 1000u) << "the queue never filled";
+
+    // The later starts, each on a thread of its own as each would be a process
+    // of its own; they find the queue full.
+    constexpr int kStarts = 20;
+    std::vector<std::unique_ptr<CSingleInstance>> later;
+    for (int i = 0; i < kStarts; ++i) {
+        later.push_back(std::make_unique<CSingleInstance>("varnel", "/app/full"));
+        ASSERT_FALSE(later.back()->Acquire());
+    }
+    std::atomic<int> nAsking{0};
+    std::atomic<int> nDelivered{0};
+    std::vector<std::thread> threads;
+    for (auto& pLater : later) {
+        CSingleInstance* pStart = pLater.get();
+        threads.emplace_back([pStart, &nAsking, &nDelivered] {
+            ++nAsking;
+            if (pStart->ActivateRunning())
+                ++nDelivered;
+        });
+    }
+    while (nAsking.load() < kStarts)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(100ms);
+    // The first start turns its loop again.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return nActivations == kStarts; }, 3000));
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(nDelivered.load(), kStarts);
+    EXPECT_EQ(nActivations, kStarts);
 }
 
 // The staged program started a second time, while silent connections hold

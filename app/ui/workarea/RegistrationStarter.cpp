@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -17,6 +18,16 @@ int g_nPollMs = CRegistrationStarter::kDefaultPollMs;
 int g_nLastPolls = 0;
 
 constexpr char kExeSuffix[] = ".exe";
+
+// The id of the main window while it is on screen; 0 otherwise.
+quint64 MainWindowId()
+{
+    const CPalodinApp* pApp = GetPalodinApp();
+    const auto* pFrame = pApp != nullptr ? dynamic_cast<const QWidget*>(pApp->GetMainFrame()) : nullptr;
+    if (pFrame == nullptr || !pFrame->isVisible())
+        return 0;
+    return static_cast<quint64>(pFrame->window()->internalWinId());
+}
 
 }  // namespace
 
@@ -68,6 +79,8 @@ bool CRegistrationStarter::Run(const std::string& strCodeFileName, const std::ve
         QStringList list;
         for (const std::string& arg : args)
             list << QString::fromStdString(arg);
+        if (const quint64 nOwner = MainWindowId(); nOwner != 0)
+            list << QLatin1String(REGISTRATION_TRANSIENT_FOR) + QString::number(nOwner);
         process.setArguments(list);
         // Its output is of no interest; nothing may block on a full pipe.
         process.setStandardOutputFile(QProcess::nullDevice());

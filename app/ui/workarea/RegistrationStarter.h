@@ -2,7 +2,9 @@
 // Starts the project registration program and waits for it: "Project" for a
 // project, "Sidemoor" for an ancillary project, in the application's BIN
 // folder or where the code-file table's LOCATION for "Project.exe" or
-// "Sidemoor.exe" puts it, with an argument list [verb, profile (, reference)].
+// "Sidemoor.exe" puts it, with an argument list [verb, profile (, reference)]
+// and, while the main window is on screen, "--transient-for=<its id>" last, so
+// that the program's window stays above it as a dialog of its own would.
 // While the program runs, and while the caller reads back what it left, the
 // main window takes no input but repaints and cannot close; the waits run the
 // event loop on timers, never sleeping.
@@ -18,6 +20,8 @@ inline constexpr char REGISTRATION_NEW_PROJECT[] = "NEW_PROJ";
 inline constexpr char REGISTRATION_NEW_PROJECT_REF[] = "NEW_PROJ_REF";
 inline constexpr char REGISTRATION_EDIT_PROJECT[] = "EDIT_PROJ";
 inline constexpr char REGISTRATION_VIEW_PROJECT[] = "VIEW_PROJ";
+// The last argument: the window to stay above (its id in decimal digits).
+inline constexpr char REGISTRATION_TRANSIENT_FOR[] = "--transient-for=";
 
 inline constexpr char REGISTRATION_E8801_TEXT[] = "E8801 - Failed to launch %s!";
 

@@ -6,6 +6,8 @@
 #include "BrevantCommandLine.h"
 #include "BrevantDlg.h"
 
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 using namespace brevant_test;
@@ -53,6 +55,61 @@ TEST(AppCommandLine, AcceptsTheListedFormsAndRefusesTheRest)
         QString reason;
         const bool accepted = CBrevantCommandLine::Parse(c.arguments, command, &reason);
         EXPECT_EQ(accepted, c.bAccepted) << reason.toStdString();
+        if (accepted) {
+            EXPECT_EQ(command.strVerb.toStdString(), c.verb);
+            EXPECT_EQ(command.strPath.toStdString(), c.path);
+            EXPECT_EQ(command.strReference.toStdString(), c.reference);
+        } else {
+            EXPECT_NE(reason.toStdString().find(c.reason), std::string::npos) << reason.toStdString();
+        }
+    }
+}
+
+// The main program names its window after the other arguments, which keep
+// their places; the switch nowhere else and with nothing but a window id of
+// decimal digits.
+TEST(AppCommandLine, WindowToStayAboveIsNamedAtTheEndOnly)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool bAccepted;
+        quint64 nOwner;
+        const char* verb;
+        const char* path;
+        const char* reference;
+        const char* reason;
+    } cases[] = {
+        {"none named", {"NEW_PROJ", "/a/p.xml"}, true, 0, "NEW_PROJ", "/a/p.xml", "", ""},
+        {"after verb and path", {"VIEW_PROJ", "/a/p.xml", "--transient-for=4194311"}, true, 4194311, "VIEW_PROJ",
+         "/a/p.xml", "", ""},
+        {"after the reference", {"NEW_PROJ_REF", "/a/p.xml", "R1", "--transient-for=77"}, true, 77, "NEW_PROJ_REF",
+         "/a/p.xml", "R1", ""},
+        {"alone", {"--transient-for=77"}, true, 77, "", "", "", ""},
+        {"no id", {"NEW_PROJ", "/a/p.xml", "--transient-for="}, false, 0, "", "", "", "decimal digits"},
+        {"id zero", {"NEW_PROJ", "/a/p.xml", "--transient-for=0"}, false, 0, "", "", "", "decimal digits"},
+        {"not a number", {"NEW_PROJ", "/a/p.xml", "--transient-for=0x400007"}, false, 0, "", "", "", "decimal digits"},
+        {"a sign", {"NEW_PROJ", "/a/p.xml", "--transient-for=+5"}, false, 0, "", "", "", "decimal digits"},
+        {"too large", {"NEW_PROJ", "/a/p.xml", "--transient-for=18446744073709551616"}, false, 0, "", "", "",
+         "decimal digits"},
+        {"id as an argument of its own", {"NEW_PROJ", "/a/p.xml", "--transient-for", "7"}, false, 0, "", "", "",
+         "no switches"},
+        {"before the verb", {"--transient-for=7", "NEW_PROJ", "/a/p.xml"}, false, 0, "", "", "", "no switches"},
+        {"twice", {"NEW_PROJ", "/a/p.xml", "--transient-for=7", "--transient-for=8"}, false, 0, "", "", "",
+         "no switches"},
+        {"in place of the path", {"NEW_PROJ", "--transient-for=7"}, false, 0, "", "", "", "needs the path"},
+        {"in place of the reference", {"NEW_PROJ_REF", "/a/p.xml", "--transient-for=7"}, false, 0, "", "", "",
+         "needs the reference"},
+        {"after an unknown verb", {"EDIT_PRJ", "/a/p.xml", "--transient-for=7"}, false, 0, "", "", "",
+         "is not a verb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBrevantCommand command;
+        QString reason;
+        const bool accepted = CBrevantCommandLine::Parse(c.arguments, command, &reason);
+        EXPECT_EQ(accepted, c.bAccepted) << reason.toStdString();
+        EXPECT_EQ(command.nOwnerWindow, c.nOwner);
         if (accepted) {
             EXPECT_EQ(command.strVerb.toStdString(), c.verb);
             EXPECT_EQ(command.strPath.toStdString(), c.path);
@@ -117,4 +174,68 @@ TEST_F(AppCommandLineRun, NoArgumentIsALocalProjectWithoutAFile)
     }});
     EXPECT_EQ(editType.toStdString(), "");
     EXPECT_EQ(path.toStdString(), "");
+}
+
+// Started from the main program, the dialog (also the one a dropped profile
+// opens) is transient for the main window that the command line names, so a
+// window manager keeps it above that window. Alone it stands on its own.
+TEST_F(AppCommandLineRun, DialogIsKeptAboveTheWindowItWasStartedFor)
+{
+    std::vector<quint64> asked;
+    std::vector<const QWindow*> given;
+    CBrevantApp::SetOwnerWindowLookup([&](quint64 nId) {
+        asked.push_back(nId);
+        auto pWindow = std::make_unique<QWindow>();
+        given.push_back(pWindow.get());
+        return pWindow;
+    });
+    const QString profile = QString::fromStdString(TempProfile().string());
+    const std::filesystem::path dropped = TempProfile().parent_path() / "dropped.xml";
+    WriteFile(dropped, "<zuroot><project><reference_no>A9-00001-2026</reference_no></project></zuroot>");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::vector<quint64> asked;
+    } cases[] = {
+        {"named", {"VIEW_PROJ", profile, "--transient-for=4194311"}, {4194311}},
+        {"alone", {"VIEW_PROJ", profile}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        given.clear();
+        std::vector<const QWindow*> owners;
+        auto ownerOf = [&](CBrevantDlg& dlg) {
+            owners.push_back(dlg.windowHandle() != nullptr ? dlg.windowHandle()->transientParent() : nullptr);
+        };
+        Run(c.arguments, {[&](CBrevantDlg& dlg) {
+                              ownerOf(dlg);
+                              // A profile dropped on it opens a dialog of its own.
+                              dlg.OnDropFiles({QString::fromStdString(dropped.string())});
+                              return dlg.result();
+                          },
+                          [&](CBrevantDlg& dlg) {
+                              ownerOf(dlg);
+                              return static_cast<int>(QDialog::Rejected);
+                          }});
+        EXPECT_EQ(asked, c.asked);
+        ASSERT_EQ(owners.size(), 2u);
+        const QWindow* pExpected = given.empty() ? nullptr : given.front();
+        EXPECT_EQ(owners[0], pExpected);
+        EXPECT_EQ(owners[1], pExpected);
+    }
+    // Where the platform cannot reach another program's window the dialog
+    // runs as before, and the log says why it is not kept above it.
+    CBrevantApp::SetOwnerWindowLookup([](quint64) { return std::unique_ptr<QWindow>(); });
+    const QWindow* pOwner = reinterpret_cast<const QWindow*>(1);
+    EXPECT_EQ(Run({"NEW_PROJ", profile, "--transient-for=99"}, {[&](CBrevantDlg& dlg) {
+                      pOwner = dlg.windowHandle() != nullptr ? dlg.windowHandle()->transientParent() : nullptr;
+                      return static_cast<int>(QDialog::Rejected);
+                  }}),
+              BREVANT_EXIT_CANCEL);
+    EXPECT_EQ(pOwner, nullptr);
+    EXPECT_NE(LogText().find(": Window 99 cannot be found on this platform; the dialog is not kept above it.\r\n"),
+              std::string::npos)
+        << LogText();
+    CBrevantApp::SetOwnerWindowLookup({});
 }

@@ -494,9 +494,11 @@ TEST_F(SubmitTreeTest, ProjectPropertiesStartTheRegistrationProgramToView)
     EXPECT_TRUE(Run(ID_SUBMITTED_PROJECT_PROPERTIES));
     SSelect({111});
     EXPECT_TRUE(Run(ID_SUBMITTED_PROJECT_PROPERTIES));
-    EXPECT_EQ(ReadFile(standIn / "args.log"),
-              "Project\nVIEW_PROJ\n" + (Profiles() / "P1/MasterProfile.XML").string() + "\n--\nSidemoor\nVIEW_PROJ\n" +
-                  (Profiles() / "A2/MasterProfile.XML").string() + "\n--\n");
+    const std::string owner = registration_program::OwnerArgument(*Frame());
+    EXPECT_EQ(ReadFile(standIn / "args.log"), "Project\nVIEW_PROJ\n" + (Profiles() / "P1/MasterProfile.XML").string() +
+                                                  "\n" + owner + "\n--\nSidemoor\nVIEW_PROJ\n" +
+                                                  (Profiles() / "A2/MasterProfile.XML").string() + "\n" + owner +
+                                                  "\n--\n");
     EXPECT_TRUE(m_prompter.Texts().empty());
 
     // No profile: E8536; no program: E8801.
@@ -535,7 +537,10 @@ TEST_F(SubmitTreeTest, ProjectPropertiesShowTheStagedProgramToView)
         const std::string log = program.Log(c.program);
         EXPECT_EQ(program.Starts(c.program), 1) << log;
         EXPECT_EQ(program.Ends(c.program), 1) << log;
-        EXPECT_NE(log.find(": Command Line: VIEW_PROJ " + profile.string() + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(": Command Line: VIEW_PROJ " + profile.string() + " " +
+                           registration_program::OwnerArgument(*Frame()) + "\r\n"),
+                  std::string::npos)
+            << log;
         EXPECT_NE(log.find(": Closed as Cancel once shown (VARNEL_QUIT_WHEN_SHOWN).\r\n"), std::string::npos) << log;
         EXPECT_EQ(ReadFile(profile), before);
         EXPECT_TRUE(m_prompter.Texts().empty());

@@ -14,6 +14,7 @@ using namespace service_test;
 using registration_program::AddDemoCodes;
 using registration_program::CRegistrationProgram;
 using registration_program::DemoReference;
+using registration_program::OwnerArgument;
 
 // What the Work Area, its rows and the disk say of a project named `ref`.
 void ExpectProjectInPlace(CFreshAppFolder& folder, CPalodinDoc& doc, const std::string& ref, int nNodeId)
@@ -91,7 +92,10 @@ TEST_F(RegistrationProgramTest, NewProjectThenItsReferenceEditedStandInTheWorkAr
         EXPECT_EQ(program.Starts("Project"), 1);
         EXPECT_EQ(program.Ends("Project"), 1);
         const std::string log = program.Log("Project");
-        EXPECT_NE(log.find(": Command Line: NEW_PROJ " + TempProfile().string() + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(": Command Line: NEW_PROJ " + TempProfile().string() + " " + OwnerArgument(*m_pFrame) +
+                           "\r\n"),
+                  std::string::npos)
+            << log;
         EXPECT_NE(log.find(": LVSdkDef::CreateProject ret: 0\r\n"), std::string::npos) << log;
     }
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
@@ -120,7 +124,10 @@ TEST_F(RegistrationProgramTest, NewProjectThenItsReferenceEditedStandInTheWorkAr
         SelectIds({nId});
         ASSERT_TRUE(Commands().Run(ID_PROJECT_PROPERTIES));
         const std::string log = program.Log("Project");
-        EXPECT_NE(log.find(": Command Line: EDIT_PROJ " + Profile(ref).string() + "\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(": Command Line: EDIT_PROJ " + Profile(ref).string() + " " + OwnerArgument(*m_pFrame) +
+                           "\r\n"),
+                  std::string::npos)
+            << log;
         EXPECT_NE(log.find(": LVSdkDef::RenameProject ret: 0\r\n"), std::string::npos) << log;
     }
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
@@ -161,7 +168,9 @@ TEST_F(RegistrationProgramTest, PropertiesOfARegisteredProjectShowTheProgramToVi
         const std::string log = program.Log(c.program);
         EXPECT_EQ(program.Starts(c.program), 1) << log;
         EXPECT_EQ(program.Ends(c.program), 1) << log;
-        EXPECT_NE(log.find(": Command Line: VIEW_PROJ " + Profile(c.ref).string() + "\r\n"), std::string::npos)
+        EXPECT_NE(log.find(": Command Line: VIEW_PROJ " + Profile(c.ref).string() + " " + OwnerArgument(*m_pFrame) +
+                           "\r\n"),
+                  std::string::npos)
             << log;
         EXPECT_NE(log.find(": Closed as Cancel once shown (VARNEL_QUIT_WHEN_SHOWN).\r\n"), std::string::npos) << log;
         EXPECT_EQ(ReadText(Profile(c.ref)), before);
@@ -195,7 +204,8 @@ TEST_F(RegistrationProgramServiceTest, NewAncillaryProjectThroughSidemoor)
         ScriptLogin();
         ASSERT_TRUE(Commands().Run(ID_NEW_ANCILLARY_PROJECT));
         const std::string log = program.Log("Sidemoor");
-        EXPECT_NE(log.find(": Command Line: NEW_PROJ_REF " + TempProfile().string() + " PRJ000001\r\n"),
+        EXPECT_NE(log.find(": Command Line: NEW_PROJ_REF " + TempProfile().string() + " PRJ000001 " +
+                           OwnerArgument(*m_pFrame) + "\r\n"),
                   std::string::npos)
             << log;
         EXPECT_NE(log.find(": Reference number from the service: PRJ000001\r\n"), std::string::npos) << log;

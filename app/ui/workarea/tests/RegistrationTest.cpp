@@ -9,6 +9,10 @@
 #include "workarea/Project.h"
 #include "workarea/RegistrationStarter.h"
 
+#include "UserInput.h"
+
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <fstream>
 #include <sstream>
@@ -25,7 +29,7 @@ std::string Quote(const std::string& text)
     return quoted + "'";
 }
 
-std::string ReadText(const fs::path& path)
+std::string RegistrationReadText(const fs::path& path)
 {
     std::ifstream in(path);
     std::stringstream ss;
@@ -81,7 +85,7 @@ protected:
     std::vector<std::vector<std::string>> Starts()
     {
         std::vector<std::vector<std::string>> starts(1);
-        std::istringstream in(ReadText(StandInFolder() / "args.log"));
+        std::istringstream in(RegistrationReadText(StandInFolder() / "args.log"));
         for (std::string line; std::getline(in, line);) {
             if (line == "--")
                 starts.emplace_back();
@@ -113,6 +117,24 @@ protected:
         SelectIds({nId});
         return Commands().Run(ID_PROJECT_PROPERTIES);
     }
+    // The last argument the program gets: the main window to stay above.
+    std::string Owner() { return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(m_pFrame->winId()); }
+    // A command of the File menu, chosen with two clicks.
+    void ChooseFileCommand(int nCommand)
+    {
+        QMenuBar* bar = m_pFrame->menuBar();
+        QMenu* menu = bar->findChild<QMenu*>("File");
+        ASSERT_NE(menu, nullptr);
+        hands::Click(bar, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(hands::WaitFor([menu] { return menu->isVisible(); }));
+        QAction* command = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QString::number(nCommand) && action->isVisible())
+                command = action;
+        ASSERT_NE(command, nullptr) << nCommand;
+        ASSERT_TRUE(command->isEnabled()) << nCommand;
+        hands::Click(menu, menu->actionGeometry(command).center());
+    }
 };
 
 TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)
@@ -126,8 +148,8 @@ TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)
     ASSERT_NE(Start(), nullptr);
     ASSERT_TRUE(RunProperties(1));
     ASSERT_TRUE(RunProperties(2));
-    EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "VIEW_PROJ", Profile("P1")},
-                                                               {"Sidemoor", "VIEW_PROJ", Profile("A1")}}));
+    EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "VIEW_PROJ", Profile("P1"), Owner()},
+                                                               {"Sidemoor", "VIEW_PROJ", Profile("A1"), Owner()}}));
     // Nothing is read back: the name stays whatever the row says now.
     EXPECT_EQ(NameOf(1), "P1");
     EXPECT_TRUE(m_prompter.Texts().empty());
@@ -135,6 +157,43 @@ TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)
     ExpandAll();
     SelectIds({1, 2});
     EXPECT_FALSE(Commands().Run(ID_PROJECT_PROPERTIES));
+}
+
+// Started by a user from the menu, the program is told, after its verb and
+// profile, which window it is to stay above: the main window.
+TEST_F(RegistrationTest, ProgramStartedFromTheMenuIsToldTheWindowToStayAbove)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        f.Switch("CreateProject_On", "1");
+        f.Project(1, "P1", 0, true);
+    }
+    // The program leaves nothing: New Project ends as cancelled.
+    StandIn("");
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_TRUE(ShowActive(*m_pFrame));
+    const struct {
+        const char* name;
+        int nClickedId;  // the tree item clicked first; 0 none
+        int nCommand;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"File > New Project", 0, ID_NEW_PROJECT, {"Project", "NEW_PROJ", TempProfile(), Owner()}},
+        {"a project clicked, File > Properties", 1, ID_PROJECT_PROPERTIES,
+         {"Project", "VIEW_PROJ", Profile("P1"), Owner()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(StandInFolder() / "args.log");
+        if (c.nClickedId != 0) {
+            ASSERT_NE(Item(c.nClickedId), nullptr);
+            hands::Click(Tree()->viewport(), Tree()->visualItemRect(Item(c.nClickedId)).center());
+        }
+        ChooseFileCommand(c.nCommand);
+        ASSERT_TRUE(hands::WaitFor([&] { return !Starts().empty() && m_pFrame->isEnabled(); }));
+        EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{c.started}));
+    }
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
 }
 
 TEST_F(RegistrationTest, EditedReferenceIsReadBackAndFollowed)
@@ -185,7 +244,7 @@ TEST_F(RegistrationTest, EditedReferenceIsReadBackAndFollowed)
         EXPECT_FALSE(bEnabledMeanwhile);
         EXPECT_FALSE(bClosedMeanwhile);
         EXPECT_TRUE(m_pFrame->isEnabled());
-        EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "EDIT_PROJ", Profile("P2")}}));
+        EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "EDIT_PROJ", Profile("P2"), Owner()}}));
         EXPECT_EQ(CRegistrationStarter::LastPollCount(), c.nReads);
         EXPECT_EQ(NameOf(2), c.name2);
         EXPECT_EQ(Item(2)->text(0).toStdString(), c.name2);
@@ -202,7 +261,7 @@ TEST_F(RegistrationTest, EditedReferenceIsReadBackAndFollowed)
             EXPECT_FALSE(fs::exists(Folder().DataRoot() / "work" / "P2"));
         }
         if (std::string(c.name) == "MoveFails") {
-            EXPECT_EQ(ReadText(Folder().DataRoot() / "work" / "P2NEW" / "someone.txt"), "theirs");
+            EXPECT_EQ(RegistrationReadText(Folder().DataRoot() / "work" / "P2NEW" / "someone.txt"), "theirs");
             EXPECT_FALSE(fs::exists(Profile("P2NEW")));
         }
         EXPECT_FALSE(fs::exists(Folder().DataRoot() / "evil"));
@@ -293,7 +352,7 @@ TEST_F(RegistrationTest, NewProject)
         for (int nAnswer : c.answers)
             m_prompter.Answer(nAnswer);
         ASSERT_TRUE(Commands().Run(ID_NEW_PROJECT));
-        EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "NEW_PROJ", TempProfile()}}));
+        EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{{"Project", "NEW_PROJ", TempProfile(), Owner()}}));
         if (c.nReads >= 0) {
             EXPECT_EQ(CRegistrationStarter::LastPollCount(), c.nReads);
         }
@@ -319,7 +378,7 @@ TEST_F(RegistrationTest, NewProject)
             EXPECT_EQ(Tree()->FocusedId(), nId);
             EXPECT_EQ(Count("SELECT count(*) FROM ZU_WORKAREA WHERE NODE_ID=? AND NAME='NEWP' AND NODE_TYPE='PJ'", {nId}), 1);
             EXPECT_EQ(Count("SELECT count(*) FROM ZU_ProjectRef WHERE PROJECT_REF='NEWP' AND WORK_NODE_ID=?", {nId}), 1);
-            EXPECT_EQ(ReadText(Profile("NEWP")), ReadText(TempProfile()));
+            EXPECT_EQ(RegistrationReadText(Profile("NEWP")), RegistrationReadText(TempProfile()));
             EXPECT_TRUE(fs::is_directory(newWork));
             EXPECT_FALSE(fs::exists(newWork / "old.txt"));
         } else {
@@ -330,10 +389,10 @@ TEST_F(RegistrationTest, NewProject)
             EXPECT_EQ(fs::exists(newWork), std::string(c.name) == "ExistingFolderNo");
         }
         if (std::string(c.name) == "ExistingFolderNo") {
-            EXPECT_EQ(ReadText(newWork / "old.txt"), "old");
+            EXPECT_EQ(RegistrationReadText(newWork / "old.txt"), "old");
         }
         if (std::string(c.name) == "ProfileFolderFails") {
-            EXPECT_EQ(ReadText(Folder().DataRoot() / "ProjectProfile" / "NEWP"), "a file in the way");
+            EXPECT_EQ(RegistrationReadText(Folder().DataRoot() / "ProjectProfile" / "NEWP"), "a file in the way");
         }
         if (std::string(c.name) == "Cancelled") {
             EXPECT_FALSE(fs::exists(TempProfile()));

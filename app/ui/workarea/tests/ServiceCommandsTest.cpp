@@ -330,6 +330,8 @@ protected:
         WriteTestFile(StandInFolder() / "script.sh", body + "\n:\n");
     }
     std::string Starts() { return ReadText(StandInFolder() / "args.log"); }
+    // The last argument the program gets: the main window to stay above.
+    std::string Owner() { return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(m_pFrame->winId()); }
     CNode* RootChild(const std::string& name)
     {
         for (CNode* p = Doc().m_pWorkArea->m_pFirstChild; p != nullptr; p = p->m_pNextSibling)
@@ -404,7 +406,7 @@ TEST_F(NewAncillaryTest, ProgramOutcomes)
             m_prompter.Answer(nAnswer);
         ScriptLogin();
         ASSERT_TRUE(Commands().Run(ID_NEW_ANCILLARY_PROJECT));
-        EXPECT_EQ(Starts(), "NEW_PROJ_REF\n" + TempProfile().string() + "\nPRJ000001\n--\n");
+        EXPECT_EQ(Starts(), "NEW_PROJ_REF\n" + TempProfile().string() + "\nPRJ000001\n" + Owner() + "\n--\n");
         std::vector<std::string> messages;
         for (std::string m : c.messages) {
             if (auto at = m.find("%W"); at != std::string::npos)
@@ -455,7 +457,7 @@ TEST_F(NewAncillaryTest, ReferenceAlreadyAProject)
         std::string starts;
     };
     const std::vector<Case> cases = {
-        {"AnotherOnYes", {IDYES}, "NEW_PROJ_REF\n%P\nPRJ000002\n--\n"},
+        {"AnotherOnYes", {IDYES}, "NEW_PROJ_REF\n%P\nPRJ000002\n%O\n--\n"},
         {"EndsOnNo", {IDNO}, ""},
     };
     for (const Case& c : cases) {
@@ -477,6 +479,8 @@ TEST_F(NewAncillaryTest, ReferenceAlreadyAProject)
         std::string starts = c.starts;
         if (auto at = starts.find("%P"); at != std::string::npos)
             starts.replace(at, 2, TempProfile().string());
+        if (auto at = starts.find("%O"); at != std::string::npos)
+            starts.replace(at, 2, Owner());
         EXPECT_EQ(Starts(), starts);
     }
 }
