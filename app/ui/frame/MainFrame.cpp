@@ -555,6 +555,28 @@ void CMainFrame::OnChildProgram(bool bRunning)
     setEnabled(!bRunning);
 }
 
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::EnabledChange || event->type() == QEvent::ActivationChange) && isEnabled() &&
+        isActiveWindow())
+        OnTakeInput();
+}
+
+void CMainFrame::OnTakeInput()
+{
+    // Disabled, the window lost its focus widget, and nothing gives it back when
+    // it takes input again: as a frame does, it hands the focus to its active
+    // view, so that keys reach the tree the commands are routed through.
+    if (focusWidget() == nullptr && !m_pActiveView.isNull()) {
+        if (CAreaTree* pTree = m_pActiveView->GetTree())
+            pTree->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            m_pActiveView->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    m_pCommands->UpdateStates();
+}
+
 // ---- wait popup, placement, help ---------------------------------------------------
 
 void CMainFrame::ShowWaitMessage(const std::string& text)

@@ -125,6 +125,7 @@ protected:
     bool event(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnCreateClient();
@@ -141,6 +142,9 @@ private:
     std::vector<CCommandHandler*> RoutingChain();
     // The command states now while the window is shown, else once before it shows.
     void RefreshCommands();
+    // The window takes input again (enabled, or active after a window over it
+    // went): the keyboard goes to the active view and the commands follow now.
+    void OnTakeInput();
     // The switches the bars and menus follow, read once for a run of the steps
     // that make them.
     CFrameSwitches Switches();

@@ -37,7 +37,7 @@ CSubmitTreeView::CSubmitTreeView(CPalodinDoc& doc, QWidget* pParent) : CPalodinV
     pLayout->addWidget(m_pTree);
     WatchForActivation(m_pTree);
     WatchForActivation(m_pTree->viewport());
-    connect(m_pTree, &CAreaTree::SelectionStateChanged, this, &CSubmitTreeView::OnSelectionChanged);
+    connect(m_pTree, &CAreaTree::SelectionStateChanged, this, &CSubmitTreeView::TakeTreeSelection);
     m_pTree->SetCommandTable(&CommandTable());
     m_pTree->Rebuild();
 }
@@ -105,26 +105,13 @@ void CSubmitTreeView::OnUpdate(int nHint, CNode* pNode)
         m_pTree->Rebuild();
         break;
     }
-    OnSelectionChanged();
+    TakeTreeSelection();
 }
 
 void CSubmitTreeView::OnActivateView(bool bActivate)
 {
     if (!bActivate)
         return;
-    if (CNode* pNode = m_pTree->ResolveItem(m_pTree->currentItem()))
-        m_doc.UpdateAllViews(HINT_SHOW_SUBMIT_NODE, pNode);
+    ShowSelectionInPane(false);
     CPalodinView::OnActivateView(true);
-}
-
-void CSubmitTreeView::OnSelectionChanged()
-{
-    const int nFocused = m_pTree->FocusedId();
-    std::vector<int> selected = m_pTree->SelectedIds();
-    const bool bChanged = nFocused != GetController()->GetFocusedId() || selected != GetController()->GetSelectedIds();
-    GetController()->SetSelection(nFocused, std::move(selected));
-    if (bChanged)
-        if (CNode* pNode = m_pTree->ResolveItem(m_pTree->currentItem()))
-            m_doc.UpdateAllViews(HINT_SHOW_SUBMIT_NODE, pNode);
-    emit CommandStateChanged();
 }

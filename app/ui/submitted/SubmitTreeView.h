@@ -28,7 +28,7 @@ public:
     // changed; 0, every other hint of 1224-1323 and every hint of 1025-1123
     // rebuild the tree; the rest are not the Submitted Area's.
     void OnUpdate(int nHint, CNode* pNode) override;
-    // Activated: the focused node goes to the properties pane (hint 1326) and
+    // Activated: the properties pane shows the selected node (hint 1326) and
     // the Submitted Area becomes the active area.
     void OnActivateView(bool bActivate) override;
 
@@ -36,8 +36,6 @@ protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
-    void OnSelectionChanged();
-
     CSubmitTree* m_pTree = nullptr;
     CCommandTable* m_pOwnTable = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Node.h"
 #include "PalodinDoc.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 CAreaCommands::CAreaCommands(CPalodinDoc& doc, int nArea) : m_doc(doc), m_nArea(nArea) {}
@@ -80,6 +81,26 @@ std::vector<CNode*> CAreaCommands::ResolveSelection()
     if (bStale)
         ReportStale();
     return nodes;
+}
+
+int CAreaCommands::GetShownId() const
+{
+    if (m_selectedIds.empty())
+        return -1;
+    const bool bFocusedSelected =
+        std::find(m_selectedIds.begin(), m_selectedIds.end(), m_nFocusedId) != m_selectedIds.end();
+    return bFocusedSelected ? m_nFocusedId : m_selectedIds.front();
+}
+
+CNode* CAreaCommands::ResolveShown()
+{
+    const int nId = GetShownId();
+    if (nId < 0)
+        return nullptr;
+    CNode* pNode = ResolveIds({nId}).front();
+    if (pNode == nullptr)
+        ReportStale();
+    return pNode;
 }
 
 void CAreaCommands::ReportStale()

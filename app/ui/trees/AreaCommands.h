@@ -38,6 +38,12 @@ public:
     // The selected nodes in tree order, resolved in one walk; ids that no
     // longer resolve are left out (and the view is asked to rebuild).
     std::vector<CNode*> ResolveSelection();
+    // The node the properties pane shows for this area's selection: the
+    // focused node when it is selected, else the first selected one. A focused
+    // item alone is no selection: -1 (none) then, as when nothing is selected.
+    int GetShownId() const;
+    // That node; nullptr when none or it no longer resolves.
+    CNode* ResolveShown();
     // One walk below the root: the node of each id, nullptr where none.
     std::vector<CNode*> ResolveIds(const std::vector<int>& ids) const;
 

@@ -1,6 +1,7 @@
 #include "PalodinView.h"
 
 #include "AreaCommands.h"
+#include "AreaTree.h"
 #include "Node.h"
 #include "PalodinDoc.h"
 #include "frame/CommandIds.h"
@@ -46,6 +47,48 @@ bool CPalodinView::OnFilePrint()
 }
 
 void CPalodinView::OnUpdate(int, CNode*) {}
+
+namespace {
+
+// The hint that shows a node of the area in the properties pane.
+int ShowHintOf(int nArea)
+{
+    return nArea == AREA_SUBMITTED ? HINT_SHOW_SUBMIT_NODE : HINT_SHOW_WORK_NODE;
+}
+
+}  // namespace
+
+void CPalodinView::TakeTreeSelection()
+{
+    CAreaTree* pTree = GetTree();
+    CAreaCommands* pController = GetController();
+    if (pTree == nullptr || pController == nullptr)
+        return;
+    const int nShown = pController->GetShownId();
+    pController->SetSelection(pTree->FocusedId(), pTree->SelectedIds());
+    if (pController->GetShownId() != nShown)
+        ShowSelectionInPane(true);
+    emit CommandStateChanged();
+}
+
+void CPalodinView::ShowSelectionInPane(bool bElsewhere)
+{
+    if (CNode* pNode = GetController()->ResolveShown()) {
+        m_doc.UpdateAllViews(ShowHintOf(m_nArea), pNode);
+        return;
+    }
+    if (!bElsewhere)
+        return;
+    if (CMainFrameInterface* pFrame = m_doc.GetMainFrame()) {
+        const int nOther = m_nArea == AREA_WORK ? AREA_SUBMITTED : AREA_WORK;
+        if (auto* pOther = dynamic_cast<CAreaCommands*>(pFrame->GetAreaTree(nOther)))
+            if (CNode* pNode = pOther->ResolveShown()) {
+                m_doc.UpdateAllViews(ShowHintOf(nOther), pNode);
+                return;
+            }
+    }
+    m_doc.UpdateAllViews(ShowHintOf(m_nArea), nullptr);
+}
 
 void CPalodinView::OnActivateView(bool bActivate)
 {

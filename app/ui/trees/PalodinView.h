@@ -47,6 +47,16 @@ signals:
 
 protected:
     void SetController(std::unique_ptr<CAreaCommands> pController);
+    // Tells the controller the tree's selection (focused item, selected items).
+    // When that changes the node the area shows (CAreaCommands::GetShownId),
+    // the properties pane shows the node that is selected: this area's, else
+    // the other tree area's, else none (its general page). A caret moved
+    // onto an item nobody selected (a focus coming back, a rebuild) changes
+    // nothing there.
+    void TakeTreeSelection();
+    // This area's selected node in the properties pane; with bElsewhere, what
+    // is selected elsewhere when this area has nothing selected.
+    void ShowSelectionInPane(bool bElsewhere);
     // Watches a child (the tree, its viewport) for focus and clicks.
     void WatchForActivation(QWidget* pWidget);
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

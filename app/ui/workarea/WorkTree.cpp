@@ -180,9 +180,11 @@ bool CWorkTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* pEve
     const bool bWouldEdit = trigger == AllEditTriggers || (trigger & editTriggers()) != 0;
     if (bWouldEdit && index.isValid() && state() != EditingState &&
         (index.flags() & Qt::ItemIsEditable) != 0) {
-        // The rename rule decides, with its message for a node of an
-        // outstanding submission.
-        if (!m_commands.CanRename(index.data(NodeIdRole).toInt(), true))
+        // The rename rule decides. Its message for a node of an outstanding
+        // submission answers a rename the user asked for (the command, F2),
+        // never a click that only happened to land on a selected label.
+        const bool bClicked = trigger == SelectedClicked;
+        if (!m_commands.CanRename(index.data(NodeIdRole).toInt(), !bClicked))
             return false;
     }
     return CAreaTree::edit(index, trigger, pEvent);

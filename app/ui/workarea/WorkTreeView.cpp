@@ -35,7 +35,7 @@ CWorkTreeView::CWorkTreeView(CPalodinDoc& doc, QWidget* pParent, std::unique_ptr
     pLayout->addWidget(m_pTree);
     WatchForActivation(m_pTree);
     WatchForActivation(m_pTree->viewport());
-    connect(m_pTree, &CAreaTree::SelectionStateChanged, this, &CWorkTreeView::OnSelectionChanged);
+    connect(m_pTree, &CAreaTree::SelectionStateChanged, this, &CWorkTreeView::TakeTreeSelection);
     // Mouse, drags and drops go to the editing commands.
     // A name is edited while an editor inside the tree has the focus.
     commands.Editing().SetEditingQuery([this] {
@@ -99,28 +99,13 @@ void CWorkTreeView::OnUpdate(int nHint, CNode* pNode)
         m_pTree->Rebuild();
         break;
     }
-    OnSelectionChanged();
+    TakeTreeSelection();
 }
 
 void CWorkTreeView::OnActivateView(bool bActivate)
 {
     if (!bActivate)
         return;
-    if (CNode* pNode = m_pTree->ResolveItem(m_pTree->currentItem()))
-        m_doc.UpdateAllViews(HINT_SHOW_WORK_NODE, pNode);
+    ShowSelectionInPane(false);
     CPalodinView::OnActivateView(true);
-}
-
-void CWorkTreeView::OnSelectionChanged()
-{
-    const int nFocused = m_pTree->FocusedId();
-    std::vector<int> selected = m_pTree->SelectedIds();
-    const bool bChanged = nFocused != GetController()->GetFocusedId() || selected != GetController()->GetSelectedIds();
-    GetController()->SetSelection(nFocused, std::move(selected));
-    if (bChanged) {
-        // The properties pane follows the newly focused node.
-        if (CNode* pNode = m_pTree->ResolveItem(m_pTree->currentItem()))
-            m_doc.UpdateAllViews(HINT_SHOW_WORK_NODE, pNode);
-    }
-    emit CommandStateChanged();
 }

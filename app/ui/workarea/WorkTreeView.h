@@ -28,12 +28,10 @@ public:
     // node is being removed, 1129 a node's state changed; 0 and every other
     // hint of 1025 to 1223 rebuild the tree; the rest are not the Work Area's.
     void OnUpdate(int nHint, CNode* pNode) override;
-    // Activated: the focused node goes to the properties pane (hint 1325) and
+    // Activated: the properties pane shows the selected node (hint 1325) and
     // the Work Area becomes the active area.
     void OnActivateView(bool bActivate) override;
 
 private:
-    void OnSelectionChanged();
-
     CWorkTree* m_pTree = nullptr;
 };

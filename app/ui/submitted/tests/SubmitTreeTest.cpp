@@ -3,9 +3,11 @@
 // Properties, Print Receipt and Checklist, on the real main window.
 #include "RegistrationProgramSupport.h"
 #include "SubmitTreeSupport.h"
+#include "UserInput.h"
 
 #include "Prompter.h"
 #include "Utility.h"
+#include "submitted/PrintFrame.h"
 #include "submitted/ReceiptData.h"
 #include "workarea/RegistrationStarter.h"
 
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolBar>
 #include <sstream>
 
 namespace {
@@ -576,6 +579,44 @@ TEST_F(SubmitTreeTest, PrintReceiptHandsOverTheSubmissionsValues)
         EXPECT_EQ(receipts[i].strSubmittedBy, "alice");
         EXPECT_EQ(receipts[i].strTypeText, expected[i].type);
     }
+}
+
+// Print Receipt from the submission's menu, the preview closed with its Close
+// button: the Submitted Area's tree has the keys again at once, and the
+// toolbar says what the routing says, the Submitted Area's commands while it
+// is the active area, the Work Area's once the Work Area is clicked.
+TEST_F(SubmitTreeTest, ClosingTheReceiptGivesTheTreeItsKeysAndTheToolbarFollows)
+{
+    SubmittedLayout();
+    StartSubmit();
+    Frame()->resize(900, 640);
+    ASSERT_TRUE(ShowActive(*Frame()));
+    STree()->expandAll();
+    QCoreApplication::processEvents();
+    const QRect rect = STree()->visualItemRect(SItem(102));
+    hands::Click(STree()->viewport(), QPoint(rect.left() + 20, rect.center().y()), Qt::RightButton);
+    QMenu* pMenu = STree()->LastMenu();
+    ASSERT_NE(pMenu, nullptr);
+    ASSERT_TRUE(hands::WaitFor([pMenu] { return pMenu->isVisible(); }));
+    hands::Click(pMenu, pMenu->actionGeometry(Frame()->Commands().Action(ID_PRINT_RECEIPT)).center());
+    CPrintFrame* pPrint = Frame()->GetPrintFrame();
+    ASSERT_NE(pPrint, nullptr);
+    ASSERT_TRUE(hands::WaitFor([pPrint] { return pPrint->isVisible() && QApplication::activeWindow() == pPrint; }));
+    auto* pPreviewBar = pPrint->findChild<QToolBar*>("PreviewBar");
+    ASSERT_NE(pPreviewBar, nullptr);
+    hands::Click(pPreviewBar->widgetForAction(pPrint->Action(CPrintFrame::ID_PREVIEW_CLOSE)));
+    ASSERT_TRUE(hands::WaitFor([this] { return QApplication::activeWindow() == Frame(); }));
+
+    EXPECT_EQ(QApplication::focusWidget(), STree());
+    hands::Key(Qt::Key_Down);
+    EXPECT_EQ(STree()->FocusedId(), 103);
+    QToolBar* pBar = Frame()->GetProjectToolBar();
+    QWidget* pAdd = pBar->widgetForAction(Frame()->Commands().Action(ID_ADD_EXISTING_PROJECT));
+    ASSERT_NE(pAdd, nullptr);
+    EXPECT_FALSE(pAdd->isEnabled());
+    const QRect work = Tree()->visualItemRect(Item(1));
+    hands::Click(Tree()->viewport(), QPoint(work.left() + 20, work.center().y()));
+    EXPECT_TRUE(hands::WaitFor([pAdd] { return pAdd->isEnabled(); }));
 }
 
 TEST_F(SubmitTreeTest, ChecklistCopiesTheFoldersFileAndShowsIt)

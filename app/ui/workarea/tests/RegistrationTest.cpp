@@ -3,17 +3,18 @@
 // "Sidemoor.exe", which records how it was started and does what a case
 // scripts (writes a profile, adds or renames a project-reference row).
 #include "FrameTestSupport.h"
+#include "UserInput.h"
 
 #include "Node.h"
 #include "frame/CommandIds.h"
 #include "workarea/Project.h"
 #include "workarea/RegistrationStarter.h"
 
-#include "UserInput.h"
-
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 #include <fstream>
 #include <sstream>
 
@@ -397,6 +398,63 @@ TEST_F(RegistrationTest, NewProject)
         if (std::string(c.name) == "Cancelled") {
             EXPECT_FALSE(fs::exists(TempProfile()));
         }
+    }
+}
+
+
+// When the program ends, by the toolbar's New Project or File > Properties,
+// the main window takes keys and clicks at once: the Work Area tree has the
+// keyboard again (a key moves its caret), and New Project and Add Project on
+// the toolbar are there to click, without a click into the tree first.
+TEST_F(RegistrationTest, WhenTheProgramEndsTheWindowTakesInputAtOnce)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        f.Switch("CreateProject_On", "1");
+        f.Project(1, "P1", 0, true);
+        f.Project(2, "P2", 0, false);
+        f.Project(3, "P3", 0, true);
+    }
+    StandIn("");
+    ASSERT_NE(Start(), nullptr);
+    m_pFrame->resize(800, 600);
+    ASSERT_TRUE(ShowActive(*m_pFrame));
+    QToolBar* pBar = m_pFrame->GetProjectToolBar();
+    ASSERT_NE(pBar, nullptr);
+    const auto button = [&](int nId) { return pBar->widgetForAction(Commands().Action(nId)); };
+    const struct {
+        const char* name;
+        int nProject;  // clicked first
+        bool bToolbar;  // New Project on the toolbar, else File > Properties
+        const char* verb;
+        int nNext;  // the item below the project
+    } cases[] = {
+        {"New Project", 1, true, "NEW_PROJ", 2},
+        {"Properties, viewed", 3, false, "VIEW_PROJ", -1},
+        {"Properties, edited and read back", 2, false, "EDIT_PROJ", 3},
+    };
+    std::size_t nStarts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect rect = Tree()->visualItemRect(Item(c.nProject));
+        hands::Click(Tree()->viewport(), QPoint(rect.left() + 30, rect.center().y()));
+        ASSERT_EQ(Tree()->FocusedId(), c.nProject);
+        if (c.bToolbar)
+            hands::Click(button(ID_NEW_PROJECT));
+        else
+            ChooseFileCommand(ID_PROJECT_PROPERTIES);
+        ASSERT_EQ(Starts().size(), ++nStarts);
+        EXPECT_EQ(Starts().back().at(1), c.verb);
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+
+        // Nothing in between: what the user meets right away.
+        EXPECT_TRUE(m_pFrame->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), Tree());
+        EXPECT_TRUE(button(ID_NEW_PROJECT)->isEnabled());
+        EXPECT_TRUE(button(ID_ADD_EXISTING_PROJECT)->isEnabled());
+        const int nFocused = Tree()->FocusedId();
+        hands::Key(c.nNext < 0 ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(Tree()->FocusedId(), c.nNext < 0 ? 2 : c.nNext) << "from " << nFocused;
     }
 }
 

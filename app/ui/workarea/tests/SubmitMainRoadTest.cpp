@@ -4,6 +4,7 @@
 // unpacked, work files gone); a second submission whose second upload fails
 // stays outstanding, and the next Submit offers it and resumes it.
 #include "ServiceFrameTestSupport.h"
+#include "UserInput.h"
 
 #include "BrowserView.h"
 #include "IniFile.h"
@@ -15,8 +16,10 @@
 #include "submission/SubmissionRun.h"
 #include "submitted/Submission.h"
 #include "submitted/SubmissionManager.h"
+#include "workarea/WorkEditing.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QToolBar>
 #include <map>
 
@@ -281,6 +284,74 @@ TEST_F(SubmitMainRoadTest, AfterARunThePropertiesPaneShowsTheNewSubmission)
         EXPECT_NE(ReadText(Folder().DataRoot() / "XML" / "Submission.xml").find(std::string("number=\"") + c.number),
                   std::string::npos);
     }
+}
+
+// Submit chosen by hand from the folder's menu: while "Submission in Progress"
+// is up, and once it is closed, the properties pane shows the node that is
+// selected, the new submission the Submitted Area highlights, never the file
+// the run took from the Work Area nor the general page.
+TEST_F(SubmitMainRoadTest, WhileAndAfterARunThePaneShowsTheSelectedNode)
+{
+    auto* pPane = dynamic_cast<CPropertyFormView*>(m_pFrame->GetView(AREA_PROPERTIES));
+    ASSERT_NE(pPane, nullptr);
+    const CBrowserView& browser = *pPane->Sheet()->PropertiesPage()->Browser();
+    const auto shown = [&browser] {
+        const std::string page = fs::path(browser.Page()).filename().string();
+        if (page != "Submission.html")
+            return page;
+        const std::string xml = ReadText(browser.Page().substr(0, browser.Page().size() - 4) + "xml");
+        const std::size_t at = xml.find("number=\"");
+        return at == std::string::npos ? page : page + " " + xml.substr(at + 8, 9);
+    };
+    const auto selectedSubmission = [this] {
+        CAreaTree* pTree = m_pFrame->GetView(AREA_SUBMITTED)->GetTree();
+        const std::vector<int> ids = pTree->SelectedIds();
+        const CNode* pNode = ids.size() == 1 ? SubRoot().FindNode(ids.front()) : nullptr;
+        return pNode != nullptr && pTree->FocusedId() == ids.front() ? pNode->m_strName : std::string();
+    };
+    m_pFrame->resize(900, 640);
+    ASSERT_TRUE(ShowActive(*m_pFrame));
+
+    hands::CModalHandsRunner hands;
+    hands.Then([](QDialog& dlg) {
+        hands::ClickAndType(dlg.findChild<QLineEdit*>("1194"), QString::fromLatin1(kUser).toLower());
+        hands::ClickAndType(dlg.findChild<QLineEdit*>("1190"), QString::fromLatin1(kPassword));
+        hands::Click(dlg.findChild<QPushButton*>("1"));
+    });
+    std::string whileUp, selectedWhileUp;
+    hands.Then([&](QDialog& dlg) {
+        auto* pProgress = dynamic_cast<CSubmissionProgressDlg*>(&dlg);
+        ASSERT_NE(pProgress, nullptr);
+        ASSERT_TRUE(hands::WaitFor([pProgress] { return pProgress->IsStopped(); }, 60000));
+        hands::WaitFor([] { return false; }, 100);
+        whileUp = shown();
+        selectedWhileUp = selectedSubmission();
+        hands::Click(dlg.findChild<QPushButton*>("2"));
+    });
+
+    // Plans clicked, then Submit from its menu.
+    const QRect rect = Tree()->visualItemRect(Item(2));
+    const QPoint label(rect.left() + 30, rect.center().y());
+    hands::Click(Tree()->viewport(), label);
+    ASSERT_EQ(shown(), "ProjectFolder.html");
+    hands::Click(Tree()->viewport(), label, Qt::RightButton);
+    QMenu* pMenu = Tree()->findChild<CWorkTreeInput*>()->LastMenu();
+    ASSERT_NE(pMenu, nullptr);
+    ASSERT_TRUE(hands::WaitFor([pMenu] { return pMenu->isVisible(); }));
+    hands::Click(pMenu, pMenu->actionGeometry(Commands().Action(ID_SUBMIT)).center());
+    ASSERT_EQ(hands.Runs(), 2);
+    EXPECT_EQ(hands.LeftOpen(), 0);
+    EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+    ASSERT_NE(SubRoot().FindNode(Doc().m_pSubmittedArea->FindChild("P1")->m_pFirstChild->m_nNodeId), nullptr);
+
+    EXPECT_EQ(selectedWhileUp, "SUB000001");
+    EXPECT_EQ(whileUp, "Submission.html SUB000001");
+    // The main window active again, as a window manager makes it once the
+    // dialog has gone, and what that queued has run.
+    ASSERT_TRUE(ShowActive(*m_pFrame));
+    hands::WaitFor([] { return false; }, 200);
+    EXPECT_EQ(selectedSubmission(), "SUB000001");
+    EXPECT_EQ(shown(), "Submission.html SUB000001");
 }
 
 // As soon as a run ends, the toolbar's Resume Subm and Remove Subm say what the

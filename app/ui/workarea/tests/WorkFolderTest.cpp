@@ -630,7 +630,8 @@ TEST_F(WorkFolderTest, RenameByEveryWayIn)
         {"FileCommandOnMarkedFile", FILE_COMMAND, 5, false, true},
         {"FolderCommandOnMarkedFile", FOLDER_COMMAND, 5, false, true},
         {"F2OnMarkedFile", F2, 5, false, true},
-        {"ClickOnMarkedFile", CLICK, 5, false, true},
+        // A click asks for no rename: nothing starts and nothing is said.
+        {"ClickOnMarkedFile", CLICK, 5, false, false},
         {"CommandOnProject", FOLDER_COMMAND, 1, false, false},
         {"F2OnProject", F2, 1, false, false},
         {"ClickOnRoot", CLICK, 0, false, false},

@@ -2,6 +2,7 @@
 // hint does to the items, the selection kept to one parent, the tooltips, and
 // the rename at the end of a label edit with disk and rows kept in step.
 #include "FrameTestSupport.h"
+#include "UserInput.h"
 
 #include "BrowserView.h"
 #include "Node.h"
@@ -12,6 +13,7 @@
 #include "properties/PropertyFormView.h"
 #include "workarea/Project.h"
 #include "workarea/ProjectManager.h"
+#include "workarea/WorkContextMenu.h"
 #include "workarea/WorkEditing.h"
 
 #include <QApplication>
@@ -508,6 +510,68 @@ TEST_F(WorkTreeTest, ABoxClickOnTheSelectedFileOnlyTicksIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(Name(5), "plan.pdf");
     EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+}
+
+// A second click on the label of a selected item is how a name edit starts.
+// On a node of an outstanding submission it starts none and says nothing: the
+// user chose no Rename. The Rename command itself still refuses with E8513.
+TEST_F(WorkTreeTest, ASecondClickOnAFrozenNodeStartsNoEditAndSaysNothing)
+{
+    {
+        CWorkAreaFixture f(Folder());
+        Fill(f);
+    }
+    ASSERT_NE(Start(), nullptr);
+    m_pFrame->resize(800, 600);
+    ASSERT_TRUE(ShowActive(*m_pFrame));
+    ExpandAll();
+    QStyleHints* pHints = QGuiApplication::styleHints();
+    const int nInterval = pHints->mouseDoubleClickInterval();
+    pHints->setMouseDoubleClickInterval(40);
+    struct CRestore {
+        QStyleHints* p;
+        int n;
+        ~CRestore() { p->setMouseDoubleClickInterval(n); }
+    } restore{pHints, nInterval};
+    const auto editor = [this]() -> QLineEdit* {
+        auto* pEdit = Tree()->findChild<QLineEdit*>();
+        return pEdit != nullptr && pEdit->isVisible() ? pEdit : nullptr;
+    };
+    // Sub (4) and note.txt (6) belong to submission 20; plan.pdf (5) to none.
+    const struct {
+        int nId;
+        bool bEdits;
+    } cases[] = {{6, false}, {4, false}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Name(c.nId));
+        const QPoint label = PointOnItem(Tree(), Item(c.nId), QStyle::SE_ItemViewItemText);
+        hands::Click(Tree()->viewport(), label);
+        ASSERT_EQ(Tree()->SelectedIds(), std::vector<int>{c.nId});
+        // Past the double-click interval: the second click is one of its own.
+        hands::WaitFor([] { return false; }, 10 * 40);
+        m_prompter.Clear();
+        hands::Click(Tree()->viewport(), label);
+        EXPECT_EQ(hands::WaitFor([&] { return editor() != nullptr; }, 10 * 40), c.bEdits);
+        EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});
+        if (editor() != nullptr)
+            hands::Key(Qt::Key_Escape);
+        ASSERT_TRUE(hands::WaitFor([&] { return editor() == nullptr; }));
+    }
+
+    // Rename from the frozen file's menu keeps its message, and no edit starts.
+    const QPoint label = PointOnItem(Tree(), Item(6), QStyle::SE_ItemViewItemText);
+    hands::Click(Tree()->viewport(), label, Qt::RightButton);
+    QMenu* pMenu = Tree()->findChild<CWorkTreeInput*>()->LastMenu();
+    ASSERT_NE(pMenu, nullptr);
+    ASSERT_TRUE(hands::WaitFor([pMenu] { return pMenu->isVisible(); }));
+    QAction* pRename = Commands().Action(ID_FILE_RENAME);
+    ASSERT_TRUE(pMenu->actions().contains(pRename));
+    m_prompter.Clear();
+    hands::Click(pMenu, pMenu->actionGeometry(pRename).center());
+    ASSERT_TRUE(hands::WaitFor([this] { return !m_prompter.Texts().empty(); }));
+    EXPECT_EQ(m_prompter.Texts(),
+              std::vector<std::string>{"E8513 - note.txt is readonly, unable to rename selected node(s)."});
+    EXPECT_FALSE(hands::WaitFor([&] { return editor() != nullptr; }, 10 * 40));
 }
 
 // The properties pane shows the focused node as it is once a label edit has
