@@ -151,6 +151,15 @@ TEST(AppLogEscape, ControlCharactersAndBytesThatAreNotUtf8AreEscaped)
         {"an over-long form of \"/\"", "\xc0\xaf", "\\xc0\\xaf"},
         {"a sequence cut at the end", "a\xe4\xb8", "a\\xe4\\xb8"},
         {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"line and paragraph separators (U+2028, U+2029)", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c",
+         "a\\u2028b\\u2029c"},
+        {"right-to-left override (U+202E) and its pop (U+202C)", "x\xe2\x80\xae" "cod.exe\xe2\x80\xac",
+         "x\\u202ecod.exe\\u202c"},
+        {"embeddings and marks (U+202A, U+202B, U+200E, U+200F, U+061C)",
+         "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u202a\\u202b\\u200e\\u200f\\u061c"},
+        {"isolates (U+2066 to U+2069)", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+         "\\u2066\\u2067\\u2068\\u2069"},
+        {"other punctuation of that block stays", "\xe2\x80\x94 \xe2\x80\xa6", "\xe2\x80\x94 \xe2\x80\xa6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
