@@ -508,8 +508,9 @@ void CBrevantDlg::dropEvent(QDropEvent* event)
         if (files.isEmpty() && !CBrevantCommandLine::IsUtf8(bytes)) {
             event->acceptProposedAction();
             if (bytes.toLower().endsWith(".xml")) {
-                Log(QStringLiteral("Dropped profile refused: ") + CBrevantCommandLine::NotUtf8Reason(bytes));
-                ShowMessage(CBrevantCommandLine::NotUtf8Reason(bytes).toStdString(), MB_OK | MB_ICONSTOP);
+                const std::string strReason = CBrevantCommandLine::NotUtf8Reason(bytes);
+                BrevantLogLine("Dropped profile refused: " + strReason);
+                ShowMessage(CBrevantCommandLine::ShownText(strReason).toStdString(), MB_OK | MB_ICONSTOP);
             }
             return;
         }

@@ -135,6 +135,46 @@ TEST_F(AppPaths, DroppedProfileWithAByteThatIsNotUtf8IsRefused)
     EXPECT_NE(dlg.GetDocument(), nullptr) << "the open profile stays";
 }
 
+TEST_F(AppPaths, RefusedPathIsEscapedOnceInTheLog)
+{
+    const std::string dir = TempProfile().parent_path().string();
+    const std::string shown = "\"" + dir + "/Master\\xffProfile.XML\" is not accepted: it holds a byte that is not UTF-8.";
+    struct CCase {
+        const char* name;
+        std::function<void()> refuse;
+        const char* line;  // what the refusal's log line begins with
+    };
+    const CCase cases[] = {
+        {"on the command line",
+         [&] { RunBytes({"NEW_PROJ", QByteArray::fromStdString(dir + "/Master\xffProfile.XML")}); },
+         ": Command line refused: "},
+        {"dropped on the dialog",
+         [&] {
+             CBrevantApp app("Project");
+             app.StartLog();
+             CBrevantDlg dlg;
+             QMimeData mime;
+             mime.setUrls({QUrl::fromEncoded(QByteArray::fromStdString("file://" + dir + "/Master%FFProfile.XML"))});
+             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&dlg, &enter);
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&dlg, &drop);
+         },
+         ": Dropped profile refused: "},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(LogFile("Project"));
+        m_prompter.Clear();
+        c.refuse();
+        EXPECT_TRUE(m_prompter.Saw(shown));
+        const std::string log = LogText("Project");
+        EXPECT_NE(log.find(c.line + shown + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("\\\\xff"), std::string::npos) << "escaped twice:\n" << log;
+        ExpectOnlyWholeLogLines(log);
+    }
+}
+
 TEST(AppLogEscape, ControlCharactersAndBytesThatAreNotUtf8AreEscaped)
 {
     const struct {
