@@ -7,6 +7,7 @@
 #include "DialogRunner.h"
 #include "InfoTipWnd.h"
 #include "ProfileCommit.h"
+#include "ProfileFile.h"
 #include "Prompter.h"
 #include "ToolTipPropertySheet.h"
 #include "UikitModule.h"
@@ -172,17 +173,25 @@ void CBrevantDlg::LoadOrCreateProfile(const QString& strPath)
     m_strProfilePath = strPath;
     m_bUnparsable = false;
     m_pDoc.reset();
-    const QFileInfo info(strPath);
-    if (!strPath.isEmpty() && info.exists() && info.isFile() && info.isReadable()) {
-        if (info.size() > kMaxProfileBytes) {
+    std::string bytes;
+    const EProfileFile eRead = ReadProfileFile(strPath, bytes);
+    if (eRead == EProfileFile::NotAFile)
+        Log(QStringLiteral("Profile is not a regular file, not read: ") + strPath);
+    if (eRead == EProfileFile::Read || eRead == EProfileFile::TooLarge || eRead == EProfileFile::ReadFailed) {
+        if (eRead == EProfileFile::ReadFailed) {
+            // It is there and was opened: kept aside as one that does not parse.
+            m_bUnparsable = true;
+            Log(QStringLiteral("Profile cannot be read: ") + strPath);
+            ShowMessage(strPath.toStdString() + "  ----  file not found / parse error.", MB_OK);
+        } else if (eRead == EProfileFile::TooLarge) {
             // Parsing it would cost many times its size in memory.
             m_bUnparsable = true;
             Log(QStringLiteral("Profile larger than 4 MB, not read: ") + strPath);
             ShowMessage("Error encountered while reading file: \n" + strPath.toStdString() +
                             "\nA profile file cannot be larger than 4 MB.",
                         MB_OK | MB_ICONSTOP);
-        } else if (std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(strPath.toStdString().c_str())); !doc) {
-            // LoadXMLDoc has shown its own message.
+        } else if (std::unique_ptr<CXmlDocument> doc = ParseProfileBytes(bytes, strPath); !doc) {
+            // The parse has shown its own message.
             m_bUnparsable = true;
             Log(QStringLiteral("Profile cannot be parsed: ") + strPath);
         } else if (doc->Root() && doc->Root().GetName() != kRoot) {
