@@ -94,7 +94,8 @@ public:
     int AddressCount() override { return m_info.m_address.GetRowCount(); }
     int RoadCount() override { return m_info.m_siteDesc.GetRoadCount(); }
     int MemberCount() override { return m_members.GetMemberCount(); }
-    bool HasCoordinator() override { return !m_members.FindCoordinator(true).empty(); }
+    // Asked without touching the list: a refused Ok leaves the co-ordinator's mark.
+    bool HasCoordinator() override { return !m_members.CoordinatorName().empty(); }
     bool ApplyCoordinatorPrefix() override { return m_members.ApplyCoordinatorPrefix(-1) != 0; }
     bool FieldContentsRefused(std::string& strMessage, CBrevantFocus& focus) override
     {
