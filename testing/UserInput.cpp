@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -191,6 +192,101 @@ bool Choose(QComboBox* combo, const QString& text)
     if (!WaitFor([combo] { return combo->view()->isVisible(); }, 3000))
         return false;
     return ClickEntry(combo->view(), text);
+}
+
+bool IsDropDownOpen(const QComboBox* combo)
+{
+    return combo != nullptr && combo->view() != nullptr && combo->view()->isVisible();
+}
+
+namespace {
+
+// Until the open list has closed. The list is watched, not its combo: an
+// in-place combo goes with the editing that the choice ends, and a list that
+// is gone counts as closed.
+bool WaitForDropDownClosed(const QPointer<QWidget>& list)
+{
+    return WaitFor([list] { return list == nullptr || !list->isVisible(); }, 2000);
+}
+
+}  // namespace
+
+bool WaitForDropDown(const QComboBox* combo, int timeoutMs)
+{
+    return WaitFor([combo] { return IsDropDownOpen(combo); }, timeoutMs);
+}
+
+bool OpenDropDown(QComboBox* combo)
+{
+    if (combo == nullptr)
+        return false;
+    QPoint at = combo->rect().center();
+    if (combo->isEditable()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        at = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo).center();
+    }
+    Click(combo, at);
+    return WaitForDropDown(combo);
+}
+
+bool ClickDropDownEntry(QComboBox* combo, const QString& text)
+{
+    if (!IsDropDownOpen(combo))
+        return false;
+    const int row = combo->findText(text, Qt::MatchExactly);
+    if (row < 0)
+        return false;
+    QAbstractItemView* view = combo->view();
+    QWidget* port = view->viewport();
+    const QPoint entry = view->visualRect(combo->model()->index(row, combo->modelColumn())).center();
+    if (!port->rect().contains(entry))
+        return false;
+    const QPointer<QWidget> list(view->window());
+    QWindow* window = nullptr;
+    MoveTo(port, QPoint(entry.x(), entry.y() < port->height() / 2 ? port->height() - 2 : 1), window);
+    Click(port, entry);
+    return WaitForDropDownClosed(list);
+}
+
+bool ChooseDropDownWithKeys(QComboBox* combo, int nDown, Qt::Key close)
+{
+    if (!IsDropDownOpen(combo))
+        return false;
+    const QPointer<QWidget> list(combo->view()->window());
+    for (int i = 0; i < nDown; ++i)
+        Key(Qt::Key_Down);
+    Key(close);
+    return WaitForDropDownClosed(list);
+}
+
+bool ClickOutsideDropDown(QComboBox* combo)
+{
+    if (!IsDropDownOpen(combo))
+        return false;
+    // The open list takes every click; one beside it closes it without a choice.
+    const QPointer<QWidget> list(combo->view()->window());
+    Click(list, QPoint(list->width() + 20, list->height() + 20));
+    return WaitForDropDownClosed(list);
+}
+
+void ClickCheckBox(QAbstractItemView* view, const QModelIndex& index)
+{
+    if (view == nullptr)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.rect = view->visualRect(index);
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = index.data().toString();
+    option.checkState = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    Click(view->viewport(), box.center());
 }
 
 bool ChooseDate(QDateTimeEdit* edit, int nMonthsAhead, int nDay)

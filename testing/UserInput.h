@@ -19,6 +19,7 @@
 class QAbstractItemView;
 class QComboBox;
 class QDateTimeEdit;
+class QModelIndex;
 class QTabBar;
 class QTreeWidget;
 class QWidget;
@@ -58,6 +59,25 @@ bool Choose(QComboBox* combo, const QString& text);
 // The entry of that text in an open drop-down or a list view: typed up to (so
 // that it scrolls into view) and clicked. False when there is none.
 bool ClickEntry(QAbstractItemView* view, const QString& text);
+// A combo's drop-down list: whether it is open; waiting for one that opens by
+// itself (an in-place combo opens its list on a timer).
+bool IsDropDownOpen(const QComboBox* combo);
+bool WaitForDropDown(const QComboBox* combo, int timeoutMs = 3000);
+// Opens the drop-down with a click, as a user does: on the arrow of an
+// editable combo (a click on its text only places the caret). True when the
+// list shows.
+bool OpenDropDown(QComboBox* combo);
+// In the open drop-down: the mouse comes from the far end of the list onto
+// the entry of exactly that text and clicks it (a list opened by a click
+// takes no release until the mouse has moved). True when the list closed.
+bool ClickDropDownEntry(QComboBox* combo, const QString& text);
+// In the open drop-down: Down pressed nDown times, then the closing key
+// (Enter, or Escape). True when the list closed.
+bool ChooseDropDownWithKeys(QComboBox* combo, int nDown, Qt::Key close = Qt::Key_Return);
+// Closes the open drop-down with a click beside it. True when it closed.
+bool ClickOutsideDropDown(QComboBox* combo);
+// Clicks the check box that a list or table draws in the cell.
+void ClickCheckBox(QAbstractItemView* view, const QModelIndex& index);
 // A date picked from its calendar drop-down: a click on the field's arrow, the
 // calendar's next-month button clicked that many times, a click on the day
 // (8 to 21, the days a calendar's six weeks show once). False when the

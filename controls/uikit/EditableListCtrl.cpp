@@ -66,10 +66,10 @@ public:
             const int chosen = combo->GetChosen();
             if (combo->IsEscaped() || chosen < 0)
                 return;
+            // The cell takes the chosen entry's data, or none: the data of the
+            // entry it held before belongs to that entry's text.
             model->setData(index, combo->itemText(chosen));
-            const QVariant data = combo->itemData(chosen);
-            if (data.isValid())
-                model->setData(index, data, Qt::UserRole);
+            model->setData(index, combo->itemData(chosen), Qt::UserRole);
             return;
         }
         if (auto* edit = qobject_cast<CInPlaceEdit*>(editor))

@@ -12,7 +12,7 @@
 // A choice may carry data: GetChoiceData() runs beside GetChoices() (entry i
 // has the data of item i, when there is one). A stored choice puts its text
 // into the cell's display text and its data into the cell's Qt::UserRole; a
-// choice without data leaves the cell's Qt::UserRole as it was.
+// choice without data empties the cell's Qt::UserRole.
 
 #include "ListCtrl.h"
 

@@ -1,6 +1,7 @@
 #include "ToolTipDialog.h"
 
 #include "DialogRunner.h"
+#include "ReadOnlyLook.h"
 #include "UikitModule.h"
 #include "XLVSdk.h"
 
@@ -18,12 +19,13 @@ void LockForViewOnly(QWidget* control, int id)
     const CViewOnlyPolicy& policy = GetViewOnlyPolicy();
     if (policy.logLine)
         policy.logLine(control->metaObject()->className());
+    // A box that takes no typing says so by its look.
     if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setReadOnly(true);
+        SetReadOnlyLook(edit);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        plain->setReadOnly(true);
+        SetReadOnlyLook(plain);
     else if (auto* rich = qobject_cast<QTextEdit*>(control))
-        rich->setReadOnly(true);
+        SetReadOnlyLook(rich);
     else if (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr ||
              qobject_cast<QDateTimeEdit*>(control) != nullptr)
         control->setEnabled(false);

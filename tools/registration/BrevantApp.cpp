@@ -131,15 +131,16 @@ int CBrevantApp::RunBytes(const QList<QByteArray>& arguments)
     };
 
     CBrevantCommand command;
-    QString strReason;
-    if (!CBrevantCommandLine::ParseBytes(arguments, command, &strReason)) {
-        LogLine("Command line refused: " + strReason.toStdString());
-        ShowMessage((strReason + QStringLiteral("\n\n") +
+    std::string strRefusal;
+    if (!CBrevantCommandLine::ParseBytes(arguments, command, &strRefusal)) {
+        LogLine("Command line refused: " + strRefusal);
+        ShowMessage((CBrevantCommandLine::ShownText(strRefusal) + QStringLiteral("\n\n") +
                      CBrevantCommandLine::Usage(QString::fromStdString(m_strStartedAs)))
                         .toStdString(),
                     MB_OK | MB_ICONSTOP);
         return end(BREVANT_EXIT_USAGE);
     }
+    QString strReason;
     if (!command.strReference.isEmpty())
         LogLine("Reference number from the service: " + command.strReference.toStdString());
     // Declared before the dialogs, so that it outlives them.

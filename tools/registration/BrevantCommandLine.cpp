@@ -27,14 +27,19 @@ bool CBrevantCommandLine::IsUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-QString CBrevantCommandLine::NotUtf8Reason(const QByteArray& bytes)
+std::string CBrevantCommandLine::NotUtf8Reason(const QByteArray& bytes)
 {
-    // The bytes shown as the log shows them.
-    return QStringLiteral("\"%1\" is not accepted: it holds a byte that is not UTF-8.")
-        .arg(QString::fromStdString(CBrevantLog::Escape(bytes.toStdString())));
+    return "\"" + bytes.toStdString() + "\" is not accepted: it holds a byte that is not UTF-8.";
 }
 
-bool CBrevantCommandLine::ParseBytes(const QList<QByteArray>& arguments, CBrevantCommand& command, QString* pReason)
+QString CBrevantCommandLine::ShownText(const std::string& text)
+{
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    return IsUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromStdString(CBrevantLog::Escape(text));
+}
+
+bool CBrevantCommandLine::ParseBytes(const QList<QByteArray>& arguments, CBrevantCommand& command,
+                                     std::string* pReason)
 {
     QStringList decoded;
     for (const QByteArray& argument : arguments) {
@@ -46,7 +51,11 @@ bool CBrevantCommandLine::ParseBytes(const QList<QByteArray>& arguments, CBrevan
         }
         decoded << QString::fromUtf8(argument);
     }
-    return Parse(decoded, command, pReason);
+    QString strReason;
+    const bool bParsed = Parse(decoded, command, &strReason);
+    if (pReason != nullptr)
+        *pReason = strReason.toStdString();
+    return bParsed;
 }
 
 bool CBrevantCommandLine::IsVerb(const QString& strVerb, const char* pszVerb)

@@ -42,13 +42,20 @@ public:
     // The arguments after the program name. False, with the reason in
     // *pReason, when the command line is refused.
     static bool Parse(const QStringList& arguments, CBrevantCommand& command, QString* pReason = nullptr);
-    // The arguments as the process got them (bytes).
-    static bool ParseBytes(const QList<QByteArray>& arguments, CBrevantCommand& command, QString* pReason = nullptr);
+    // The arguments as the process got them (bytes). The reason holds an
+    // argument's bytes as they came: the log escapes it as it writes it, and
+    // a message shows it through ShownText.
+    static bool ParseBytes(const QList<QByteArray>& arguments, CBrevantCommand& command,
+                           std::string* pReason = nullptr);
 
     // True when the bytes are UTF-8 throughout.
     static bool IsUtf8(const QByteArray& bytes);
-    // The reason given for a name that is not.
-    static QString NotUtf8Reason(const QByteArray& bytes);
+    // The reason given for a name that is not, with the name's bytes as they
+    // came.
+    static std::string NotUtf8Reason(const QByteArray& bytes);
+    // A reason as a message shows it: UTF-8 as it stands, anything else as the
+    // log shows it.
+    static QString ShownText(const std::string& text);
 
     // The arguments as one line of text (the log's "Command Line: "): joined by
     // blanks, an argument that is empty or holds white space in double quotes.

@@ -7,6 +7,7 @@
 #include "DialogRunner.h"
 #include "InfoTipWnd.h"
 #include "ProfileCommit.h"
+#include "ProfileFile.h"
 #include "Prompter.h"
 #include "ToolTipPropertySheet.h"
 #include "UikitModule.h"
@@ -93,7 +94,8 @@ public:
     int AddressCount() override { return m_info.m_address.GetRowCount(); }
     int RoadCount() override { return m_info.m_siteDesc.GetRoadCount(); }
     int MemberCount() override { return m_members.GetMemberCount(); }
-    bool HasCoordinator() override { return !m_members.FindCoordinator(true).empty(); }
+    // Asked without touching the list: a refused Ok leaves the co-ordinator's mark.
+    bool HasCoordinator() override { return !m_members.CoordinatorName().empty(); }
     bool ApplyCoordinatorPrefix() override { return m_members.ApplyCoordinatorPrefix(-1) != 0; }
     bool FieldContentsRefused(std::string& strMessage, CBrevantFocus& focus) override
     {
@@ -172,17 +174,25 @@ void CBrevantDlg::LoadOrCreateProfile(const QString& strPath)
     m_strProfilePath = strPath;
     m_bUnparsable = false;
     m_pDoc.reset();
-    const QFileInfo info(strPath);
-    if (!strPath.isEmpty() && info.exists() && info.isFile() && info.isReadable()) {
-        if (info.size() > kMaxProfileBytes) {
+    std::string bytes;
+    const EProfileFile eRead = ReadProfileFile(strPath, bytes);
+    if (eRead == EProfileFile::NotAFile)
+        Log(QStringLiteral("Profile is not a regular file, not read: ") + strPath);
+    if (eRead == EProfileFile::Read || eRead == EProfileFile::TooLarge || eRead == EProfileFile::ReadFailed) {
+        if (eRead == EProfileFile::ReadFailed) {
+            // It is there and was opened: kept aside as one that does not parse.
+            m_bUnparsable = true;
+            Log(QStringLiteral("Profile cannot be read: ") + strPath);
+            ShowMessage(strPath.toStdString() + "  ----  file not found / parse error.", MB_OK);
+        } else if (eRead == EProfileFile::TooLarge) {
             // Parsing it would cost many times its size in memory.
             m_bUnparsable = true;
             Log(QStringLiteral("Profile larger than 4 MB, not read: ") + strPath);
             ShowMessage("Error encountered while reading file: \n" + strPath.toStdString() +
                             "\nA profile file cannot be larger than 4 MB.",
                         MB_OK | MB_ICONSTOP);
-        } else if (std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(strPath.toStdString().c_str())); !doc) {
-            // LoadXMLDoc has shown its own message.
+        } else if (std::unique_ptr<CXmlDocument> doc = ParseProfileBytes(bytes, strPath); !doc) {
+            // The parse has shown its own message.
             m_bUnparsable = true;
             Log(QStringLiteral("Profile cannot be parsed: ") + strPath);
         } else if (doc->Root() && doc->Root().GetName() != kRoot) {
@@ -508,8 +518,9 @@ void CBrevantDlg::dropEvent(QDropEvent* event)
         if (files.isEmpty() && !CBrevantCommandLine::IsUtf8(bytes)) {
             event->acceptProposedAction();
             if (bytes.toLower().endsWith(".xml")) {
-                Log(QStringLiteral("Dropped profile refused: ") + CBrevantCommandLine::NotUtf8Reason(bytes));
-                ShowMessage(CBrevantCommandLine::NotUtf8Reason(bytes).toStdString(), MB_OK | MB_ICONSTOP);
+                const std::string strReason = CBrevantCommandLine::NotUtf8Reason(bytes);
+                BrevantLogLine("Dropped profile refused: " + strReason);
+                ShowMessage(CBrevantCommandLine::ShownText(strReason).toStdString(), MB_OK | MB_ICONSTOP);
             }
             return;
         }

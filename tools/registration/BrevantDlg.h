@@ -13,6 +13,7 @@
 // kDropResult and the application runs a new one on the file).
 
 #include "BrevantOkChecks.h"
+#include "ProfileFile.h"
 #include "PropPageMemberInfo.h"
 #include "PropPageProjectInfo.h"
 #include "RecordTable.h"
@@ -37,7 +38,7 @@ public:
     static constexpr int kDropResult = 1055;
     // The largest profile file read: what the service takes as a profile. A
     // larger one is refused before it is parsed, as one that cannot be read.
-    static constexpr long long kMaxProfileBytes = 4LL << 20;
+    static constexpr long long kMaxProfileBytes = kMaxProfileFileBytes;
     // Commands of the context menu (those of the original system menu).
     static constexpr int kCmdAbout = 16;
     static constexpr int kCmdLogWindow = 32;

@@ -10,7 +10,9 @@
 //
 // The texts come from outside as well (paths, the command line, messages): a
 // control character in one is written escaped, so that no text can end its
-// line early and put a line of its own making into the log.
+// line early and put a line of its own making into the log, nor turn the
+// direction in which the line reads. Texts are escaped here, once, as they
+// are written: whoever logs passes them as they came.
 
 #include <filesystem>
 #include <string>
@@ -31,9 +33,10 @@ public:
 
     // One line as it is written (with its CR LF); the text escaped.
     static std::string FormatLine(const std::string& text);
-    // The text as the log shows it: a backslash doubled; CR, LF and TAB as
-    // \r, \n and \t; any other control character as \xNN (\u00NN for one
-    // of U+0080 to U+009F); a byte that is not UTF-8 as \xNN.
+    // The text as the log shows it (EscapeLogText): a backslash doubled; CR,
+    // LF and TAB as \r, \n and \t; any other control character, a line or
+    // paragraph separator and a control of text direction as \xNN or \uNNNN;
+    // a byte that is not UTF-8 as \xNN.
     static std::string Escape(const std::string& text);
     // Appends a formatted line to the file.
     void Write(const std::string& line) const;

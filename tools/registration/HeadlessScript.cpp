@@ -1,7 +1,7 @@
 #include "HeadlessScript.h"
 
 #include "BrevantDlg.h"
-#include "XmlDoc.h"
+#include "ProfileFile.h"
 #include "XmlDocument.h"
 
 #include <QFile>
@@ -160,7 +160,14 @@ bool CHeadlessScript::Read(const QString& strPath, QString* pReason, const std::
 bool CHeadlessScript::Apply(CBrevantDlg& dlg, QString* pReason) const
 {
     if (!m_strLoad.isEmpty()) {
-        std::unique_ptr<CXmlDocument> doc(LoadXMLDoc(m_strLoad.toStdString().c_str()));
+        std::string bytes;
+        const EProfileFile eRead = ReadProfileFile(m_strLoad, bytes);
+        if (eRead != EProfileFile::Read) {
+            if (pReason != nullptr)
+                *pReason = m_strLoad + QStringLiteral(": ") + QString::fromLatin1(DescribeProfileFile(eRead));
+            return false;
+        }
+        std::unique_ptr<CXmlDocument> doc = ParseProfileBytes(bytes, m_strLoad);
         const CXmlNode project = doc ? doc->SelectSingleNode("/zuroot/project") : CXmlNode();
         if (!project) {
             if (pReason != nullptr)

@@ -92,7 +92,7 @@ bool CPalodinDoc::ApplyChecklistSync(CXmlDocument& doc, CSyncLog& log, bool bInc
             checklistRow.m_SYNC_STATUS = STATUS_MARKER;
             checklistRow.Update();
             SyncRowWritten();
-            log.Write(StrFormat("    Deleted checklist: ID=%d\n", checklist.nChecklistId));
+            log.Write("    Deleted checklist: ID=%d\n", checklist.nChecklistId);
         } else {
             checklistRow.m_DESCRIPTION = checklist.strDescription;
             checklistRow.m_SYNC_STATUS = STATUS_STAGED;
@@ -112,8 +112,8 @@ bool CPalodinDoc::ApplyChecklistSync(CXmlDocument& doc, CSyncLog& log, bool bInc
                 itemRow.Update();
                 SyncRowWritten();
             }
-            log.Write(StrFormat("    %s checklist: %s\n", SyncActionWord(checklist.nAction),
-                                checklist.strDescription.c_str()));
+            log.Write("    %s checklist: %s\n", SyncActionWord(checklist.nAction),
+                      checklist.strDescription.c_str());
         }
         ++nStaged;
     }

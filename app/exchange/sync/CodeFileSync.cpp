@@ -296,7 +296,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     rec.m_FILE_NAME = ReadSyncText(record, "name");
     // A record that fails keeps the kind's date: the service sends it again.
     const auto fail = [&](const std::string& strName) {
-        log.Write(StrFormat("    Failed code file :%s\n", strName.c_str()));
+        log.Write("    Failed code file :%s\n", strName.c_str());
         run.m_bRecordFailed = true;
         return false;
     };
@@ -334,7 +334,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
             return fail(stored.m_FILE_NAME);
         }
         aside.Discard();
-        log.Write(StrFormat("    Delete code file :%s\n", stored.m_FILE_NAME.c_str()));
+        log.Write("    Delete code file :%s\n", stored.m_FILE_NAME.c_str());
         return true;
     }
 
@@ -343,7 +343,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     rec.m_LAST_UPDATE = ReadSyncDate(record, "last_update");
     if (bStored && stored.m_LAST_UPDATE.IsValid() && rec.m_LAST_UPDATE.IsValid() &&
         stored.m_LAST_UPDATE > rec.m_LAST_UPDATE) {
-        log.Write(StrFormat("    Skip code file :%s\n", rec.m_FILE_NAME.c_str()));
+        log.Write("    Skip code file :%s\n", rec.m_FILE_NAME.c_str());
         return true;
     }
 
@@ -367,7 +367,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
         return fail(rec.m_FILE_NAME);
     }
     if (IsOlderThanVerified(rec.m_LAST_UPDATE, latest)) {
-        log.Write(StrFormat("    Skip code file :%s\n", rec.m_FILE_NAME.c_str()));
+        log.Write("    Skip code file :%s\n", rec.m_FILE_NAME.c_str());
         return true;
     }
     // Everything but passive content runs or is loaded: no signature, no install.
@@ -427,7 +427,7 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     } catch (const std::exception&) {
         return fail(rec.m_FILE_NAME);
     }
-    log.Write(StrFormat("    Insert/Update code file :%s\n", rec.m_FILE_NAME.c_str()));
+    log.Write("    Insert/Update code file :%s\n", rec.m_FILE_NAME.c_str());
 
     // The old place goes only now that the row names the new one. Names are
     // compared as the disk sees them: a change of case is a rename.

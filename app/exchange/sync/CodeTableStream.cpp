@@ -128,7 +128,7 @@ ECodeTableStream ApplyCodeTableStream(CPalodinDoc& doc, const std::string& strFi
         const CCodeTableInfo* pInfo = PrepareCodeTable(doc, *table.name, log, bIncremental, run);
         if (pInfo == nullptr)
             return false;
-        log.Write(StrFormat("    Update table :%s\n", table.name->c_str()));
+        log.Write("    Update table :%s\n", table.name->c_str());
         table.pWriter = std::make_unique<CCodeTableWriter>(run, *pInfo);
         return true;
     };

@@ -221,14 +221,14 @@ const CCodeTableInfo* PrepareCodeTable(CPalodinDoc& doc, const std::string& strN
     // Only the code tables; every other table has its own filler or is the
     // user's, and a name the database does not know names nothing.
     if (pTable == nullptr || !pTable->bWritable) {
-        log.Write(StrFormat("    Update table :%s\n", strName.c_str()));
+        log.Write("    Update table :%s\n", strName.c_str());
         log.Write("        Refused\n");
         return nullptr;
     }
     // The key is read before a full run empties the table: a table without
     // one would otherwise end empty.
     if (pTable->key.empty()) {
-        log.Write(StrFormat("    Update table :%s\n", strName.c_str()));
+        log.Write("    Update table :%s\n", strName.c_str());
         return nullptr;
     }
     if (!bIncremental && !EqualsNoCase(pTable->strName, "ZU_SYSTEM") && !doc.DeleteTableRows(pTable->strName, 0))
@@ -251,7 +251,7 @@ bool CPalodinDoc::ApplyCodeTable(const CXmlNode& table, CSyncLog& log, bool bInc
 bool CPalodinDoc::ApplyCodeTableRecords(const CXmlNode& group, CSyncLog& log, const std::string& strTable,
                                         bool /*bIncremental*/, CCodeTableRun& run)
 {
-    log.Write(StrFormat("    Update table :%s\n", strTable.c_str()));
+    log.Write("    Update table :%s\n", strTable.c_str());
     const CCodeTableInfo* pTable = run.Catalogue().Find(strTable);
     if (pTable == nullptr || !pTable->bWritable || pTable->key.empty())
         return false;
@@ -371,7 +371,7 @@ void CCodeTableWriter::Apply(const CXmlNode& record, CSyncLog& log)
         // outside what the program accepts.
         const std::string* pValue = m_latest[static_cast<std::size_t>(m_nValueColumn)];
         if (pValue != nullptr && !IsAcceptedSystemSetting(strItem, *pValue)) {
-            log.Write(StrFormat("        Refused item :%s\n", strItem.c_str()));
+            log.Write("        Refused item :%s\n", strItem.c_str());
             return;
         }
     }

@@ -101,7 +101,7 @@ bool CPalodinDoc::ApplyFolderSync(CXmlDocument& doc, CSyncLog& log, bool bIncrem
         if (record.nAction == SYNC_ACTION_DELETE) {
             rs.m_SYNC_STATUS = STATUS_MARKER;
             rs.Update();
-            log.Write(StrFormat("    Delelte folder: %s\n", record.strName.c_str()));
+            log.Write("    Delelte folder: %s\n", record.strName.c_str());
         } else {
             rs.m_NAME = record.strName;
             rs.m_STATUS = record.strStatus;
@@ -112,7 +112,7 @@ bool CPalodinDoc::ApplyFolderSync(CXmlDocument& doc, CSyncLog& log, bool bIncrem
             rs.m_ORG_TEMPLATEFOLDER_ID = record.nOrgTemplateFolderId;
             rs.m_SYNC_STATUS = STATUS_STAGED;
             rs.Update();
-            log.Write(StrFormat("    %s folder: %s\n", SyncActionWord(record.nAction), record.strName.c_str()));
+            log.Write("    %s folder: %s\n", SyncActionWord(record.nAction), record.strName.c_str());
         }
         SyncRowWritten();
         ++nFolders;
@@ -134,16 +134,16 @@ bool CPalodinDoc::ApplyFolderSync(CXmlDocument& doc, CSyncLog& log, bool bIncrem
         if (record.nAction == SYNC_ACTION_DELETE) {
             rs.m_SYNC_STATUS = STATUS_MARKER;
             rs.Update();
-            log.Write(StrFormat("    Delete folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
-                                static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId)));
+            log.Write("    Delete folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
+                      static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId));
         } else {
             rs.m_STATUS = record.strStatus;
             rs.m_LAST_UPDATE = record.lastUpdate;
             rs.m_SYNC_STATUS = STATUS_STAGED;
             rs.Update();
-            log.Write(StrFormat("    %s folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
-                                SyncActionWord(record.nAction), static_cast<long>(record.nFolderNodeId),
-                                static_cast<long>(record.nChecklistId)));
+            log.Write("    %s folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
+                      SyncActionWord(record.nAction), static_cast<long>(record.nFolderNodeId),
+                      static_cast<long>(record.nChecklistId));
         }
         SyncRowWritten();
         ++nChecklists;

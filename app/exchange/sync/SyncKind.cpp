@@ -157,7 +157,7 @@ void HideSyncWaitMessage(CPalodinDoc& doc)
 bool RunSyncKind(CPalodinDoc& doc, ESyncKind eKind, CSyncLog& log, bool bSinceLastSync, CSyncKindApplier& applier)
 {
     const CSyncKindInfo& kind = GetSyncKindInfo(eKind);
-    log.Write(kind.pszBeginLine);
+    log.WriteText(kind.pszBeginLine);
 
     // Incremental only when asked and a valid date of the kind is stored.
     std::string strDate;
@@ -240,13 +240,13 @@ bool RunSyncKind(CPalodinDoc& doc, ESyncKind eKind, CSyncLog& log, bool bSinceLa
         applier.RolledBack();
         ShowMessage(kind.pszApplyFailed, MB_OK);
         HideSyncWaitMessage(doc);
-        log.Write(kind.pszFailureLine);
+        log.WriteText(kind.pszFailureLine);
         return false;
     }
     if (StepHook())
         StepHook()(ESyncStep::Committed, g_nRowsWritten);
     applier.Committed(log, syncDate);
     HideSyncWaitMessage(doc);
-    log.Write(kind.pszSuccessLine);
+    log.WriteText(kind.pszSuccessLine);
     return true;
 }

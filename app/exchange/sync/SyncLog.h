@@ -1,8 +1,15 @@
 #pragma once
 // The sync log: the text file "SyncLog.txt" in the document's Temp folder into
 // which the synchronisation driver, the submission preparation and the kinds
-// write what they do. Each run creates it anew; texts go into it exactly as
-// given (they carry their own "\n"), through a 4096-byte buffer.
+// write what they do. Each run creates it anew; the program's texts go into it
+// exactly as given (they carry their own "\n"), through a 4096-byte buffer.
+//
+// The values in a line (names and texts the service sent) are written escaped
+// (EscapeLogText): a line feed, a carriage return, a line separator or a
+// control of text direction in one would otherwise put lines of the service's
+// making into the log and into the summary that shows it. A line is therefore
+// written as a format of the program's with its values (Write), never as a
+// text formatted beforehand.
 
 #include <array>
 #include <cstddef>
@@ -29,8 +36,12 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     const std::filesystem::path& GetPath() const { return m_path; }
 
-    // Writes the text exactly, without a line end of its own.
-    void Write(std::string_view text);
+    // Writes the format's own text exactly, without a line end of its own,
+    // and each value in its place as printf would, a text value (%s, %c)
+    // escaped. The format is the program's: a literal.
+    void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes a text of the program's exactly (a fixed line held in a table).
+    void WriteText(std::string_view text);
     // Writes the buffer out; false when the file refused something written so far.
     bool Flush();
     // Flushes, then reads the whole file from its start as lines (a line ends

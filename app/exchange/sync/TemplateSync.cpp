@@ -165,7 +165,7 @@ void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>
         }
         if (bDone)
             continue;
-        log.Write(StrFormat(pszFailure, LogPath(doc, step.strFrom).c_str()));
+        log.Write(pszFailure, LogPath(doc, step.strFrom).c_str());
         lostCopies.insert(lostCopies.end(), step.formIds.begin(), step.formIds.end());
     }
     if (lostCopies.empty())
@@ -526,7 +526,7 @@ bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTempla
         if (node.nAction == SYNC_ACTION_DELETE) {
             if (rs.IsEOF())
                 continue;
-            log.Write(StrFormat("    Delete template node: %s\n", rs.m_NAME.c_str()));
+            log.Write("    Delete template node: %s\n", rs.m_NAME.c_str());
             CTemplateNode* pNode = inTree(node.nNodeId);
             if (EqualsNoCase(rs.m_NODE_TYPE, TEMPLATE_TYPE_FOLDER)) {
                 if (m_database.QueryInt("SELECT count(*) FROM ZU_TemplateFolder WHERE NODE_ID=?", {node.nNodeId}) > 0) {
@@ -582,7 +582,7 @@ bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTempla
                 if (!applyForm(*it->second))
                     return false;
         }
-        log.Write(StrFormat("    %s template node: %s\n", SyncActionWord(node.nAction), node.strName.c_str()));
+        log.Write("    %s template node: %s\n", SyncActionWord(node.nAction), node.strName.c_str());
     }
 
     for (const CFolderChecklistSyncRecord& record : groups.checklists) {
@@ -593,8 +593,8 @@ bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTempla
         if (record.nAction == SYNC_ACTION_DELETE) {
             if (rs.IsEOF())
                 continue;
-            log.Write(StrFormat("    Delete folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
-                                static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId)));
+            log.Write("    Delete folder_checklist_assign: Folder ID=%ld Checklist=%ld\n",
+                      static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId));
             rs.Delete();
             SyncRowWritten();
             continue;
@@ -611,8 +611,8 @@ bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTempla
         rs.m_SYNC_STATUS = 0;  // current at once: the template kind stages nothing
         rs.Update();
         SyncRowWritten();
-        log.Write(StrFormat("    %s folder_checklist_assign: Folder ID=%ld Checklist=%ld\n", SyncActionWord(record.nAction),
-                            static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId)));
+        log.Write("    %s folder_checklist_assign: Folder ID=%ld Checklist=%ld\n", SyncActionWord(record.nAction),
+                  static_cast<long>(record.nFolderNodeId), static_cast<long>(record.nChecklistId));
     }
 
     for (const CFormRecipientSyncRecord& record : groups.recipients) {
@@ -622,8 +622,8 @@ bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTempla
         if (record.nAction == SYNC_ACTION_DELETE) {
             if (rs.IsEOF())
                 continue;
-            log.Write(StrFormat("    Delete form_Rcpt_Assignment: Form ID=%ld Recipient =%s\n",
-                                static_cast<long>(record.nNodeId), record.strRecipientId.c_str()));
+            log.Write("    Delete form_Rcpt_Assignment: Form ID=%ld Recipient =%s\n",
+                      static_cast<long>(record.nNodeId), record.strRecipientId.c_str());
             rs.Delete();
             SyncRowWritten();
             continue;
@@ -638,8 +638,8 @@ bool CPalodinDoc::ApplyTemplateArea(const CXmlNode& area, CSyncLog& log, CTempla
         rs.m_LAST_UPDATE = record.lastUpdate;
         rs.Update();
         SyncRowWritten();
-        log.Write(StrFormat("    %s form_Rcpt_Assignment: Form ID=%ld Recipient =%s\n", SyncActionWord(record.nAction),
-                            static_cast<long>(record.nNodeId), record.strRecipientId.c_str()));
+        log.Write("    %s form_Rcpt_Assignment: Form ID=%ld Recipient =%s\n", SyncActionWord(record.nAction),
+                  static_cast<long>(record.nNodeId), record.strRecipientId.c_str());
     }
     return true;
 }

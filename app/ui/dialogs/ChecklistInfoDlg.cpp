@@ -4,7 +4,7 @@
 #include "WaitDlg.h"
 #include "XmlDocument.h"
 #include "XmlTransform.h"
-#include "widgets/ReadOnlyLook.h"
+#include "ReadOnlyLook.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "TransferDlgs.h"
 #include "PalodinDoc.h"
 #include "Utility.h"
-#include "widgets/ReadOnlyLook.h"
+#include "ReadOnlyLook.h"
 #include "workarea/ProjectNode.h"
 
 #include <QCheckBox>
@@ -192,7 +192,7 @@ CImportProjectDlg::CImportProjectDlg(QWidget* pParent) : QDialog(pParent)
 
     m_pLog = new QPlainTextEdit(this);
     m_pLog->setObjectName("1281");
-    m_pLog->setReadOnly(true);
+    SetReadOnlyLook(m_pLog);
     m_pLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pLayout->addWidget(m_pLog, 3, 0, 1, 2);
     pLayout->setRowStretch(3, 1);

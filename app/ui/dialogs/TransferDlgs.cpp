@@ -7,7 +7,7 @@
 #include "WaitDlg.h"
 #include "workarea/ProjectNode.h"
 #include "transfer/TransferFormat.h"
-#include "widgets/ReadOnlyLook.h"
+#include "ReadOnlyLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -250,7 +250,7 @@ CImportDlg::CImportDlg(const std::string& strFile, QWidget* pParent) : QDialog(p
     auto* pResultLayout = new QVBoxLayout(pResult);
     m_pLog = new QPlainTextEdit(pResult);
     m_pLog->setObjectName("1281");
-    m_pLog->setReadOnly(true);
+    SetReadOnlyLook(m_pLog);
     m_pLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pResultLayout->addWidget(m_pLog);
     pLayout->addWidget(pResult, 1);

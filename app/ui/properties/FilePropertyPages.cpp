@@ -6,7 +6,7 @@
 #include "dialogs/RecipientDlgs.h"
 #include "submitted/Submission.h"
 #include "submitted/SubmissionDoc.h"
-#include "widgets/ReadOnlyLook.h"
+#include "ReadOnlyLook.h"
 #include "workarea/ProjectDoc.h"
 
 #include <QGridLayout>

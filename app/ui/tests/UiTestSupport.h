@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,14 @@ inline void PostponeSyncReminder(const CFreshAppFolder& folder)
     CIniFile(folder.IniFile()).WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
 }
 
-// A box that only shows its text: read-only, and drawn on the dialog's face
-// instead of an input field's white.
-inline void ExpectReadOnlyLook(const QLineEdit* pEdit)
+// A box that only shows its text (a line or a box of lines): read-only, and
+// drawn on the dialog's face instead of an input field's white.
+inline void ExpectReadOnlyLook(const QWidget* pEdit)
 {
     ASSERT_NE(pEdit, nullptr);
-    EXPECT_TRUE(pEdit->isReadOnly());
+    const auto* pLine = qobject_cast<const QLineEdit*>(pEdit);
+    const auto* pLines = qobject_cast<const QPlainTextEdit*>(pEdit);
+    EXPECT_TRUE((pLine != nullptr && pLine->isReadOnly()) || (pLines != nullptr && pLines->isReadOnly()));
     const QPalette& look = pEdit->palette();
     EXPECT_EQ(look.color(QPalette::Active, QPalette::Base), look.color(QPalette::Active, QPalette::Button));
     EXPECT_NE(look.color(QPalette::Active, QPalette::Base), QLineEdit().palette().color(QPalette::Active, QPalette::Base));

@@ -527,15 +527,15 @@ TEST(EditableList, ComboColumnChoosesFromThePagesChoices)
 
 // The role combo driven by hand: a click on the cell opens the drop-down, and
 // the choice is made with the mouse or the keys, or not made. Every cell holds
-// an older code under Qt::UserRole; a choice brings its entry's code when the
-// page gave the choices codes, and leaves the old one when it gave none.
+// an older code under Qt::UserRole; a choice brings its entry's code, or no
+// code when the page gave that entry none (the first nCodes entries have one).
 enum class EHand { ClickEntry, DownDownEnter, ClickOutside, Escape };
 
 struct HandCase {
     const char* name;
     EHand hand;
     int row;
-    bool withCodes;
+    int nCodes;
     const char* text;  // the cell's text afterwards
     const char* code;  // its Qt::UserRole afterwards
 };
@@ -546,8 +546,8 @@ TEST_P(EditableListByHand, RoleComboStoresOnlyAChoiceMade)
 {
     const HandCase& c = GetParam();
     CRolesPage r;
-    if (c.withCodes)
-        r.list->GetChoiceData() << QStringLiteral("ARCH") << QStringLiteral("PE") << QStringLiteral("RS");
+    const QVariantList codes = {QStringLiteral("ARCH"), QStringLiteral("PE"), QStringLiteral("RS")};
+    r.list->GetChoiceData() = codes.mid(0, c.nCodes);
     for (int row = 0; row < r.list->GetItemCount(); ++row)
         r.list->topLevelItem(row)->setData(0, Qt::UserRole, QStringLiteral("OLD"));
 
@@ -587,13 +587,14 @@ TEST_P(EditableListByHand, RoleComboStoresOnlyAChoiceMade)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditableListByHand,
     ::testing::Values(
-        HandCase{"ClickOnAnEntryStoresIt", EHand::ClickEntry, 1, true, "PROFESSIONAL ENGINEER", "PE"},
-        HandCase{"ClickOnAnEntryWithoutCodesKeepsTheCode", EHand::ClickEntry, 0, false, "PROFESSIONAL ENGINEER",
-                 "OLD"},
-        HandCase{"DownDownEnterStoresTheEntry", EHand::DownDownEnter, 0, true, "REGISTERED SURVEYOR", "RS"},
-        HandCase{"ClosedByAClickOutsideKeepsTheCell", EHand::ClickOutside, 2, true, "REGISTERED SURVEYOR", "OLD"},
-        HandCase{"ClosedByAClickOutsideKeepsAnEmptyCell", EHand::ClickOutside, 1, true, "", "OLD"},
-        HandCase{"EscapeKeepsTheCell", EHand::Escape, 0, true, "ARCHITECT", "OLD"}),
+        HandCase{"ClickOnAnEntryStoresIt", EHand::ClickEntry, 1, 3, "PROFESSIONAL ENGINEER", "PE"},
+        HandCase{"ClickOnAnEntryWithoutCodesTakesNoCode", EHand::ClickEntry, 0, 0, "PROFESSIONAL ENGINEER", ""},
+        HandCase{"DownDownEnterStoresTheEntry", EHand::DownDownEnter, 0, 3, "REGISTERED SURVEYOR", "RS"},
+        HandCase{"DownDownEnterOnAnEntryWithoutItsCodeTakesNoCode", EHand::DownDownEnter, 0, 2,
+                 "REGISTERED SURVEYOR", ""},
+        HandCase{"ClosedByAClickOutsideKeepsTheCell", EHand::ClickOutside, 2, 3, "REGISTERED SURVEYOR", "OLD"},
+        HandCase{"ClosedByAClickOutsideKeepsAnEmptyCell", EHand::ClickOutside, 1, 3, "", "OLD"},
+        HandCase{"EscapeKeepsTheCell", EHand::Escape, 0, 3, "ARCHITECT", "OLD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The in-place edit by hand: a click on the cell opens it with the caret at

@@ -376,7 +376,7 @@ int CPropPageMemberInfo::FindCoordinatorRow() const
     return -1;
 }
 
-std::string CPropPageMemberInfo::FindCoordinator(bool bPlain)
+std::string CPropPageMemberInfo::CoordinatorName() const
 {
     const int row = FindCoordinatorRow();
     if (row < 0)
@@ -384,8 +384,15 @@ std::string CPropPageMemberInfo::FindCoordinator(bool bPlain)
     // Until the list is filled the table answers; it never carries the mark.
     if (!UsesList())
         return m_table.GetAt(row, COL_NAME);
-    const std::string name = PlainMemberName(m_pList->GetItemText(row, COL_NAME).toStdString());
-    m_pList->SetItemText(row, COL_NAME, Q(bPlain ? name : "* " + name));
+    return PlainMemberName(m_pList->GetItemText(row, COL_NAME).toStdString());
+}
+
+std::string CPropPageMemberInfo::FindCoordinator(bool bPlain)
+{
+    const std::string name = CoordinatorName();
+    const int row = FindCoordinatorRow();
+    if (row >= 0 && UsesList())
+        m_pList->SetItemText(row, COL_NAME, Q(bPlain ? name : "* " + name));
     return name;
 }
 

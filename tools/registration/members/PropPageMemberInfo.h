@@ -51,6 +51,9 @@ public:
     // The co-ordinator's name, "" when no member is the co-ordinator; with
     // bPlain without the "* " mark.
     std::string FindCoordinator(bool bPlain) override;
+    // The co-ordinator's name without the mark, "" when none; the list is left
+    // as it stands (Ok's checks ask this, and a refused Ok keeps the mark).
+    std::string CoordinatorName() const;
     // Writes the co-ordinator's professional number (project prefix of the
     // chosen role followed by its number) through the setter below; 1 when a
     // co-ordinator row with a role table exists, else 0. nRow -1: find the

@@ -135,6 +135,46 @@ TEST_F(AppPaths, DroppedProfileWithAByteThatIsNotUtf8IsRefused)
     EXPECT_NE(dlg.GetDocument(), nullptr) << "the open profile stays";
 }
 
+TEST_F(AppPaths, RefusedPathIsEscapedOnceInTheLog)
+{
+    const std::string dir = TempProfile().parent_path().string();
+    const std::string shown = "\"" + dir + "/Master\\xffProfile.XML\" is not accepted: it holds a byte that is not UTF-8.";
+    struct CCase {
+        const char* name;
+        std::function<void()> refuse;
+        const char* line;  // what the refusal's log line begins with
+    };
+    const CCase cases[] = {
+        {"on the command line",
+         [&] { RunBytes({"NEW_PROJ", QByteArray::fromStdString(dir + "/Master\xffProfile.XML")}); },
+         ": Command line refused: "},
+        {"dropped on the dialog",
+         [&] {
+             CBrevantApp app("Project");
+             app.StartLog();
+             CBrevantDlg dlg;
+             QMimeData mime;
+             mime.setUrls({QUrl::fromEncoded(QByteArray::fromStdString("file://" + dir + "/Master%FFProfile.XML"))});
+             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&dlg, &enter);
+             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&dlg, &drop);
+         },
+         ": Dropped profile refused: "},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(LogFile("Project"));
+        m_prompter.Clear();
+        c.refuse();
+        EXPECT_TRUE(m_prompter.Saw(shown));
+        const std::string log = LogText("Project");
+        EXPECT_NE(log.find(c.line + shown + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("\\\\xff"), std::string::npos) << "escaped twice:\n" << log;
+        ExpectOnlyWholeLogLines(log);
+    }
+}
+
 TEST(AppLogEscape, ControlCharactersAndBytesThatAreNotUtf8AreEscaped)
 {
     const struct {
@@ -151,6 +191,15 @@ TEST(AppLogEscape, ControlCharactersAndBytesThatAreNotUtf8AreEscaped)
         {"an over-long form of \"/\"", "\xc0\xaf", "\\xc0\\xaf"},
         {"a sequence cut at the end", "a\xe4\xb8", "a\\xe4\\xb8"},
         {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"line and paragraph separators (U+2028, U+2029)", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c",
+         "a\\u2028b\\u2029c"},
+        {"right-to-left override (U+202E) and its pop (U+202C)", "x\xe2\x80\xae" "cod.exe\xe2\x80\xac",
+         "x\\u202ecod.exe\\u202c"},
+        {"embeddings and marks (U+202A, U+202B, U+200E, U+200F, U+061C)",
+         "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u202a\\u202b\\u200e\\u200f\\u061c"},
+        {"isolates (U+2066 to U+2069)", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+         "\\u2066\\u2067\\u2068\\u2069"},
+        {"other punctuation of that block stays", "\xe2\x80\x94 \xe2\x80\xa6", "\xe2\x80\x94 \xe2\x80\xa6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

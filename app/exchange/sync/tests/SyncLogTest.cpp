@@ -41,9 +41,9 @@ TEST(SyncLog, MadeAnewAndWrittenExactly)
 
     // Longer than the buffer, in pieces that straddle it.
     const std::string block(CSyncLog::BufferSize - 7, 'x');
-    log.Write(block);
+    log.WriteText(block);
     log.Write("\n");
-    log.Write(block + block);
+    log.WriteText(block + block);
     std::vector<std::string> lines;
     ASSERT_TRUE(log.ReadLines(lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"Synchronization begin", "", "Application version checking",
@@ -53,6 +53,61 @@ TEST(SyncLog, MadeAnewAndWrittenExactly)
     ASSERT_TRUE(log.Close());
     EXPECT_EQ(ReadFile(file), "Synchronization begin\n\nApplication version checking\n\t\tPassed\nno line end" + block +
                                   "\n" + block + block + "\nlast\n");
+}
+
+// A name from the service is written inside a line of the program's own:
+// whatever it holds, it stays in that line, escaped as the registration
+// program's log escapes.
+TEST(SyncLog, NamesCannotAddLinesOrTurnTheText)
+{
+    const struct {
+        const char* name;
+        std::string file;    // the code file's name as the service sent it
+        std::string logged;  // as the log shows it
+    } cases[] = {
+        {"line feeds and a made-up line", "x\n    Insert/Update code file :libifs99.so\n",
+         "x\\n    Insert/Update code file :libifs99.so\\n"},
+        {"a line that begins with its feeds", "\n\nSychronize code files end -- successful",
+         "\\n\\nSychronize code files end -- successful"},
+        {"a carriage return, a tab and an escape", "a\rb\tc\x1b[2J", "a\\rb\\tc\\x1b[2J"},
+        {"a line separator (U+2028)", "a\xe2\x80\xa8" "b", "a\\u2028b"},
+        {"a right-to-left override (U+202E)", "\xe2\x80\xae" "os.99sfiibil", "\\u202eos.99sfiibil"},
+        {"a byte that is not UTF-8", "a\xff.so", "a\\xff.so"},
+        {"a backslash", "a\\b", "a\\\\b"},
+        {"a plain name", "libHelper.so", "libHelper.so"},
+    };
+    CTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSyncLog log;
+        ASSERT_TRUE(log.Create(dir / "SyncLog.txt"));
+        log.Write("\nSychronize code files begin\n");
+        log.Write("    Insert/Update code file :%s\n", c.file.c_str());
+        log.Write("Sychronize code files end -- successful\n");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(log.ReadLines(lines));
+        EXPECT_EQ(lines, (std::vector<std::string>{"", "Sychronize code files begin",
+                                                   "    Insert/Update code file :" + c.logged,
+                                                   "Sychronize code files end -- successful"}));
+    }
+}
+
+// Numbers and the program's own words take their places as printf puts them.
+TEST(SyncLog, ValuesTakeTheirPlacesAsPrintfPutsThem)
+{
+    CTempDir dir;
+    CSyncLog log;
+    ASSERT_TRUE(log.Create(dir / "SyncLog.txt"));
+    log.Write("    %s folder_checklist_assign: Folder ID=%ld Checklist=%ld\n", "Insert", 102L, -2L);
+    log.Write("%d|%5d|%-4d|%03u|%x|%lld|%zu|%.2f|%c|%%|%6s|%-6s|%.3s\n", 7, 42, 1, 5u, 255u, 1LL << 40,
+              static_cast<std::size_t>(9), 2.5, 'q', "ab", "cd", "efghi");
+    log.Write("no values\n");
+    log.Write("    Unable to remove local form: %s\n", "building/a\tb.xfdl");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(log.ReadLines(lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"    Insert folder_checklist_assign: Folder ID=102 Checklist=-2",
+                                               "7|   42|1   |005|ff|1099511627776|9|2.50|q|%|    ab|cd    |efg",
+                                               "no values", "    Unable to remove local form: building/a\\tb.xfdl"}));
 }
 
 TEST(SyncLog, ALinkOrAFolderIsNoLog)

@@ -1,8 +1,8 @@
 // The Add Existing Project dialog: its grid, and OK only once a row is ticked.
 #include "dialogs/AddExistingProjectDlg.h"
-#include "DropDownInput.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 #include "WidgetPicture.h"
 #include "sync/ProjectList.h"
 
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,7 +97,7 @@ TEST_F(AddExistingProjectDlgTest, BoxesTickedWithTheMouseAreTheEntriesOkTakes)
     QTableWidget* pGrid = dlg.Grid();
     // Row 3 ticked and unticked again; row 2 ticked.
     for (int nRow : {2, 1, 2})
-        ClickCheckBox(pGrid, pGrid->model()->index(nRow, 0));
+        hands::ClickCheckBox(pGrid, pGrid->model()->index(nRow, 0));
     EXPECT_EQ(pGrid->item(0, 0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(pGrid->item(1, 0)->checkState(), Qt::Checked);
     EXPECT_EQ(pGrid->item(2, 0)->checkState(), Qt::Unchecked);

@@ -2,8 +2,8 @@
 // window (offscreen), started through the workspace's entry as the Checklist
 // command and the submission's preparation start them, worked with clicks
 // and keys; with their pictures.
-#include "DropDownInput.h"
 #include "FrameTestSupport.h"
+#include "UserInput.h"
 #include "WidgetPicture.h"
 #include "dialogs/AssignChecklistItemDlg.h"
 #include "dialogs/AssignFilesDlg.h"
@@ -213,27 +213,27 @@ TEST_F(AssignChecklistItemDlgTest, DropDownCellKeepsWhatTheMouseOrKeysChose)
             std::vector<int> files;  // the item's files
         };
         const Case cases[] = {
-            {"a click on an entry", kNotes, [](QComboBox* p) { return ClickDropDownEntry(p, "notes.txt"); },
+            {"a click on an entry", kNotes, [](QComboBox* p) { return hands::ClickDropDownEntry(p, "notes.txt"); },
              "notes.txt", {6}},
             // The form holds Sub\FORM.xfdl; the other file of its name comes first.
-            {"a click on another file", kForm, [](QComboBox* p) { return ClickDropDownEntry(p, "form.xfdl"); },
+            {"a click on another file", kForm, [](QComboBox* p) { return hands::ClickDropDownEntry(p, "form.xfdl"); },
              "form.xfdl", {4}},
             // From the item's own file, Down is "None".
-            {"Down and Enter", kForm, [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1); }, "", {}},
+            {"Down and Enter", kForm, [](QComboBox* p) { return hands::ChooseDropDownWithKeys(p, 1); }, "", {}},
             // No file: the list starts on its first entry, Sub\\FORM.xfdl, and
             // Down goes to form.xfdl.
-            {"Down and Enter from no file", kForm, [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1); },
+            {"Down and Enter from no file", kForm, [](QComboBox* p) { return hands::ChooseDropDownWithKeys(p, 1); },
              "form.xfdl", {4}},
-            {"Escape", kForm, [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1, Qt::Key_Escape); },
+            {"Escape", kForm, [](QComboBox* p) { return hands::ChooseDropDownWithKeys(p, 1, Qt::Key_Escape); },
              "form.xfdl", {4}},
-            {"a click outside the list", kNotes, [](QComboBox* p) { return ClickOutsideDropDown(p); }, "notes.txt",
+            {"a click outside the list", kNotes, [](QComboBox* p) { return hands::ClickOutsideDropDown(p); }, "notes.txt",
              {6}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, CellCentre(pGrid, c.nRow, 3));
             QComboBox* pCombo = pGrid->ComboCells()->OpenEditor();
-            EXPECT_TRUE(pCombo != nullptr && WaitForDropDown(pCombo));
+            EXPECT_TRUE(pCombo != nullptr && hands::WaitForDropDown(pCombo));
             if (pCombo != nullptr) {
                 EXPECT_TRUE(c.pick(pCombo));
             }
@@ -268,16 +268,16 @@ TEST_F(AssignChecklistItemDlgTest, ChecklistDropDownTakesAClickOrDownAndEnter)
         auto* pGrid = dlg.findChild<QTableWidget*>("1282");
         auto* pChecklist = dlg.findChild<QComboBox*>("1210");
         m_prompter.Answer(IDNO);
-        EXPECT_TRUE(OpenDropDown(pChecklist));
-        EXPECT_TRUE(ClickDropDownEntry(pChecklist, "Other checklist"));
+        EXPECT_TRUE(hands::OpenDropDown(pChecklist));
+        EXPECT_TRUE(hands::ClickDropDownEntry(pChecklist, "Other checklist"));
         EXPECT_TRUE(m_prompter.Saw("You will lose all the assignment if you change the Check List."));
         EXPECT_EQ(pChecklist->currentText(), "Plans checklist");
         EXPECT_EQ(pGrid->rowCount(), 4);
 
         m_prompter.Clear();
         m_prompter.Answer(IDYES);
-        EXPECT_TRUE(OpenDropDown(pChecklist));
-        EXPECT_TRUE(ChooseDropDownWithKeys(pChecklist, 1));
+        EXPECT_TRUE(hands::OpenDropDown(pChecklist));
+        EXPECT_TRUE(hands::ChooseDropDownWithKeys(pChecklist, 1));
         EXPECT_EQ(m_prompter.Texts().size(), 1u);
         EXPECT_EQ(pChecklist->currentText(), "Other checklist");
         EXPECT_EQ(pGrid->rowCount(), 1);

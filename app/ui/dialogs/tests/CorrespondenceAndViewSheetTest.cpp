@@ -1,6 +1,6 @@
 // "Set Correspondence" as the submission's preparation runs it, and the
 // read-only sheets of the Submitted Area, in the running program.
-#include "DropDownInput.h"
+#include "UserInput.h"
 #include "WorkAssignSupport.h"
 #include "properties/ViewPropertySheet.h"
 #include "submitted/Submission.h"
@@ -146,15 +146,15 @@ TEST_F(CorrespondenceTest, NumberPickedFromTheListWithTheMouseOrKeys)
         std::function<bool(QComboBox*)> pick;
         const char* number;
     } cases[] = {
-        {"a click on an entry", [](QComboBox* p) { return ClickDropDownEntry(p, "ZU20240101-00001"); }, "ZU20240101-00001"},
+        {"a click on an entry", [](QComboBox* p) { return hands::ClickDropDownEntry(p, "ZU20240101-00001"); }, "ZU20240101-00001"},
         // The list starts on its first entry: Down goes to the second.
-        {"Down and Enter", [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1); }, "ZU20240101-00002"},
+        {"Down and Enter", [](QComboBox* p) { return hands::ChooseDropDownWithKeys(p, 1); }, "ZU20240101-00002"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_runner.Then([&](QDialog& dlg) {
             QComboBox* pCombo = static_cast<CSetCorrespondenceDlg&>(dlg).Combo();
-            EXPECT_TRUE(OpenDropDown(pCombo));
+            EXPECT_TRUE(hands::OpenDropDown(pCombo));
             EXPECT_TRUE(c.pick(pCombo));
             EXPECT_EQ(pCombo->currentText().toStdString(), c.number);
             return Click(dlg, "1");

@@ -121,6 +121,14 @@ TEST_F(ProjectTransferDlgTest, ExportAndImportThroughTheButtons)
         EXPECT_FALSE(Control<QPushButton>(dlg, "1")->isEnabled());
         EXPECT_EQ(Control<QPushButton>(dlg, "2")->text(), "Close");
         EXPECT_TRUE(Control<QPlainTextEdit>(dlg, "1281")->toPlainText().endsWith("Project import successful."));
+        // The log only shows what the import did: it looks so, and keys change nothing in it.
+        auto* pLog = Control<QPlainTextEdit>(dlg, "1281");
+        ExpectReadOnlyLook(pLog);
+        const QString logged = pLog->toPlainText();
+        QTest::mouseClick(pLog->viewport(), Qt::LeftButton, {}, pLog->viewport()->rect().center());
+        QTest::keyClicks(pLog->viewport(), "x");
+        QTest::keyClick(pLog->viewport(), Qt::Key_Backspace);
+        EXPECT_EQ(pLog->toPlainText(), logged);
         SaveWidgetPicture(dlg, "ImportProjectDlgDone");
         EXPECT_TRUE(fs::exists(importFolder));
     }

@@ -2,11 +2,11 @@
 // and span it gives, its texts and controls, and the reminder as the running
 // program shows it at a timer tick.
 #include "Dialogs.h"
-#include "DropDownInput.h"
 #include "FrameTestSupport.h"
 #include "IniFile.h"
 #include "ScriptedDialogRunner.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 #include "WidgetPicture.h"
 #include "dialogs/SyncNotifyDlg.h"
 
@@ -143,16 +143,16 @@ TEST_F(SyncNotifyDlgTest, SpanPickedWithTheMouseOrKeysIsKept)
         std::function<bool(QComboBox*)> pick;
         int nSpan;
     } cases[] = {
-        {"a click on an entry", [](QComboBox* p) { return ClickDropDownEntry(p, "1 hour"); }, 6},
-        {"Down, Down and Enter", [](QComboBox* p) { return ChooseDropDownWithKeys(p, 2); }, 2},
-        {"Down and Escape", [](QComboBox* p) { return ChooseDropDownWithKeys(p, 1, Qt::Key_Escape); }, 0},
+        {"a click on an entry", [](QComboBox* p) { return hands::ClickDropDownEntry(p, "1 hour"); }, 6},
+        {"Down, Down and Enter", [](QComboBox* p) { return hands::ChooseDropDownWithKeys(p, 2); }, 2},
+        {"Down and Escape", [](QComboBox* p) { return hands::ChooseDropDownWithKeys(p, 1, Qt::Key_Escape); }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CScriptedDialogRunner runner;
         runner.Then([&](QDialog& dlg) {
             QComboBox* pList = List(dlg);
-            EXPECT_TRUE(OpenDropDown(pList));
+            EXPECT_TRUE(hands::OpenDropDown(pList));
             EXPECT_TRUE(c.pick(pList));
             QTest::mouseClick(dlg.findChild<QPushButton*>("2"), Qt::LeftButton);
             return dlg.result();

@@ -122,6 +122,7 @@ TEST_F(TransferDlgTest, ImportDialogAsksThroughItsQuestionsAndShowsTheLog)
         EXPECT_TRUE(d.findChild<QPushButton*>("2")->isEnabled());
         SaveWidgetPicture(d, "ImportDialog");
         questions.push_back(d.findChild<QPlainTextEdit*>("1281")->toPlainText().toStdString());
+        ExpectReadOnlyLook(d.findChild<QPlainTextEdit*>("1281"));
         return int(QDialog::Rejected);
     });
     runner.Then([&](QDialog& d) {

@@ -2,11 +2,12 @@
 // offered, what it refuses, a withdrawn checklist cleared whatever the
 // dialog's end, and the dialog's OK stored in one transaction; the dialog's
 // main road by a user's hands.
-#include "DropDownInput.h"
+#include "UserInput.h"
 #include "WorkAssignSupport.h"
 #include "dialogs/AssignFilesDlg.h"
 #include "dialogs/ChecklistGridCells.h"
 
+#include <QComboBox>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -193,13 +194,13 @@ TEST_F(WorkChecklistTest, UntickedFilesAreOfferedAndAssigningOneTicksIt)
         // Details (row 1): its drop-down offers the unticked d.dwg.
         QTest::mouseClick(pGrid->viewport(), Qt::LeftButton, {}, centre(1));
         QComboBox* pCombo = pGrid->ComboCells()->OpenEditor();
-        EXPECT_TRUE(pCombo != nullptr && WaitForDropDown(pCombo));
+        EXPECT_TRUE(pCombo != nullptr && hands::WaitForDropDown(pCombo));
         if (pCombo != nullptr) {
             QStringList options;
             for (int i = 0; i < pCombo->count(); ++i)
                 options << pCombo->itemText(i);
             EXPECT_EQ(options, (QStringList{"d.dwg", "None"}));
-            EXPECT_TRUE(ClickDropDownEntry(pCombo, "d.dwg"));
+            EXPECT_TRUE(hands::ClickDropDownEntry(pCombo, "d.dwg"));
         }
         EXPECT_EQ(pGrid->item(1, 3)->text(), "d.dwg");
         // Drawings (row 0): a double click (a click, then the second press)
@@ -221,7 +222,7 @@ TEST_F(WorkChecklistTest, UntickedFilesAreOfferedAndAssigningOneTicksIt)
             ADD_FAILURE() << "c.dwg is not offered once";
             return int(QDialog::Rejected);
         }
-        ClickCheckBox(pList, pList->model()->index(pList->row(found.front()), 0));
+        hands::ClickCheckBox(pList, pList->model()->index(pList->row(found.front()), 0));
         for (int i = 0; i < pList->count(); ++i)
             EXPECT_EQ(pList->item(i)->checkState(), pList->item(i) == found.front() ? Qt::Checked : Qt::Unchecked) << i;
         QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
