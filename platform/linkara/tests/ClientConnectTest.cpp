@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -880,6 +881,68 @@ private:
     std::size_t m_sent = 0;
 };
 
+// A body of a given status that begins with head and then repeats filler up
+// to nTotal bytes, handed to the connection in chunks under the count's eye.
+struct CRepeatedBody {
+    int status;
+    std::string head;
+    std::string filler;
+};
+
+// Serves bodies[i] at "<prefix>/i", by GET and by POST.
+void ServeRepeatedBodies(CTestServer& server, const std::string& prefix, std::vector<CRepeatedBody> bodies,
+                         std::size_t nTotal, CStreamCount& count)
+{
+    auto handler = [bodies = std::move(bodies), nTotal, &count](const httplib::Request& req, httplib::Response& res) {
+        const CRepeatedBody& b = bodies.at(std::stoul(req.matches[1]));
+        res.status = b.status;
+        count.Begin();
+        res.set_chunked_content_provider(
+            "text/xml",
+            [&b, nTotal, &count](size_t offset, httplib::DataSink& sink) {
+                if (offset >= nTotal) {
+                    sink.done();
+                    return true;
+                }
+                std::string piece;
+                for (std::size_t at = offset; piece.size() < 65536 && at < nTotal; ++at)
+                    piece += at < b.head.size() ? b.head[at] : b.filler[(at - b.head.size()) % b.filler.size()];
+                if (!sink.write(piece.data(), piece.size()))
+                    return false;
+                count.Add(piece.size());
+                return true;
+            },
+            [&count](bool) { count.End(); });
+    };
+    server->Get(prefix + R"(/(\d+))", handler);
+    server->Post(prefix + R"(/(\d+))", handler);
+}
+
+// Every kind of call against a URL of the server: a query, a form post, an
+// upload of dir/up.xml, a download to target and one with a limit of its own.
+struct CCallOfEveryKind {
+    const char* name;
+    std::function<std::string(const std::string&)> run;
+};
+std::vector<CCallOfEveryKind> CallsOfEveryKind(CTestServer& server, const fs::path& dir, const fs::path& target,
+                                               long long nOwnDownloadLimit)
+{
+    const std::string url = server.Url();
+    return {
+        {"query", [url](const std::string& u) { return CClientConnect::RunServletEx(url, u, 0); }},
+        {"form post", [url](const std::string& u) { return CClientConnect::RunServletExUsingPost(url, u, "A=1", 0); }},
+        {"upload",
+         [url, dir](const std::string& u) {
+             return CClientConnect::UploadFileEx((dir / "up.xml").string(), url, u + "?FILENAME=up.xml");
+         }},
+        {"download", [url, target](const std::string& u) { return CClientConnect::DownloadFileEx(target.string(), url, u); }},
+        {"download with a limit of its own",
+         [url, target, nOwnDownloadLimit](const std::string& u) {
+             return CClientConnect::DownloadFileEx(target.string(), url, u, nOwnDownloadLimit);
+         }},
+    };
+}
+
 } // namespace
 
 // The service's error reply is a few hundred bytes. One that runs on is
@@ -916,52 +979,15 @@ TEST(ClientConnectErrorReply, ALongErrorReplyIsStoppedAFewKBIn)
     };
     CStreamCount count;
     CTestServer server;
-    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
-        const Shape& s = shapes[std::stoul(req.matches[1])];
-        res.status = s.status;
-        count.Begin();
-        res.set_chunked_content_provider(
-            "text/xml",
-            [&s, &count](size_t offset, httplib::DataSink& sink) {
-                if (offset >= kTotal) {
-                    sink.done();
-                    return true;
-                }
-                std::string piece;
-                for (std::size_t at = offset; piece.size() < 65536 && at < kTotal; ++at)
-                    piece += at < s.head.size() ? s.head[at] : s.filler[(at - s.head.size()) % s.filler.size()];
-                if (!sink.write(piece.data(), piece.size()))
-                    return false;
-                count.Add(piece.size());
-                return true;
-            },
-            [&count](bool) { count.End(); });
-    };
-    server->Get(R"(/shape/(\d+))", handler);
-    server->Post(R"(/shape/(\d+))", handler);
+    std::vector<CRepeatedBody> bodies;
+    for (const Shape& shape : shapes)
+        bodies.push_back({shape.status, shape.head, shape.filler});
+    ServeRepeatedBodies(server, "/shape", std::move(bodies), kTotal, count);
 
     CTempDir dir;
     WriteFile(dir / "up.xml", "<x/>");
     const fs::path target = dir / "Sync.xml";
-    const struct Call {
-        const char* name;
-        std::function<std::string(const std::string&)> run;
-    } calls[] = {
-        {"query", [&](const std::string& url) { return CClientConnect::RunServletEx(server.Url(), url, 0); }},
-        {"form post",
-         [&](const std::string& url) { return CClientConnect::RunServletExUsingPost(server.Url(), url, "A=1", 0); }},
-        {"upload",
-         [&](const std::string& url) {
-             return CClientConnect::UploadFileEx((dir / "up.xml").string(), server.Url(), url + "?FILENAME=up.xml");
-         }},
-        {"download",
-         [&](const std::string& url) { return CClientConnect::DownloadFileEx(target.string(), server.Url(), url); }},
-        {"download with a limit of its own",
-         [&](const std::string& url) {
-             return CClientConnect::DownloadFileEx(target.string(), server.Url(), url, 1 << 20);
-         }},
-    };
-    for (const Call& call : calls) {
+    for (const CCallOfEveryKind& call : CallsOfEveryKind(server, dir.Path(), target, 1 << 20)) {
         for (std::size_t i = 0; i < std::size(shapes); ++i) {
             const Shape& s = shapes[i];
             SCOPED_TRACE(std::string(call.name) + ", " + s.name);
@@ -1056,52 +1082,15 @@ TEST(ClientConnectFailure, AFailedStatusIsReadNoFurtherThanAnErrorReply)
     };
     CStreamCount count;
     CTestServer server;
-    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
-        const Body& b = bodies[std::stoul(req.matches[1])];
-        res.status = b.status;
-        count.Begin();
-        res.set_chunked_content_provider(
-            "text/xml",
-            [&b, &count](size_t offset, httplib::DataSink& sink) {
-                if (offset >= kTotal) {
-                    sink.done();
-                    return true;
-                }
-                std::string piece;
-                for (std::size_t at = offset; piece.size() < 65536 && at < kTotal; ++at)
-                    piece += at < b.head.size() ? b.head[at] : b.filler[(at - b.head.size()) % b.filler.size()];
-                if (!sink.write(piece.data(), piece.size()))
-                    return false;
-                count.Add(piece.size());
-                return true;
-            },
-            [&count](bool) { count.End(); });
-    };
-    server->Get(R"(/failed/(\d+))", handler);
-    server->Post(R"(/failed/(\d+))", handler);
+    std::vector<CRepeatedBody> served;
+    for (const Body& body : bodies)
+        served.push_back({body.status, body.head, body.filler});
+    ServeRepeatedBodies(server, "/failed", std::move(served), kTotal, count);
 
     CTempDir dir;
     WriteFile(dir / "up.xml", "<x/>");
     const fs::path target = dir / "Sync.xml";
-    const struct Call {
-        const char* name;
-        std::function<std::string(const std::string&)> run;
-    } calls[] = {
-        {"query", [&](const std::string& url) { return CClientConnect::RunServletEx(server.Url(), url, 0); }},
-        {"form post",
-         [&](const std::string& url) { return CClientConnect::RunServletExUsingPost(server.Url(), url, "A=1", 0); }},
-        {"upload",
-         [&](const std::string& url) {
-             return CClientConnect::UploadFileEx((dir / "up.xml").string(), server.Url(), url + "?FILENAME=up.xml");
-         }},
-        {"download",
-         [&](const std::string& url) { return CClientConnect::DownloadFileEx(target.string(), server.Url(), url); }},
-        {"download with a limit of its own",
-         [&](const std::string& url) {
-             return CClientConnect::DownloadFileEx(target.string(), server.Url(), url, 32 << 20);
-         }},
-    };
-    for (const Call& call : calls) {
+    for (const CCallOfEveryKind& call : CallsOfEveryKind(server, dir.Path(), target, 32 << 20)) {
         for (std::size_t i = 0; i < std::size(bodies); ++i) {
             const Body& b = bodies[i];
             SCOPED_TRACE(std::string(call.name) + ", " + b.name);
