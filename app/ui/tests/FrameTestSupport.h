@@ -13,6 +13,7 @@
 #include "ScriptedPrompter.h"
 #include "SplashWindow.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 #include "Workspace.h"
 #include "frame/CommandTable.h"
 #include "frame/MainFrame.h"
@@ -23,6 +24,8 @@
 #include "workarea/WorkTreeCommands.h"
 #include "workarea/WorkTreeView.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
 #include <functional>
@@ -189,6 +192,23 @@ protected:
             bFirst = false;
         }
         QCoreApplication::processEvents();
+    }
+
+    // A command of a menu of the menu bar, chosen with two clicks.
+    void ChooseFromMenu(const char* pszMenu, int nCommand)
+    {
+        QMenuBar* bar = m_pFrame->menuBar();
+        QMenu* menu = bar->findChild<QMenu*>(pszMenu);
+        ASSERT_NE(menu, nullptr) << pszMenu;
+        hands::Click(bar, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(hands::WaitFor([menu] { return menu->isVisible(); }));
+        QAction* command = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QString::number(nCommand) && action->isVisible())
+                command = action;
+        ASSERT_NE(command, nullptr) << nCommand;
+        ASSERT_TRUE(command->isEnabled()) << nCommand;
+        hands::Click(menu, menu->actionGeometry(command).center());
     }
 
     CFreshAppFolder& Folder() { return *m_pFolder; }

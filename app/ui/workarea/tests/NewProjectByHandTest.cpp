@@ -34,22 +34,6 @@ protected:
         CRegistrationStarter::SetPollInterval(CRegistrationStarter::kDefaultPollMs);
         CFrameTest::TearDown();
     }
-    // A command of a menu of the menu bar, chosen with two clicks.
-    void ChooseFromMenu(const char* pszMenu, int nCommand)
-    {
-        QMenuBar* bar = m_pFrame->menuBar();
-        QMenu* menu = bar->findChild<QMenu*>(pszMenu);
-        ASSERT_NE(menu, nullptr) << pszMenu;
-        hands::Click(bar, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(hands::WaitFor([menu] { return menu->isVisible(); }));
-        QAction* command = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->objectName() == QString::number(nCommand) && action->isVisible())
-                command = action;
-        ASSERT_NE(command, nullptr) << nCommand;
-        ASSERT_TRUE(command->isEnabled());
-        hands::Click(menu, menu->actionGeometry(command).center());
-    }
 };
 
 TEST_F(NewProjectByHandTest, FileNewProjectFilledByHandStandsInTheWorkAreaAfterARestart)

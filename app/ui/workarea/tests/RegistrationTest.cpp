@@ -120,22 +120,6 @@ protected:
     }
     // The last argument the program gets: the main window to stay above.
     std::string Owner() { return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(m_pFrame->winId()); }
-    // A command of the File menu, chosen with two clicks.
-    void ChooseFileCommand(int nCommand)
-    {
-        QMenuBar* bar = m_pFrame->menuBar();
-        QMenu* menu = bar->findChild<QMenu*>("File");
-        ASSERT_NE(menu, nullptr);
-        hands::Click(bar, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(hands::WaitFor([menu] { return menu->isVisible(); }));
-        QAction* command = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->objectName() == QString::number(nCommand) && action->isVisible())
-                command = action;
-        ASSERT_NE(command, nullptr) << nCommand;
-        ASSERT_TRUE(command->isEnabled()) << nCommand;
-        hands::Click(menu, menu->actionGeometry(command).center());
-    }
 };
 
 TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)
@@ -190,7 +174,7 @@ TEST_F(RegistrationTest, ProgramStartedFromTheMenuIsToldTheWindowToStayAbove)
             ASSERT_NE(Item(c.nClickedId), nullptr);
             hands::Click(Tree()->viewport(), Tree()->visualItemRect(Item(c.nClickedId)).center());
         }
-        ChooseFileCommand(c.nCommand);
+        ChooseFromMenu("File", c.nCommand);
         ASSERT_TRUE(hands::WaitFor([&] { return !Starts().empty() && m_pFrame->isEnabled(); }));
         EXPECT_EQ(Starts(), (std::vector<std::vector<std::string>>{c.started}));
     }
@@ -442,7 +426,7 @@ TEST_F(RegistrationTest, WhenTheProgramEndsTheWindowTakesInputAtOnce)
         if (c.bToolbar)
             hands::Click(button(ID_NEW_PROJECT));
         else
-            ChooseFileCommand(ID_PROJECT_PROPERTIES);
+            ChooseFromMenu("File", ID_PROJECT_PROPERTIES);
         ASSERT_EQ(Starts().size(), ++nStarts);
         EXPECT_EQ(Starts().back().at(1), c.verb);
         EXPECT_EQ(m_prompter.Texts(), std::vector<std::string>{});

@@ -68,6 +68,27 @@ protected:
         return rows.empty() ? std::string() : rows.front()[0].AsText();
     }
     fs::path Work() { return Folder().DataRoot() / "work"; }
+    // The tree's name editor while it is shown; null otherwise.
+    QLineEdit* NameEditor()
+    {
+        auto* pEdit = Tree()->findChild<QLineEdit*>();
+        return pEdit != nullptr && pEdit->isVisible() ? pEdit : nullptr;
+    }
+    // A name edit opens a double-click interval after the click; a short
+    // interval, for as long as this lives, keeps the waits short.
+    class CShortDoubleClick {
+    public:
+        CShortDoubleClick() : m_nInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        {
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(40);
+        }
+        ~CShortDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_nInterval); }
+        CShortDoubleClick(const CShortDoubleClick&) = delete;
+        CShortDoubleClick& operator=(const CShortDoubleClick&) = delete;
+
+    private:
+        int m_nInterval;
+    };
 };
 
 // Compared as the tree shows them: picture, check box and text colour.
@@ -453,20 +474,8 @@ TEST_F(WorkTreeTest, ABoxClickOnTheSelectedFileOnlyTicksIt)
     ASSERT_NE(Start(), nullptr);
     m_pFrame->resize(800, 600);
     ExpandAll();
-    // A label edit opens a double-click interval after the click; a short
-    // interval keeps the waits short.
-    QStyleHints* pHints = QGuiApplication::styleHints();
-    const int nInterval = pHints->mouseDoubleClickInterval();
-    pHints->setMouseDoubleClickInterval(40);
-    struct CRestore {
-        QStyleHints* p;
-        int n;
-        ~CRestore() { p->setMouseDoubleClickInterval(n); }
-    } restore{pHints, nInterval};
-    const auto editor = [this]() -> QLineEdit* {
-        auto* pEdit = Tree()->findChild<QLineEdit*>();
-        return pEdit != nullptr && pEdit->isVisible() ? pEdit : nullptr;
-    };
+    const CShortDoubleClick shortDoubleClick;
+    const auto editor = [this] { return NameEditor(); };
     auto* pFile = static_cast<CProjectNode*>(Doc().m_pWorkArea->FindNode(5));
     ASSERT_TRUE(pFile->m_bSelected);
     SelectIds({5});
@@ -525,18 +534,8 @@ TEST_F(WorkTreeTest, ASecondClickOnAFrozenNodeStartsNoEditAndSaysNothing)
     m_pFrame->resize(800, 600);
     ASSERT_TRUE(ShowActive(*m_pFrame));
     ExpandAll();
-    QStyleHints* pHints = QGuiApplication::styleHints();
-    const int nInterval = pHints->mouseDoubleClickInterval();
-    pHints->setMouseDoubleClickInterval(40);
-    struct CRestore {
-        QStyleHints* p;
-        int n;
-        ~CRestore() { p->setMouseDoubleClickInterval(n); }
-    } restore{pHints, nInterval};
-    const auto editor = [this]() -> QLineEdit* {
-        auto* pEdit = Tree()->findChild<QLineEdit*>();
-        return pEdit != nullptr && pEdit->isVisible() ? pEdit : nullptr;
-    };
+    const CShortDoubleClick shortDoubleClick;
+    const auto editor = [this] { return NameEditor(); };
     // Sub (4) and note.txt (6) belong to submission 20; plan.pdf (5) to none.
     const struct {
         int nId;
