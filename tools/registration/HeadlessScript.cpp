@@ -2,6 +2,7 @@
 
 #include "BrevantDlg.h"
 #include "ProfileFile.h"
+#include "WholeFile.h"
 #include "XmlDocument.h"
 
 #include <QFile>
@@ -108,22 +109,13 @@ bool CHeadlessScript::Read(const QString& strPath, QString* pReason, const std::
     if (st.st_size > kMaxScriptBytes)
         return refuse(QStringLiteral("too large"));
     // One byte past the limit tells a file that grew after the check.
-    QByteArray bytes(kMaxScriptBytes + 1, Qt::Uninitialized);
-    qsizetype nRead = 0;
-    while (nRead < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + nRead, static_cast<std::size_t>(bytes.size() - nRead));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-        if (n == 0)
-            break;
-        nRead += n;
-    }
-    if (nRead > kMaxScriptBytes)
+    std::string bytes;
+    if (!ReadUpTo(file.fd, static_cast<std::size_t>(kMaxScriptBytes), bytes))
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (static_cast<qint64>(bytes.size()) > kMaxScriptBytes)
         return refuse(QStringLiteral("too large"));
-    bytes.truncate(nRead);
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).split(QLatin1Char('\n'));
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kFirstLine))
         return refuse(QStringLiteral("the first line is not \"%1\"").arg(QLatin1String(kFirstLine)));
 

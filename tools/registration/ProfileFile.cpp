@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include "Prompter.h"
+#include "WholeFile.h"
 #include "XmlDoc.h"
 #include "XmlDocument.h"
 
@@ -14,18 +15,27 @@
 
 namespace {
 
-// Closes a descriptor when it goes.
-struct CProfileFd {
-    int fd = -1;
-    explicit CProfileFd(int n) : fd(n) {}
-    ~CProfileFd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    CProfileFd(const CProfileFd&) = delete;
-    CProfileFd& operator=(const CProfileFd&) = delete;
-};
+// The profile in the open file, judged by that file alone, whatever its name
+// says by now.
+EProfileFile ReadOpenProfile(int fd, std::string& bytes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return EProfileFile::ReadFailed;
+    if (!S_ISREG(st.st_mode))
+        return EProfileFile::NotAFile;
+    if (st.st_size > kMaxProfileFileBytes)
+        return EProfileFile::TooLarge;
+    // The size taken above may be gone already, or never was (/proc): the read
+    // itself stops one byte past the limit, which tells a file that is larger.
+    std::string read;
+    if (!ReadUpTo(fd, static_cast<std::size_t>(kMaxProfileFileBytes), read))
+        return EProfileFile::ReadFailed;
+    if (read.size() > static_cast<std::size_t>(kMaxProfileFileBytes))
+        return EProfileFile::TooLarge;
+    bytes = std::move(read);
+    return EProfileFile::Read;
+}
 
 }  // namespace
 
@@ -36,37 +46,14 @@ EProfileFile ReadProfileFile(const QString& strPath, std::string& bytes, const s
         return EProfileFile::Missing;
     // Non-blocking, so that a pipe put at the name cannot hold the program;
     // what counts from here on is the open file, whatever the name says later.
-    const CProfileFd file(::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0)
+    const int fd = ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? EProfileFile::Missing : EProfileFile::Unreadable;
     if (onOpened)
         onOpened();
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
-        return EProfileFile::ReadFailed;
-    if (!S_ISREG(st.st_mode))
-        return EProfileFile::NotAFile;
-    if (st.st_size > kMaxProfileFileBytes)
-        return EProfileFile::TooLarge;
-    // The size taken above may be gone already, or never was (/proc): the read
-    // itself stops one byte past the limit, which tells a file that is larger.
-    std::string buffer(static_cast<std::size_t>(kMaxProfileFileBytes) + 1, '\0');
-    std::size_t nRead = 0;
-    while (nRead < buffer.size()) {
-        const ssize_t n = ::read(file.fd, buffer.data() + nRead, buffer.size() - nRead);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return EProfileFile::ReadFailed;
-        if (n == 0)
-            break;
-        nRead += static_cast<std::size_t>(n);
-    }
-    if (nRead > static_cast<std::size_t>(kMaxProfileFileBytes))
-        return EProfileFile::TooLarge;
-    buffer.resize(nRead);
-    bytes = std::move(buffer);
-    return EProfileFile::Read;
+    const EProfileFile eRead = ReadOpenProfile(fd, bytes);
+    ::close(fd);
+    return eRead;
 }
 
 const char* DescribeProfileFile(EProfileFile eResult)
