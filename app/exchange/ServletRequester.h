@@ -9,6 +9,8 @@
 // settings at every call, so a new login or a changed system table counts at
 // once.
 
+#include "ClientConnect.h"  // VALUE_REPLY_MAX_BYTES, the limit of a query answering with one value
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -52,13 +54,6 @@ using CQueryItems = std::vector<std::pair<std::string, std::string>>;
 std::string BuildServletUrl(const std::string& strPrefix, const std::string& strServlet,
                             const CQueryItems& items, const std::string& strVersion,
                             const std::string& strUserId, const std::string& strTime);
-
-// The largest reply of a query that answers with one value: a number, a
-// flag, a status, a message, the version's two flags (or nothing the program
-// reads). The service sends a few hundred bytes; this leaves room for any
-// layout of them and keeps a reply from filling memory. It stays above an
-// error reply's size, which is read as one whatever the call's limit.
-inline constexpr long long VALUE_REPLY_MAX_BYTES = 64LL << 10;
 
 // The connection's three status members, read right after a call.
 struct CExchangeStatus {

@@ -14,12 +14,6 @@ namespace {
 
 constexpr char kLoginServlet[] = "QoVarnelLoginServlet";
 
-// The login's reply says only yes or no: a few hundred bytes from the
-// service. Past this it is stopped while it arrives, so that no reply can fill
-// the memory of the parse that checks it; it stays above an error reply's
-// size, which is read as one whatever the call's limit.
-constexpr long long kLoginReplyMaxBytes = 64LL << 10;
-
 // The wait cursor for the length of one request.
 class CWaitCursor {
 public:
@@ -75,7 +69,7 @@ bool SendLoginRequest(QWidget* /*pOwner*/, const std::string& strUserID, const s
     std::string reply;
     {
         const CWaitCursor wait;
-        reply = CClientConnect::RunServletExUsingPost(server, path, body, 0, kLoginReplyMaxBytes);
+        reply = CClientConnect::RunServletExUsingPost(server, path, body, 0, VALUE_REPLY_MAX_BYTES);
     }
     // The body holds the password: gone before anything else happens.
     std::fill(body.begin(), body.end(), '\0');

@@ -1,6 +1,13 @@
 #pragma once
 #include <string>
 
+// The largest reply of a call that answers with one value (a number, a flag,
+// a status, a message, the version's two flags): the service sends a few
+// hundred bytes. As such a call's own limit it leaves room for any layout of
+// them and keeps a reply from filling memory; it stays above an error reply's
+// few KB, which is read as one whatever the call's limit.
+inline constexpr long long VALUE_REPLY_MAX_BYTES = 64LL << 10;
+
 // The connection to the submission service's servlets. One process-wide set
 // of status members: the main program and the login library both link this
 // one shared library, so they read the outcome of the same last call.
