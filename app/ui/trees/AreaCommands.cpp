@@ -58,14 +58,19 @@ std::vector<CNode*> CAreaCommands::ResolveIds(const std::vector<int>& ids) const
     return nodes;
 }
 
-CNode* CAreaCommands::ResolveFocused()
+CNode* CAreaCommands::ResolveOne(int nId)
 {
-    if (m_nFocusedId < 0)
+    if (nId < 0)
         return nullptr;
-    CNode* pNode = ResolveIds({m_nFocusedId}).front();
+    CNode* pNode = ResolveIds({nId}).front();
     if (pNode == nullptr)
         ReportStale();
     return pNode;
+}
+
+CNode* CAreaCommands::ResolveFocused()
+{
+    return ResolveOne(m_nFocusedId);
 }
 
 std::vector<CNode*> CAreaCommands::ResolveSelection()
@@ -94,13 +99,7 @@ int CAreaCommands::GetShownId() const
 
 CNode* CAreaCommands::ResolveShown()
 {
-    const int nId = GetShownId();
-    if (nId < 0)
-        return nullptr;
-    CNode* pNode = ResolveIds({nId}).front();
-    if (pNode == nullptr)
-        ReportStale();
-    return pNode;
+    return ResolveOne(GetShownId());
 }
 
 void CAreaCommands::ReportStale()

@@ -56,6 +56,8 @@ public:
 
 protected:
     void ReportStale();
+    // The node of one id (-1: none); nullptr when it no longer resolves.
+    CNode* ResolveOne(int nId);
 
     CPalodinDoc& m_doc;
     int m_nArea;
