@@ -15,9 +15,6 @@
 #include "Golden.h"
 #include "TempDir.h"
 #include "TestEnvironment.h"
-#include "workarea/RegistrationStarter.h"
-
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +37,6 @@ inline std::filesystem::path DemoProfile()
 inline std::string DemoReference(const std::string& serial)
 {
     return "ADEMO-" + serial + "-2026";
-}
-
-// The last argument of the program's command line: the main window it stays above.
-inline std::string OwnerArgument(QWidget& window)
-{
-    return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(window.winId());
 }
 
 // The demonstration's code rows (a real installation has them from the

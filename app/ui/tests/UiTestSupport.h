@@ -3,12 +3,17 @@
 
 #include "FreshAppFolder.h"
 #include "IniFile.h"
+#include "ReadOnlyLookCheck.h"
 #include "TestApplication.h"
+#include "workarea/RegistrationStarter.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QWidget>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +30,9 @@ inline void PostponeSyncReminder(const CFreshAppFolder& folder)
     CIniFile(folder.IniFile()).WriteString("Application", "NextSyncRemind_DateTime", "01-Jan-2099 00:00:00");
 }
 
-// A box that only shows its text (a line or a box of lines): read-only, and
-// drawn on the dialog's face instead of an input field's white.
-inline void ExpectReadOnlyLook(const QWidget* pEdit)
+// The last argument the registration program gets from the main program: the
+// main window it stays above.
+inline std::string OwnerArgument(QWidget& window)
 {
-    ASSERT_NE(pEdit, nullptr);
-    const auto* pLine = qobject_cast<const QLineEdit*>(pEdit);
-    const auto* pLines = qobject_cast<const QPlainTextEdit*>(pEdit);
-    EXPECT_TRUE((pLine != nullptr && pLine->isReadOnly()) || (pLines != nullptr && pLines->isReadOnly()));
-    const QPalette& look = pEdit->palette();
-    EXPECT_EQ(look.color(QPalette::Active, QPalette::Base), look.color(QPalette::Active, QPalette::Button));
-    EXPECT_NE(look.color(QPalette::Active, QPalette::Base), QLineEdit().palette().color(QPalette::Active, QPalette::Base));
+    return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(window.winId());
 }

@@ -889,10 +889,15 @@ struct CRepeatedBody {
     std::string filler;
 };
 
-// Serves bodies[i] at "<prefix>/i", by GET and by POST.
-void ServeRepeatedBodies(CTestServer& server, const std::string& prefix, std::vector<CRepeatedBody> bodies,
-                         std::size_t nTotal, CStreamCount& count)
+// Serves the body of table[i] (its status, head and filler) at "<prefix>/i",
+// by GET and by POST.
+template <typename Table>
+void ServeRepeatedBodies(CTestServer& server, const std::string& prefix, const Table& table, std::size_t nTotal,
+                         CStreamCount& count)
 {
+    std::vector<CRepeatedBody> bodies;
+    for (const auto& row : table)
+        bodies.push_back({row.status, row.head, row.filler});
     auto handler = [bodies = std::move(bodies), nTotal, &count](const httplib::Request& req, httplib::Response& res) {
         const CRepeatedBody& b = bodies.at(std::stoul(req.matches[1]));
         res.status = b.status;
@@ -979,10 +984,7 @@ TEST(ClientConnectErrorReply, ALongErrorReplyIsStoppedAFewKBIn)
     };
     CStreamCount count;
     CTestServer server;
-    std::vector<CRepeatedBody> bodies;
-    for (const Shape& shape : shapes)
-        bodies.push_back({shape.status, shape.head, shape.filler});
-    ServeRepeatedBodies(server, "/shape", std::move(bodies), kTotal, count);
+    ServeRepeatedBodies(server, "/shape", shapes, kTotal, count);
 
     CTempDir dir;
     WriteFile(dir / "up.xml", "<x/>");
@@ -1082,10 +1084,7 @@ TEST(ClientConnectFailure, AFailedStatusIsReadNoFurtherThanAnErrorReply)
     };
     CStreamCount count;
     CTestServer server;
-    std::vector<CRepeatedBody> served;
-    for (const Body& body : bodies)
-        served.push_back({body.status, body.head, body.filler});
-    ServeRepeatedBodies(server, "/failed", std::move(served), kTotal, count);
+    ServeRepeatedBodies(server, "/failed", bodies, kTotal, count);
 
     CTempDir dir;
     WriteFile(dir / "up.xml", "<x/>");

@@ -22,6 +22,7 @@ struct CLineCase {
     const char* path;
     const char* reference;
     const char* reason;     // refused: a part of the reason
+    quint64 nOwner = 0;     // the window named to stay above
 };
 
 const CLineCase kLines[] = {
@@ -45,24 +46,31 @@ const CLineCase kLines[] = {
      "\"X\" is one argument too many"},
 };
 
+// The line parsed as the case says: accepted with its parts, or refused with
+// its reason.
+void ExpectParsed(const CLineCase& c)
+{
+    SCOPED_TRACE(c.name);
+    CBrevantCommand command;
+    QString reason;
+    const bool accepted = CBrevantCommandLine::Parse(c.arguments, command, &reason);
+    EXPECT_EQ(accepted, c.bAccepted) << reason.toStdString();
+    EXPECT_EQ(command.nOwnerWindow, c.nOwner);
+    if (accepted) {
+        EXPECT_EQ(command.strVerb.toStdString(), c.verb);
+        EXPECT_EQ(command.strPath.toStdString(), c.path);
+        EXPECT_EQ(command.strReference.toStdString(), c.reference);
+    } else {
+        EXPECT_NE(reason.toStdString().find(c.reason), std::string::npos) << reason.toStdString();
+    }
+}
+
 }  // namespace
 
 TEST(AppCommandLine, AcceptsTheListedFormsAndRefusesTheRest)
 {
-    for (const CLineCase& c : kLines) {
-        SCOPED_TRACE(c.name);
-        CBrevantCommand command;
-        QString reason;
-        const bool accepted = CBrevantCommandLine::Parse(c.arguments, command, &reason);
-        EXPECT_EQ(accepted, c.bAccepted) << reason.toStdString();
-        if (accepted) {
-            EXPECT_EQ(command.strVerb.toStdString(), c.verb);
-            EXPECT_EQ(command.strPath.toStdString(), c.path);
-            EXPECT_EQ(command.strReference.toStdString(), c.reference);
-        } else {
-            EXPECT_NE(reason.toStdString().find(c.reason), std::string::npos) << reason.toStdString();
-        }
-    }
+    for (const CLineCase& c : kLines)
+        ExpectParsed(c);
 }
 
 // The main program names its window after the other arguments, which keep
@@ -70,54 +78,31 @@ TEST(AppCommandLine, AcceptsTheListedFormsAndRefusesTheRest)
 // decimal digits.
 TEST(AppCommandLine, WindowToStayAboveIsNamedAtTheEndOnly)
 {
-    const struct {
-        const char* name;
-        QStringList arguments;
-        bool bAccepted;
-        quint64 nOwner;
-        const char* verb;
-        const char* path;
-        const char* reference;
-        const char* reason;
-    } cases[] = {
-        {"none named", {"NEW_PROJ", "/a/p.xml"}, true, 0, "NEW_PROJ", "/a/p.xml", "", ""},
-        {"after verb and path", {"VIEW_PROJ", "/a/p.xml", "--transient-for=4194311"}, true, 4194311, "VIEW_PROJ",
-         "/a/p.xml", "", ""},
-        {"after the reference", {"NEW_PROJ_REF", "/a/p.xml", "R1", "--transient-for=77"}, true, 77, "NEW_PROJ_REF",
-         "/a/p.xml", "R1", ""},
-        {"alone", {"--transient-for=77"}, true, 77, "", "", "", ""},
-        {"no id", {"NEW_PROJ", "/a/p.xml", "--transient-for="}, false, 0, "", "", "", "decimal digits"},
-        {"id zero", {"NEW_PROJ", "/a/p.xml", "--transient-for=0"}, false, 0, "", "", "", "decimal digits"},
-        {"not a number", {"NEW_PROJ", "/a/p.xml", "--transient-for=0x400007"}, false, 0, "", "", "", "decimal digits"},
-        {"a sign", {"NEW_PROJ", "/a/p.xml", "--transient-for=+5"}, false, 0, "", "", "", "decimal digits"},
-        {"too large", {"NEW_PROJ", "/a/p.xml", "--transient-for=18446744073709551616"}, false, 0, "", "", "",
+    const CLineCase cases[] = {
+        {"none named", {"NEW_PROJ", "/a/p.xml"}, true, "NEW_PROJ", "/a/p.xml", "", "", 0},
+        {"after verb and path", {"VIEW_PROJ", "/a/p.xml", "--transient-for=4194311"}, true, "VIEW_PROJ", "/a/p.xml",
+         "", "", 4194311},
+        {"after the reference", {"NEW_PROJ_REF", "/a/p.xml", "R1", "--transient-for=77"}, true, "NEW_PROJ_REF",
+         "/a/p.xml", "R1", "", 77},
+        {"alone", {"--transient-for=77"}, true, "", "", "", "", 77},
+        {"no id", {"NEW_PROJ", "/a/p.xml", "--transient-for="}, false, "", "", "", "decimal digits"},
+        {"id zero", {"NEW_PROJ", "/a/p.xml", "--transient-for=0"}, false, "", "", "", "decimal digits"},
+        {"not a number", {"NEW_PROJ", "/a/p.xml", "--transient-for=0x400007"}, false, "", "", "", "decimal digits"},
+        {"a sign", {"NEW_PROJ", "/a/p.xml", "--transient-for=+5"}, false, "", "", "", "decimal digits"},
+        {"too large", {"NEW_PROJ", "/a/p.xml", "--transient-for=18446744073709551616"}, false, "", "", "",
          "decimal digits"},
-        {"id as an argument of its own", {"NEW_PROJ", "/a/p.xml", "--transient-for", "7"}, false, 0, "", "", "",
+        {"id as an argument of its own", {"NEW_PROJ", "/a/p.xml", "--transient-for", "7"}, false, "", "", "",
          "no switches"},
-        {"before the verb", {"--transient-for=7", "NEW_PROJ", "/a/p.xml"}, false, 0, "", "", "", "no switches"},
-        {"twice", {"NEW_PROJ", "/a/p.xml", "--transient-for=7", "--transient-for=8"}, false, 0, "", "", "",
+        {"before the verb", {"--transient-for=7", "NEW_PROJ", "/a/p.xml"}, false, "", "", "", "no switches"},
+        {"twice", {"NEW_PROJ", "/a/p.xml", "--transient-for=7", "--transient-for=8"}, false, "", "", "",
          "no switches"},
-        {"in place of the path", {"NEW_PROJ", "--transient-for=7"}, false, 0, "", "", "", "needs the path"},
-        {"in place of the reference", {"NEW_PROJ_REF", "/a/p.xml", "--transient-for=7"}, false, 0, "", "", "",
+        {"in place of the path", {"NEW_PROJ", "--transient-for=7"}, false, "", "", "", "needs the path"},
+        {"in place of the reference", {"NEW_PROJ_REF", "/a/p.xml", "--transient-for=7"}, false, "", "", "",
          "needs the reference"},
-        {"after an unknown verb", {"EDIT_PRJ", "/a/p.xml", "--transient-for=7"}, false, 0, "", "", "",
-         "is not a verb"},
+        {"after an unknown verb", {"EDIT_PRJ", "/a/p.xml", "--transient-for=7"}, false, "", "", "", "is not a verb"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CBrevantCommand command;
-        QString reason;
-        const bool accepted = CBrevantCommandLine::Parse(c.arguments, command, &reason);
-        EXPECT_EQ(accepted, c.bAccepted) << reason.toStdString();
-        EXPECT_EQ(command.nOwnerWindow, c.nOwner);
-        if (accepted) {
-            EXPECT_EQ(command.strVerb.toStdString(), c.verb);
-            EXPECT_EQ(command.strPath.toStdString(), c.path);
-            EXPECT_EQ(command.strReference.toStdString(), c.reference);
-        } else {
-            EXPECT_NE(reason.toStdString().find(c.reason), std::string::npos) << reason.toStdString();
-        }
-    }
+    for (const CLineCase& c : cases)
+        ExpectParsed(c);
 }
 
 TEST(AppCommandLine, DescribesArgumentsWithBlanksInQuotes)

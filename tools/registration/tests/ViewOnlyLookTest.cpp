@@ -6,6 +6,7 @@
 #include "BrevantApp.h"
 #include "BrevantDlg.h"
 #include "Golden.h"
+#include "ReadOnlyLookCheck.h"
 #include "ToolTipPropertySheet.h"
 #include "UserInput.h"
 
@@ -30,32 +31,12 @@ QString ViewedBoxText(QWidget* box)
     return {};
 }
 
-bool IsViewedBoxReadOnly(QWidget* box)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(box))
-        return line->isReadOnly();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
-        return plain->isReadOnly();
-    return false;
-}
-
-// Drawn on the dialog's face, as the main program's read-only boxes are.
-void ExpectViewedBoxLooksReadOnly(QWidget* box)
-{
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(IsViewedBoxReadOnly(box));
-    const QPalette& look = box->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        EXPECT_EQ(look.color(group, QPalette::Base), look.color(group, QPalette::Button)) << group;
-    EXPECT_NE(look.color(QPalette::Active, QPalette::Base), QLineEdit().palette().color(QPalette::Active, QPalette::Base));
-}
-
 // The box looks read-only and a user's click and keys leave its text.
 void ExpectViewedBoxTakesNoTyping(CDialogCore& page, int id)
 {
     SCOPED_TRACE(id);
     QWidget* box = page.GetDlgItem(id);
-    ExpectViewedBoxLooksReadOnly(box);
+    ExpectReadOnlyLook(box);
     if (box == nullptr)
         return;
     const QString before = ViewedBoxText(box);
@@ -106,10 +87,10 @@ TEST_F(ViewOnlyLook, BoxesThatTakeNoTypingLookReadOnly)
         for (QWidget* box : dlg->findChildren<QWidget*>()) {
             bool bId = false;
             box->objectName().toInt(&bId);
-            if (!bId || !IsViewedBoxReadOnly(box))
+            if (!bId || !IsReadOnlyBox(box))
                 continue;
             SCOPED_TRACE(box->objectName().toStdString());
-            ExpectViewedBoxLooksReadOnly(box);
+            ExpectReadOnlyLook(box);
         }
         hands::Click(dlg->GetDlgItem(1056));
     });

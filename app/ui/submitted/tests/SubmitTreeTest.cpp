@@ -497,7 +497,7 @@ TEST_F(SubmitTreeTest, ProjectPropertiesStartTheRegistrationProgramToView)
     EXPECT_TRUE(Run(ID_SUBMITTED_PROJECT_PROPERTIES));
     SSelect({111});
     EXPECT_TRUE(Run(ID_SUBMITTED_PROJECT_PROPERTIES));
-    const std::string owner = registration_program::OwnerArgument(*Frame());
+    const std::string owner = OwnerArgument(*Frame());
     EXPECT_EQ(ReadFile(standIn / "args.log"), "Project\nVIEW_PROJ\n" + (Profiles() / "P1/MasterProfile.XML").string() +
                                                   "\n" + owner + "\n--\nSidemoor\nVIEW_PROJ\n" +
                                                   (Profiles() / "A2/MasterProfile.XML").string() + "\n" + owner +
@@ -541,7 +541,7 @@ TEST_F(SubmitTreeTest, ProjectPropertiesShowTheStagedProgramToView)
         EXPECT_EQ(program.Starts(c.program), 1) << log;
         EXPECT_EQ(program.Ends(c.program), 1) << log;
         EXPECT_NE(log.find(": Command Line: VIEW_PROJ " + profile.string() + " " +
-                           registration_program::OwnerArgument(*Frame()) + "\r\n"),
+                           OwnerArgument(*Frame()) + "\r\n"),
                   std::string::npos)
             << log;
         EXPECT_NE(log.find(": Closed as Cancel once shown (VARNEL_QUIT_WHEN_SHOWN).\r\n"), std::string::npos) << log;

@@ -14,7 +14,6 @@ using namespace service_test;
 using registration_program::AddDemoCodes;
 using registration_program::CRegistrationProgram;
 using registration_program::DemoReference;
-using registration_program::OwnerArgument;
 
 // What the Work Area, its rows and the disk say of a project named `ref`.
 void ExpectProjectInPlace(CFreshAppFolder& folder, CPalodinDoc& doc, const std::string& ref, int nNodeId)

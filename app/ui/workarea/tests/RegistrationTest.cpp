@@ -119,7 +119,7 @@ protected:
         return Commands().Run(ID_PROJECT_PROPERTIES);
     }
     // The last argument the program gets: the main window to stay above.
-    std::string Owner() { return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(m_pFrame->winId()); }
+    std::string Owner() { return OwnerArgument(*m_pFrame); }
 };
 
 TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)

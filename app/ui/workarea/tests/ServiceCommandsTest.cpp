@@ -331,7 +331,7 @@ protected:
     }
     std::string Starts() { return ReadText(StandInFolder() / "args.log"); }
     // The last argument the program gets: the main window to stay above.
-    std::string Owner() { return std::string(REGISTRATION_TRANSIENT_FOR) + std::to_string(m_pFrame->winId()); }
+    std::string Owner() { return OwnerArgument(*m_pFrame); }
     CNode* RootChild(const std::string& name)
     {
         for (CNode* p = Doc().m_pWorkArea->m_pFirstChild; p != nullptr; p = p->m_pNextSibling)
