@@ -136,6 +136,39 @@ TEST_F(AppHeadless, OkIsPressedOnceShownAndARefusedOkClosesAsCancel)
     EXPECT_FALSE(fs::exists(TempProfile()));
 }
 
+// In a headless run a message goes to standard error too: a profile's name in
+// it, and in the parser's report before it, stays one line there, escaped as
+// the log escapes it.
+TEST_F(AppHeadless, NamesOnStandardErrorAreEscaped)
+{
+    const fs::path script = WriteScript("#brevant-headless 1\n");
+    CScopedEnv headless(CHeadlessScript::kVariable, script.string());
+    const struct {
+        const char* name;
+        std::string text;  // in the profile's name
+        std::string shown;
+    } cases[] = {
+        {"line feed and carriage return", "a\r\nHeadless script: Ok", "a\\r\\nHeadless script: Ok"},
+        {"line separator (U+2028)", "a\xe2\x80\xa8" "b", "a\\u2028b"},
+        {"paragraph separator (U+2029)", "a\xe2\x80\xa9" "b", "a\\u2029b"},
+        {"next line (U+0085)", "a\xc2\x85" "b", "a\\u0085b"},
+        {"right-to-left override (U+202E)", "\xe2\x80\xae" "lmx", "\\u202elmx"},
+        {"isolates (U+2066 to U+2069)", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path profile = m_scripts.Path() / ("p" + c.text + ".xml");
+        WriteFile(profile, "<zuroot><a></zuroot>\n");
+        const std::string shown = (m_scripts.Path() / ("p" + c.shown + ".xml")).string();
+        ::testing::internal::CaptureStderr();
+        Run({"EDIT_PROJ", QPath(profile)}, {[](CBrevantDlg& dlg) { return WaitUntilClosed(dlg); }});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(" in \"" + shown + "\".\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("\n" + shown + "  ----  file not found / parse error.\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find(c.text), std::string::npos) << err;
+    }
+}
+
 TEST_F(AppHeadless, RefusedScriptIsLoggedAndTheProgramRunsAsUsual)
 {
     const fs::path script = WriteScript("#brevant-headless 1\n", 0666);
