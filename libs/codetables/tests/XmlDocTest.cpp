@@ -4,6 +4,7 @@
 #include "XmlDoc.h"
 
 #include "Golden.h"
+#include "LogLines.h"
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
 
@@ -348,20 +349,7 @@ TEST(XmlDocTest, ReportErrorWritesReasonAndPlace)
 // on standard error each stays one line, escaped as the logs escape.
 TEST(XmlDocTest, ReportErrorEscapesTheNameAndTheReason)
 {
-    const struct {
-        const char* name;
-        std::string text;    // in the file's name and in the reason
-        std::string shown;
-    } cases[] = {
-        {"line feed and carriage return", "a\r\nError on line 9", "a\\r\\nError on line 9"},
-        {"line separator (U+2028)", "a\xe2\x80\xa8" "b", "a\\u2028b"},
-        {"paragraph separator (U+2029)", "a\xe2\x80\xa9" "b", "a\\u2029b"},
-        {"next line (U+0085)", "a\xc2\x85" "b", "a\\u0085b"},
-        {"right-to-left override (U+202E)", "\xe2\x80\xae" "lmx.p", "\\u202elmx.p"},
-        {"isolates (U+2066 to U+2069)", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
-        {"bytes that are not UTF-8", "p\xff\xfe.xml", "p\\xff\\xfe.xml"},
-    };
-    for (const auto& c : cases) {
+    for (const CHostileLogText& c : HostileLogTexts()) {
         SCOPED_TRACE(c.name);
         const CXmlError error{"Entity '" + c.text + "' not defined\n", "/home/u/" + c.text + ".xml", 1, 12};
         ::testing::internal::CaptureStderr();

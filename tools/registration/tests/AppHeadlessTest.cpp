@@ -6,6 +6,7 @@
 #include "BrevantApp.h"
 #include "BrevantDlg.h"
 #include "HeadlessScript.h"
+#include "LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -143,20 +144,11 @@ TEST_F(AppHeadless, NamesOnStandardErrorAreEscaped)
 {
     const fs::path script = WriteScript("#brevant-headless 1\n");
     CScopedEnv headless(CHeadlessScript::kVariable, script.string());
-    const struct {
-        const char* name;
-        std::string text;  // in the profile's name
-        std::string shown;
-    } cases[] = {
-        {"line feed and carriage return", "a\r\nHeadless script: Ok", "a\\r\\nHeadless script: Ok"},
-        {"line separator (U+2028)", "a\xe2\x80\xa8" "b", "a\\u2028b"},
-        {"paragraph separator (U+2029)", "a\xe2\x80\xa9" "b", "a\\u2029b"},
-        {"next line (U+0085)", "a\xc2\x85" "b", "a\\u0085b"},
-        {"right-to-left override (U+202E)", "\xe2\x80\xae" "lmx", "\\u202elmx"},
-        {"isolates (U+2066 to U+2069)", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
-    };
-    for (const auto& c : cases) {
+    for (const CHostileLogText& c : HostileLogTexts()) {
         SCOPED_TRACE(c.name);
+        // A command line is UTF-8 or refused before any file is read.
+        if (!c.bUtf8)
+            continue;
         const fs::path profile = m_scripts.Path() / ("p" + c.text + ".xml");
         WriteFile(profile, "<zuroot><a></zuroot>\n");
         const std::string shown = (m_scripts.Path() / ("p" + c.shown + ".xml")).string();

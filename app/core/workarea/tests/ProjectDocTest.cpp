@@ -5,6 +5,7 @@
 #include "DateText.h"
 #include "IniFile.h"
 #include "Golden.h"
+#include "LogLines.h"
 #include "Utility.h"
 #include "XmlUtility.h"
 #include "templates/TemplateArea.h"
@@ -466,25 +467,6 @@ TEST_F(ProjectDocTest, OpenStartsTheViewerWithAnArgumentList)
     EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
-// Keeps the lines the program writes to its log (Qt's messages) meanwhile.
-class CWarnings {
-public:
-    CWarnings()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&Keep);
-    }
-    ~CWarnings() { qInstallMessageHandler(m_previous); }
-    CWarnings(const CWarnings&) = delete;
-    CWarnings& operator=(const CWarnings&) = delete;
-    const std::vector<std::string>& Lines() const { return s_lines; }
-
-private:
-    static void Keep(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.push_back(text.toStdString()); }
-    static inline std::vector<std::string> s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
 // A viewer the service named but this machine does not trust is logged, its
 // name escaped as every outside text of a log is: it stays one line, read in
 // the order written, with every byte told apart.
@@ -493,32 +475,18 @@ TEST_F(ProjectDocTest, AnUntrustedViewerIsLoggedAsOneEscapedLine)
     CProjectDoc* pPdf = AddFile(m_pPlans, 10, "site plan.pdf");
     SetSwitch("VIEWER_TABLE_ON", true);
     SetSwitch("VIEWER_REGISTRY_ON", true);
-    const struct {
-        const char* name;
-        std::string viewer;  // as the service sent it
-        std::string logged;
-    } cases[] = {
-        {"line feed and carriage return", "/opt/v\r\nViewer started: /usr/bin/okular", "/opt/v\\r\\nViewer started: /usr/bin/okular"},
-        {"line separator (U+2028)", "/opt/v\xe2\x80\xa8x", "/opt/v\\u2028x"},
-        {"paragraph separator (U+2029)", "/opt/v\xe2\x80\xa9x", "/opt/v\\u2029x"},
-        {"next line (U+0085)", "/opt/v\xc2\x85x", "/opt/v\\u0085x"},
-        {"right-to-left override (U+202E)", "/opt/\xe2\x80\xaeredaeh", "/opt/\\u202eredaeh"},
-        {"isolates (U+2066 to U+2069)", "/opt/\xe2\x81\xa6" "a\xe2\x81\xa7" "b\xe2\x81\xa8" "c\xe2\x81\xa9",
-         "/opt/\\u2066a\\u2067b\\u2068c\\u2069"},
-        {"bytes that are not UTF-8", "/opt/v\xff\xc0\xaf", "/opt/v\\xff\\xc0\\xaf"},
-        {"a backslash", "/opt/v\\n", "/opt/v\\\\n"},
-    };
-    for (const auto& c : cases) {
+    for (const CHostileLogText& c : HostileLogTexts()) {
         SCOPED_TRACE(c.name);
         Db().Execute("DELETE FROM ZU_VIEWER");
-        Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', ?, 'A')", {c.viewer});
+        Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', ?, 'A')",
+                     {"/opt/v" + c.text + "x"});
         CRecordingShell shell;
-        const CWarnings warnings;
+        const CQtMessages log;
         pPdf->Open(false);
         EXPECT_TRUE(shell.m_starts.empty());
-        EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Viewer not trusted, not started: " + c.logged +
-                                                             " (neither a verified code file nor listed in "
-                                                             "[Application] TrustedViewers)"});
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"Viewer not trusted, not started: /opt/v" + c.shown +
+                                                        "x (neither a verified code file nor listed in "
+                                                        "[Application] TrustedViewers)"});
     }
 }
 
