@@ -83,7 +83,7 @@ constexpr CConversion ReadConversion(std::string_view spec)
         ++i;
         conversion.precision = takeNumber();
         if (conversion.precision.empty())
-            conversion.precision = "0";
+            conversion.precision = "0";  // "%.s" as printf reads it
     }
     conversion.length = take([](char c) { return IsIn("hlLqjzt", c); });
     if (i == spec.size())
@@ -232,6 +232,7 @@ public:
     template <typename... Args>
     void Write(synclogformat::CFormat<std::type_identity_t<Args>...> format, const Args&... args)
     {
+        // One more than the values, so that a line without any has an array too.
         const synclogformat::CValue values[] = {synclogformat::MakeValue(args)..., synclogformat::CValue{}};
         WriteFormatted(format.Text(), std::span<const synclogformat::CValue>(values, sizeof...(Args)));
     }
