@@ -3,6 +3,7 @@
 #include "XmlDoc.h"
 
 #include "ClientConnect.h"
+#include "LogText.h"
 #include "Prompter.h"
 
 #include <cstdio>
@@ -281,13 +282,15 @@ XLVSDK_API long ReportError(const CXmlError* error)
 {
     if (!error)
         return E_FAIL;
-    std::string reason = error->message;
-    if (reason.empty() || reason.back() != '\n')
-        reason += '\n';
-    std::fputs(reason.c_str(), stderr);
+    // The reason quotes the document and the place names a file from
+    // outside: each stays one line, escaped as the logs escape.
+    std::string_view reason = error->message;
+    if (!reason.empty() && reason.back() == '\n')
+        reason.remove_suffix(1);
+    std::fprintf(stderr, "%s\n", EscapeLogText(reason).c_str());
     if (error->line > 0)
         std::fprintf(stderr, "Error on line %d, position %d in \"%s\".\n", error->line, error->column,
-                     error->file.c_str());
+                     EscapeLogText(error->file).c_str());
     return E_FAIL;
 }
 

@@ -6,6 +6,7 @@
 #include "BrevantStrings.h"
 #include "HeadlessScript.h"
 #include "ListSearch.h"
+#include "LogText.h"
 #include "LogWindow.h"
 #include "Prompter.h"
 #include "UikitModule.h"
@@ -55,7 +56,9 @@ public:
     int Show(const std::string& text, unsigned type, const std::string&) override
     {
         BrevantLogLine("Message: " + text);
-        std::fprintf(stderr, "%s\n", text.c_str());
+        // A message may carry a path or a name from outside: one line on
+        // standard error too, escaped as the log escapes it.
+        std::fprintf(stderr, "%s\n", EscapeLogText(text).c_str());
         return DefaultAnswer(type);
     }
 

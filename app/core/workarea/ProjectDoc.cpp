@@ -5,6 +5,7 @@
 #include "DateText.h"
 #include "DbAccess.h"
 #include "IniFile.h"
+#include "LogText.h"
 #include "PalodinApp.h"
 #include "PalodinDoc.h"
 #include "ProjectFolder.h"
@@ -157,15 +158,6 @@ fs::path ResolveViewerEntry(const std::string& strAppPath, const std::string& st
     return found.isEmpty() ? fs::path() : fs::path(found.toStdString());
 }
 
-// The text as one line of the log, whatever the service put into it.
-std::string OneLine(std::string text)
-{
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return text;
-}
-
 } // namespace
 
 std::string FindTrustedViewer(CDatabase& db, const std::string& strAppPath, const std::string& strViewer)
@@ -229,7 +221,7 @@ void OpenFileForViewing(const std::string& strFilePath, const std::string& strPr
         }
         if (!viewer.empty())
             qWarning("Viewer not trusted, not started: %s (neither a verified code file nor listed in [Application] %s)",
-                     OneLine(viewer).c_str(), INI_TRUSTED_VIEWERS);
+                     EscapeLogText(viewer).c_str(), INI_TRUSTED_VIEWERS);
     }
     if (config.IsViewerRegistryOn()) {
         if (OpenFileWith(nullptr, strFilePath, true))

@@ -387,5 +387,5 @@ void CCodeTableWriter::Apply(const CXmlNode& record, CSyncLog& log)
 
 void CCodeTableWriter::End(CSyncLog& log) const
 {
-    log.Write(m_nRecords > 0 ? "        Successful\n" : "        Successful(No records updated)\n");
+    log.WriteText(m_nRecords > 0 ? "        Successful\n" : "        Successful(No records updated)\n");
 }

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdint>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -32,118 +31,23 @@ bool WriteAll(int fd, const char* p, std::size_t n)
     return true;
 }
 
-// One value as printf writes it under its conversion (flags, width,
-// precision, length and the conversion character).
-template <typename T>
-std::string FormatOne(const std::string& conversion, T value)
+// One value as printf writes it under a conversion of its own type.
+template <typename... T>
+std::string FormatOne(const std::string& conversion, T... values)
 {
-    const int n = std::snprintf(nullptr, 0, conversion.c_str(), value);
+    const int n = std::snprintf(nullptr, 0, conversion.c_str(), values...);
     if (n <= 0)
         return {};
     std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), conversion.c_str(), value);
+    std::snprintf(out.data(), out.size(), conversion.c_str(), values...);
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
 
-// The format with its values, a text value escaped before it takes its place.
-// The conversions the program's lines use: flags, a width and a precision in
-// digits, the length modifiers, and d i u o x X c s p f F e E g G a A %.
-std::string FormatEscaped(const char* format, va_list args)
+// A "*" width or precision as printf takes it: an int.
+int StarValue(const synclogformat::CValue& value)
 {
-    std::string out;
-    for (const char* p = format; *p != '\0'; ++p) {
-        if (*p != '%') {
-            out.push_back(*p);
-            continue;
-        }
-        const char* const start = p++;
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p)))
-            ++p;
-        if (*p == '.') {
-            ++p;
-            while (std::isdigit(static_cast<unsigned char>(*p)))
-                ++p;
-        }
-        const char* const lengthStart = p;
-        while (*p != '\0' && std::strchr("hlLqjzt", *p) != nullptr)
-            ++p;
-        if (*p == '\0') {
-            out.append(start);
-            break;
-        }
-        const std::string length(lengthStart, p);
-        const std::string flags(start, lengthStart);
-        const std::string conversion(start, p + 1);
-        switch (*p) {
-        case '%':
-            out.push_back('%');
-            break;
-        case 's': {
-            const char* value = va_arg(args, const char*);
-            out += FormatOne(flags + "s", EscapeLogText(value != nullptr ? value : "(null)").c_str());
-            break;
-        }
-        case 'c':
-            out += FormatOne(flags + "s", EscapeLogText(std::string(1, static_cast<char>(va_arg(args, int)))).c_str());
-            break;
-        case 'd':
-        case 'i':
-            if (length == "l")
-                out += FormatOne(conversion, va_arg(args, long));
-            else if (length == "ll" || length == "q")
-                out += FormatOne(conversion, va_arg(args, long long));
-            else if (length == "j")
-                out += FormatOne(conversion, va_arg(args, intmax_t));
-            else if (length == "z")
-                out += FormatOne(conversion, va_arg(args, ssize_t));
-            else if (length == "t")
-                out += FormatOne(conversion, va_arg(args, ptrdiff_t));
-            else
-                out += FormatOne(conversion, va_arg(args, int));
-            break;
-        case 'u':
-        case 'o':
-        case 'x':
-        case 'X':
-            if (length == "l")
-                out += FormatOne(conversion, va_arg(args, unsigned long));
-            else if (length == "ll" || length == "q")
-                out += FormatOne(conversion, va_arg(args, unsigned long long));
-            else if (length == "j")
-                out += FormatOne(conversion, va_arg(args, uintmax_t));
-            else if (length == "z")
-                out += FormatOne(conversion, va_arg(args, size_t));
-            else if (length == "t")
-                out += FormatOne(conversion, va_arg(args, ptrdiff_t));
-            else
-                out += FormatOne(conversion, va_arg(args, unsigned));
-            break;
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A':
-            if (length == "L")
-                out += FormatOne(conversion, va_arg(args, long double));
-            else
-                out += FormatOne(conversion, va_arg(args, double));
-            break;
-        case 'p':
-            out += FormatOne(conversion, va_arg(args, void*));
-            break;
-        default:
-            // Not a conversion of the program's lines: written as it stands.
-            out.append(conversion);
-            break;
-        }
-    }
-    return out;
+    return static_cast<int>(std::clamp<long long>(value.nSigned, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -172,15 +76,80 @@ bool CSyncLog::Create(const std::filesystem::path& path)
     return true;
 }
 
-void CSyncLog::Write(const char* format, ...)
+void CSyncLog::WriteFormatted(std::string_view format, std::span<const synclogformat::CValue> values)
 {
-    if (m_fd < 0 || format == nullptr)
+    using synclogformat::CValue;
+    using synclogformat::EValue;
+    if (m_fd < 0)
         return;
-    va_list args;
-    va_start(args, format);
-    const std::string text = FormatEscaped(format, args);
-    va_end(args);
-    WriteText(text);
+    std::string out;
+    std::size_t nNext = 0;
+    // The format was checked against its values when it was compiled; a value
+    // missing all the same ends the line there.
+    const auto next = [&]() -> const CValue* { return nNext < values.size() ? &values[nNext++] : nullptr; };
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            out.push_back(format[i]);
+            continue;
+        }
+        const synclogformat::CConversion conversion = synclogformat::ReadConversion(format.substr(i + 1));
+        i += conversion.nSize;
+        const char c = conversion.cConversion;
+        if (c == '%') {
+            out.push_back('%');
+            continue;
+        }
+        const CValue* pWidth = conversion.width == "*" ? next() : nullptr;
+        const CValue* pPrecision = conversion.precision == "*" ? next() : nullptr;
+        const CValue* pValue = next();
+        if (pValue == nullptr || c == '\0')
+            break;
+        const CValue& value = *pValue;
+        // The width stays in the conversion, a "*" with its value first; a
+        // negative precision counts as none, as in printf.
+        const std::string spec = "%" + std::string(conversion.flags) + std::string(conversion.width);
+        int nPrecision = -1;
+        if (pPrecision != nullptr)
+            nPrecision = StarValue(*pPrecision);
+        else if (!conversion.precision.empty())
+            std::from_chars(conversion.precision.data(), conversion.precision.data() + conversion.precision.size(),
+                            nPrecision);
+        const std::string precision = nPrecision >= 0 ? "." + std::to_string(nPrecision) : std::string();
+        const auto put = [&](const std::string& whole, auto shown) {
+            out += pWidth != nullptr ? FormatOne(whole, StarValue(*pWidth), shown) : FormatOne(whole, shown);
+        };
+        if (c == 's' || c == 'c') {
+            // The text is cut to its precision first and escaped after, so
+            // that no escape is cut in two.
+            const char single = static_cast<char>(value.nUnsigned);
+            std::string_view text = c == 'c' ? std::string_view(&single, 1) : value.text;
+            if (c == 's' && nPrecision >= 0)
+                text = text.substr(0, std::min(text.size(), static_cast<std::size_t>(nPrecision)));
+            put(spec + "s", EscapeLogText(text).c_str());
+            continue;
+        }
+        switch (synclogformat::ValueOfConversion(c)) {
+        case EValue::Integer:
+            if (c == 'd' || c == 'i')
+                put(spec + precision + "lld", value.nSigned);
+            else
+                put(spec + precision + "ll" + c, value.nUnsigned);
+            break;
+        case EValue::Floating:
+            if (value.bLongDouble)
+                put(spec + precision + "L" + c, value.ldValue);
+            else
+                put(spec + precision + c, value.dValue);
+            break;
+        case EValue::Pointer:
+            put(spec + precision + "p", value.pValue);
+            break;
+        case EValue::Text:
+        case EValue::Unfit:
+            break;
+        }
+    }
+    WriteText(out);
 }
 
 void CSyncLog::WriteText(std::string_view text)

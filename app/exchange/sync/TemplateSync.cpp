@@ -137,17 +137,17 @@ void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>
         switch (step.eKind) {
         case EKind::RemoveFile:
             bDone = RemoveLocalFormFile(doc.m_strTemplateFolder, step.strFrom);
-            pszFailure = "    Unable to remove local form: %s\n";
+            pszFailure = "    Unable to remove local form: ";
             break;
         case EKind::RemoveFolder:
             bDone = !fs::exists(status) || DeleteDirectoryTree(step.strFrom);
-            pszFailure = "    Unable to remove template folder: %s\n";
+            pszFailure = "    Unable to remove template folder: ";
             break;
         case EKind::RenameFolder:
             // Only a folder that is there is renamed.
             if (fs::is_directory(status))
                 bDone = RenameNoReplace(step.strFrom, step.strTo);
-            pszFailure = "    Unable to rename template folder: %s\n";
+            pszFailure = "    Unable to rename template folder: ";
             break;
         case EKind::RenameFile:
             if (fs::is_regular_file(status)) {
@@ -160,12 +160,13 @@ void RunTemplateDiskSteps(CPalodinDoc& doc, const std::vector<CTemplateDiskStep>
                 else if (bStat)
                     ::chmod(step.strFrom.c_str(), st.st_mode & 07777);
             }
-            pszFailure = "    Unable to rename local form: %s\n";
+            pszFailure = "    Unable to rename local form: ";
             break;
         }
         if (bDone)
             continue;
-        log.Write(pszFailure, LogPath(doc, step.strFrom).c_str());
+        log.WriteText(pszFailure);
+        log.Write("%s\n", LogPath(doc, step.strFrom).c_str());
         lostCopies.insert(lostCopies.end(), step.formIds.begin(), step.formIds.end());
     }
     if (lostCopies.empty())

@@ -4,6 +4,7 @@
 #include "XmlDoc.h"
 
 #include "Golden.h"
+#include "LogLines.h"
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
 
@@ -341,6 +342,21 @@ TEST(XmlDocTest, ReportErrorWritesReasonAndPlace)
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ReportError(&c.error), E_FAIL);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+    }
+}
+
+// The place names a file from outside and the reason may quote the document:
+// on standard error each stays one line, escaped as the logs escape.
+TEST(XmlDocTest, ReportErrorEscapesTheNameAndTheReason)
+{
+    for (const CHostileLogText& c : HostileLogTexts()) {
+        SCOPED_TRACE(c.name);
+        const CXmlError error{"Entity '" + c.text + "' not defined\n", "/home/u/" + c.text + ".xml", 1, 12};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ReportError(&error), E_FAIL);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Entity '" + c.shown + "' not defined\nError on line 1, position 12 in \"/home/u/" + c.shown +
+                      ".xml\".\n");
     }
 }
 

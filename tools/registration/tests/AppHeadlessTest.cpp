@@ -6,6 +6,7 @@
 #include "BrevantApp.h"
 #include "BrevantDlg.h"
 #include "HeadlessScript.h"
+#include "LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,30 @@ TEST_F(AppHeadless, OkIsPressedOnceShownAndARefusedOkClosesAsCancel)
     EXPECT_NE(log.find(": Message: Invalid project reference number\\n"), std::string::npos) << log;
     EXPECT_NE(log.find(": Headless script: Ok left the dialog open; closed as Cancel.\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(TempProfile()));
+}
+
+// In a headless run a message goes to standard error too: a profile's name in
+// it, and in the parser's report before it, stays one line there, escaped as
+// the log escapes it.
+TEST_F(AppHeadless, NamesOnStandardErrorAreEscaped)
+{
+    const fs::path script = WriteScript("#brevant-headless 1\n");
+    CScopedEnv headless(CHeadlessScript::kVariable, script.string());
+    for (const CHostileLogText& c : HostileLogTexts()) {
+        SCOPED_TRACE(c.name);
+        // A command line is UTF-8 or refused before any file is read.
+        if (!c.bUtf8)
+            continue;
+        const fs::path profile = m_scripts.Path() / ("p" + c.text + ".xml");
+        WriteFile(profile, "<zuroot><a></zuroot>\n");
+        const std::string shown = (m_scripts.Path() / ("p" + c.shown + ".xml")).string();
+        ::testing::internal::CaptureStderr();
+        Run({"EDIT_PROJ", QPath(profile)}, {[](CBrevantDlg& dlg) { return WaitUntilClosed(dlg); }});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(" in \"" + shown + "\".\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("\n" + shown + "  ----  file not found / parse error.\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find(c.text), std::string::npos) << err;
+    }
 }
 
 TEST_F(AppHeadless, RefusedScriptIsLoggedAndTheProgramRunsAsUsual)

@@ -269,3 +269,26 @@ TEST_F(AppProfileRead, OpenFileIsReadNotTheName)
         EXPECT_TRUE(c.eResult != EProfileFile::Read || bytes == original);
     }
 }
+
+// A profile costs what it holds: the read grows with the file, never to the
+// 4 MB limit at once, also for a /proc file that says no size.
+TEST_F(AppProfileRead, ASmallProfileIsReadWithoutTheWholeLimit)
+{
+    WriteFile(m_files.Path() / "small.xml", ProfileTitled("SMALL"));
+    WriteFile(m_files.Path() / "one MB.xml", ProfileOfSize("ONE MB", 1LL << 20));
+    const struct {
+        const char* name;
+        fs::path path;
+    } cases[] = {
+        {"a small profile", m_files.Path() / "small.xml"},
+        {"a profile of 1 MB", m_files.Path() / "one MB.xml"},
+        {"a small /proc file that reports no size", "/proc/self/stat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        ASSERT_EQ(ReadProfileFile(QPath(c.path), bytes), EProfileFile::Read);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_LT(bytes.capacity(), bytes.size() + (128U << 10));
+    }
+}

@@ -5,6 +5,7 @@
 #include "DateText.h"
 #include "IniFile.h"
 #include "Golden.h"
+#include "LogLines.h"
 #include "Utility.h"
 #include "XmlUtility.h"
 #include "templates/TemplateArea.h"
@@ -464,6 +465,29 @@ TEST_F(ProjectDocTest, OpenStartsTheViewerWithAnArgumentList)
     pPdf->Open(false);
     EXPECT_TRUE(shell.m_starts.empty());
     EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
+// A viewer the service named but this machine does not trust is logged, its
+// name escaped as every outside text of a log is: it stays one line, read in
+// the order written, with every byte told apart.
+TEST_F(ProjectDocTest, AnUntrustedViewerIsLoggedAsOneEscapedLine)
+{
+    CProjectDoc* pPdf = AddFile(m_pPlans, 10, "site plan.pdf");
+    SetSwitch("VIEWER_TABLE_ON", true);
+    SetSwitch("VIEWER_REGISTRY_ON", true);
+    for (const CHostileLogText& c : HostileLogTexts()) {
+        SCOPED_TRACE(c.name);
+        Db().Execute("DELETE FROM ZU_VIEWER");
+        Db().Execute("INSERT INTO ZU_VIEWER (EXTENSION, VIEWER, STATUS) VALUES ('pdf', ?, 'A')",
+                     {"/opt/v" + c.text + "x"});
+        CRecordingShell shell;
+        const CQtMessages log;
+        pPdf->Open(false);
+        EXPECT_TRUE(shell.m_starts.empty());
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{"Viewer not trusted, not started: /opt/v" + c.shown +
+                                                        "x (neither a verified code file nor listed in "
+                                                        "[Application] TrustedViewers)"});
+    }
 }
 
 class ExportTest : public ProjectDocTest {

@@ -1001,7 +1001,7 @@ TEST_F(CodeFileSyncTest, ViewersTheServiceNamesStartOnlyWhenTrusted)
         {"an absolute path outside BIN", outside.string(), "", "", outside.string()},
         {"a program that merely sits in BIN", (Bin() / "Sitting").string(), "", "", (Bin() / "Sitting").string()},
         {"a verified program changed since", "Altered", "", "", "Altered"},
-        {"a text of two lines", "sh&#10;echo", "", "", "sh?echo"},
+        {"a text of two lines", "sh&#10;echo", "", "", "sh\\necho"},
         {"a verified code file by its name", "Viewer", "", viewer, ""},
         {"a verified code file by its path", (Bin() / "Viewer").string(), "", viewer, ""},
         {"a program the user listed", outside.string(), "/usr/bin/true; " + outside.string(), outside.string(), ""},

@@ -110,6 +110,57 @@ TEST(SyncLog, ValuesTakeTheirPlacesAsPrintfPutsThem)
                                                "no values", "    Unable to remove local form: building/a\\tb.xfdl"}));
 }
 
+// A "*" width or precision takes a value of its own, so the values after it
+// keep their places; a precision cuts the text before it is escaped, so that
+// no escape is cut in two.
+TEST(SyncLog, StarsTakeTheirValuesAndAPrecisionCutsNoEscape)
+{
+    CTempDir dir;
+    CSyncLog log;
+    ASSERT_TRUE(log.Create(dir / "SyncLog.txt"));
+    log.Write("%*d|%d\n", 6, 42, 7);
+    log.Write("%-*d|%*d|%.*d|%ld\n", 4, 1, -4, 2, 3, 5, 8L);
+    log.Write("%.2s|%.3s|%.2s|%.1s|%.0s|%.9s\n", "a\nbc", "\xe2\x80\xa8x", "\xe2\x80\xa8x", "\\n", "\r", "a\tb");
+    log.Write("%*s|%-*.*s|%s\n", 6, "a\nb", 5, 2, "\rxyz", "after");
+    log.Write("%x|%u|%c|%5.1f|%p\n", -1, 4294967295U, '\n', 2.25, static_cast<const void*>(nullptr));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(log.ReadLines(lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "    42|7",
+                         "1   |2   |005|8",
+                         "a\\n|\\u2028|\\xe2\\x80|\\\\||a\\tb",
+                         "  a\\nb|\\rx  |after",
+                         "ffffffff|4294967295|\\n|  2.2|(nil)",
+                     }));
+}
+
+// What the log cannot write does not compile: a positional argument, %n, a
+// wide text, a "*" without its value, a value of another kind or one too many.
+namespace fits {
+using synclogformat::EValue;
+using synclogformat::FormatFits;
+static_assert(FormatFits("%*d|%-*.*s|%%|%5.2f|%p", {EValue::Integer, EValue::Integer, EValue::Integer,
+                                                     EValue::Integer, EValue::Text, EValue::Floating, EValue::Pointer}));
+static_assert(FormatFits("%lu %zu %lld %hhx %Lg", {EValue::Integer, EValue::Integer, EValue::Integer, EValue::Integer,
+                                                   EValue::Floating}));
+static_assert(!FormatFits("%1$s", {EValue::Text}));
+static_assert(!FormatFits("%2$*1$d", {EValue::Integer, EValue::Integer}));
+static_assert(!FormatFits("%n", {EValue::Pointer}));
+static_assert(!FormatFits("%ls", {EValue::Text}));
+static_assert(!FormatFits("%*d", {EValue::Integer}));
+static_assert(!FormatFits("%s", {EValue::Integer}));
+static_assert(!FormatFits("%d", {EValue::Text}));
+static_assert(!FormatFits("%d", {EValue::Integer, EValue::Integer}));
+static_assert(!FormatFits("%d %d", {EValue::Integer}));
+static_assert(!FormatFits("%5%", {}));
+static_assert(!FormatFits("%m", {}));
+static_assert(!FormatFits("ends in %", {}));
+static_assert(synclogformat::ValueOfType<std::string>() == EValue::Text);
+static_assert(synclogformat::ValueOfType<const char*>() == EValue::Text);
+static_assert(synclogformat::ValueOfType<char>() == EValue::Integer);
+static_assert(synclogformat::ValueOfType<std::vector<int>>() == EValue::Unfit);
+}  // namespace fits
+
 TEST(SyncLog, ALinkOrAFolderIsNoLog)
 {
     CTempDir dir;
