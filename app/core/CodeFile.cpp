@@ -51,6 +51,19 @@ bool ToRelativeFolder(const std::string& location, std::string& folder)
     return true;
 }
 
+// True when the verified file at a row's place is a version replaced at its
+// name. A lookup makes no table: without them nothing was replaced.
+bool HoldsReplacedVersion(CDatabase& db, const std::string& strLocation, const std::string& strFileName)
+{
+    const std::string place = GetCodeFilePlaceText(strLocation, strFileName);
+    if (place.empty() || !db.TableExists(CODEFILE_VERIFIED_TABLE) || !db.TableExists(CODEFILE_NAME_VERSION_TABLE))
+        return false;
+    return db.QueryInt(std::string("SELECT count(*) FROM ") + CODEFILE_VERIFIED_TABLE + " v JOIN " +
+                           CODEFILE_NAME_VERSION_TABLE +
+                           " n ON n.SHA256=v.SHA256 WHERE v.PLACE=? AND n.FILE_NAME=? AND n.REPLACED=1",
+                       {place, strFileName}) > 0;
+}
+
 } // namespace
 
 bool CodeFileExists(const std::string& strFileName)
@@ -66,12 +79,21 @@ bool CodeFileExists(const std::string& strFileName)
 std::string GetCodeFileLocation(const std::string& strFileName)
 {
     return AccessTable(kTable, std::string(), [&] {
-        CCodeFileDaoRecordset rs(&DocDatabase());
+        CDatabase& db = DocDatabase();
+        CCodeFileDaoRecordset rs(&db);
         rs.SetFilter("FILE_NAME=? and Status=?", strFileName, "A");
-        // The newest version of the name first (a row without a date last).
         rs.m_strSort = "LAST_UPDATE DESC,ID DESC";
         rs.Open();
-        return rs.IsEOF() ? std::string() : rs.m_LOCATION;
+        // Undated rows have no order of their own: the bytes tell which
+        // version a later one replaced.
+        std::optional<std::string> first;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            if (!HoldsReplacedVersion(db, rs.m_LOCATION, rs.m_FILE_NAME))
+                return rs.m_LOCATION;
+            if (!first)
+                first = rs.m_LOCATION;
+        }
+        return first.value_or(std::string());
     });
 }
 

@@ -34,9 +34,11 @@ inline constexpr char VARNEL_REG_CODESIGNER[] = "CodeSignerCertificate";
 // TRUE when ZU_CodeFile has an active row for the file name.
 bool CodeFileExists(const std::string& strFileName);
 // LOCATION of the newest active row for the file name (names compared without
-// regard to case, as the table compares them); "" when there is none. Newest:
-// the latest LAST_UPDATE, a row without one after every dated row, then the
-// highest ID; so a row of an older version never hides a newer one.
+// regard to case, as the table compares them); "" when there is none. Rows are
+// taken in this order: the latest LAST_UPDATE first, a row without one after
+// every dated row, then the highest ID; the first whose verified file is not a
+// version replaced at the name (below) wins, else the first. So a row of an
+// older version never hides a newer one, dated or not.
 std::string GetCodeFileLocation(const std::string& strFileName);
 
 // The folder of a program file relative to the application path: BIN, or the
