@@ -341,11 +341,13 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     rec.m_LOCATION = ReadSyncText(record, "location");
     rec.m_STATUS = ReadSyncText(record, "status", "A");
     rec.m_LAST_UPDATE = ReadSyncDate(record, "last_update");
-    if (bStored && stored.m_LAST_UPDATE.IsValid() && rec.m_LAST_UPDATE.IsValid() &&
-        stored.m_LAST_UPDATE > rec.m_LAST_UPDATE) {
+    const auto skip = [&] {
         log.Write("    Skip code file :%s\n", rec.m_FILE_NAME.c_str());
         return true;
-    }
+    };
+    if (bStored && stored.m_LAST_UPDATE.IsValid() && rec.m_LAST_UPDATE.IsValid() &&
+        stored.m_LAST_UPDATE > rec.m_LAST_UPDATE)
+        return skip();
 
     fs::path folder;
     fs::path target;
@@ -369,10 +371,6 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     } catch (const std::exception&) {
         return fail(rec.m_FILE_NAME);
     }
-    const auto skip = [&] {
-        log.Write("    Skip code file :%s\n", rec.m_FILE_NAME.c_str());
-        return true;
-    };
     if (bOlder)
         return skip();
     // Everything but passive content runs or is loaded: no signature, no install.
