@@ -51,6 +51,19 @@ bool ToRelativeFolder(const std::string& location, std::string& folder)
     return true;
 }
 
+// True when the verified file at a row's place is a version replaced at its
+// name. A lookup makes no table: without them nothing was replaced.
+bool HoldsReplacedVersion(CDatabase& db, const std::string& strLocation, const std::string& strFileName)
+{
+    const std::string place = GetCodeFilePlaceText(strLocation, strFileName);
+    if (place.empty() || !db.TableExists(CODEFILE_VERIFIED_TABLE) || !db.TableExists(CODEFILE_NAME_VERSION_TABLE))
+        return false;
+    return db.QueryInt(std::string("SELECT count(*) FROM ") + CODEFILE_VERIFIED_TABLE + " v JOIN " +
+                           CODEFILE_NAME_VERSION_TABLE +
+                           " n ON n.SHA256=v.SHA256 WHERE v.PLACE=? AND n.FILE_NAME=? AND n.REPLACED=1",
+                       {place, strFileName}) > 0;
+}
+
 } // namespace
 
 bool CodeFileExists(const std::string& strFileName)
@@ -66,10 +79,21 @@ bool CodeFileExists(const std::string& strFileName)
 std::string GetCodeFileLocation(const std::string& strFileName)
 {
     return AccessTable(kTable, std::string(), [&] {
-        CCodeFileDaoRecordset rs(&DocDatabase());
+        CDatabase& db = DocDatabase();
+        CCodeFileDaoRecordset rs(&db);
         rs.SetFilter("FILE_NAME=? and Status=?", strFileName, "A");
+        rs.m_strSort = "LAST_UPDATE DESC,ID DESC";
         rs.Open();
-        return rs.IsEOF() ? std::string() : rs.m_LOCATION;
+        // Undated rows have no order of their own: the bytes tell which
+        // version a later one replaced.
+        std::optional<std::string> first;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            if (!HoldsReplacedVersion(db, rs.m_LOCATION, rs.m_FILE_NAME))
+                return rs.m_LOCATION;
+            if (!first)
+                first = rs.m_LOCATION;
+        }
+        return first.value_or(std::string());
     });
 }
 
@@ -123,13 +147,39 @@ std::string GetCodeFilePlaceText(const std::string& strLocation, const std::stri
 
 namespace {
 
+// The file name of a place ("BIN/Help/guide.html" -> "guide.html").
+std::string PlaceFileName(const std::string& strPlace)
+{
+    const std::string::size_type slash = strPlace.rfind('/');
+    return slash == std::string::npos ? strPlace : strPlace.substr(slash + 1);
+}
+
+// Raises a name's latest date; the key compares names without regard to case.
+void RaiseNameDate(CDatabase& db, const std::string& strFileName, const std::string& strIsoDate)
+{
+    db.Execute(std::string("INSERT INTO ") + CODEFILE_NAME_DATE_TABLE +
+                   " (FILE_NAME, LAST_UPDATE) VALUES (?, ?) ON CONFLICT (FILE_NAME) DO UPDATE SET "
+                   "LAST_UPDATE=excluded.LAST_UPDATE WHERE excluded.LAST_UPDATE > LAST_UPDATE",
+               {strFileName, strIsoDate});
+}
+
+// The tables of verified code files, made on first use. Each table is made and
+// filled from what the database already knows in one transaction: a failure
+// between the two would leave an empty table that is never filled again.
 void EnsureVerifiedTable(CDatabase& db)
 {
+    const auto hasDateColumn = [&db] {
+        const std::vector<std::string> columns = db.GetColumnNames(CODEFILE_VERIFIED_TABLE);
+        return std::find(columns.begin(), columns.end(), "LAST_UPDATE") != columns.end();
+    };
+    if (db.TableExists(CODEFILE_VERIFIED_TABLE) && hasDateColumn() && db.TableExists(CODEFILE_LATEST_TABLE) &&
+        db.TableExists(CODEFILE_NAME_DATE_TABLE) && db.TableExists(CODEFILE_NAME_VERSION_TABLE))
+        return;
+    CTransaction transaction(db);
     db.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + CODEFILE_VERIFIED_TABLE +
                " (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL, LAST_UPDATE TEXT)");
     // A table made before the record's date was kept.
-    const std::vector<std::string> columns = db.GetColumnNames(CODEFILE_VERIFIED_TABLE);
-    if (std::find(columns.begin(), columns.end(), "LAST_UPDATE") == columns.end())
+    if (!hasDateColumn())
         db.Execute(std::string("ALTER TABLE ") + CODEFILE_VERIFIED_TABLE + " ADD COLUMN LAST_UPDATE TEXT");
     if (!db.TableExists(CODEFILE_LATEST_TABLE)) {
         db.Execute(std::string("CREATE TABLE ") + CODEFILE_LATEST_TABLE +
@@ -139,15 +189,38 @@ void EnsureVerifiedTable(CDatabase& db)
         db.Execute(std::string("INSERT INTO ") + CODEFILE_LATEST_TABLE + " (PLACE, LAST_UPDATE) SELECT PLACE, " +
                    "LAST_UPDATE FROM " + CODEFILE_VERIFIED_TABLE + " WHERE LAST_UPDATE IS NOT NULL");
     }
+    if (!db.TableExists(CODEFILE_NAME_DATE_TABLE)) {
+        db.Execute(std::string("CREATE TABLE ") + CODEFILE_NAME_DATE_TABLE +
+                   " (FILE_NAME TEXT COLLATE NOCASE NOT NULL PRIMARY KEY, LAST_UPDATE TEXT NOT NULL)");
+        // From the latest date of every place, each under its file's name.
+        for (const CDbRow& row :
+             db.Query(std::string("SELECT PLACE, LAST_UPDATE FROM ") + CODEFILE_LATEST_TABLE))
+            RaiseNameDate(db, PlaceFileName(row[0].AsText()), row[1].AsText());
+    }
+    if (!db.TableExists(CODEFILE_NAME_VERSION_TABLE)) {
+        db.Execute(std::string("CREATE TABLE ") + CODEFILE_NAME_VERSION_TABLE +
+                   " (FILE_NAME TEXT COLLATE NOCASE NOT NULL, SHA256 TEXT NOT NULL, REPLACED INTEGER NOT NULL, "
+                   "PRIMARY KEY (FILE_NAME, SHA256))");
+        // The versions in place now; which of them replaced which is not known.
+        for (const CDbRow& row : db.Query(std::string("SELECT PLACE, SHA256 FROM ") + CODEFILE_VERIFIED_TABLE))
+            db.Execute(std::string("INSERT OR IGNORE INTO ") + CODEFILE_NAME_VERSION_TABLE +
+                           " (FILE_NAME, SHA256, REPLACED) VALUES (?, ?, 0)",
+                       {PlaceFileName(row[0].AsText()), row[1].AsText()});
+    }
+    transaction.Commit();
+}
+
+CDateTime ReadDate(CDatabase& db, const std::string& strSql, const std::string& strKey)
+{
+    const auto rows = db.Query(strSql, {strKey});
+    const std::optional<CDateTime> date =
+        rows.empty() || rows.front()[0].IsNull() ? std::nullopt : CDateTime::FromIso(rows.front()[0].AsText());
+    return date ? *date : CDateTime::Null();
 }
 
 CDateTime ReadLatestDate(CDatabase& db, const std::string& strPlace)
 {
-    const auto rows =
-        db.Query(std::string("SELECT LAST_UPDATE FROM ") + CODEFILE_LATEST_TABLE + " WHERE PLACE=?", {strPlace});
-    const std::optional<CDateTime> date =
-        rows.empty() || rows.front()[0].IsNull() ? std::nullopt : CDateTime::FromIso(rows.front()[0].AsText());
-    return date ? *date : CDateTime::Null();
+    return ReadDate(db, std::string("SELECT LAST_UPDATE FROM ") + CODEFILE_LATEST_TABLE + " WHERE PLACE=?", strPlace);
 }
 
 } // namespace
@@ -159,8 +232,16 @@ void RecordVerifiedCodeFile(CDatabase& db, const std::string& strPlace, const st
     db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_VERIFIED_TABLE +
                    " (PLACE, SHA256, LAST_UPDATE) VALUES (?, ?, ?)",
                {strPlace, strDigest, lastUpdate.IsValid() ? CDbValue(lastUpdate.ToIso()) : CDbValue()});
+    // Every other version of the name, wherever it lies, is now replaced.
+    const std::string name = PlaceFileName(strPlace);
+    db.Execute(std::string("UPDATE ") + CODEFILE_NAME_VERSION_TABLE + " SET REPLACED=1 WHERE FILE_NAME=? AND SHA256<>?",
+               {name, strDigest});
+    db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_NAME_VERSION_TABLE +
+                   " (FILE_NAME, SHA256, REPLACED) VALUES (?, ?, 0)",
+               {name, strDigest});
     if (!lastUpdate.IsValid())
         return;
+    RaiseNameDate(db, name, lastUpdate.ToIso());
     const CDateTime latest = ReadLatestDate(db, strPlace);
     if (!latest.IsValid() || lastUpdate > latest)
         db.Execute(std::string("INSERT OR REPLACE INTO ") + CODEFILE_LATEST_TABLE + " (PLACE, LAST_UPDATE) VALUES (?, ?)",
@@ -190,6 +271,21 @@ CDateTime GetLatestVerifiedCodeFileDate(CDatabase& db, const std::string& strPla
 {
     EnsureVerifiedTable(db);
     return ReadLatestDate(db, strPlace);
+}
+
+CDateTime GetLatestVerifiedCodeFileNameDate(CDatabase& db, const std::string& strFileName)
+{
+    EnsureVerifiedTable(db);
+    return ReadDate(db, std::string("SELECT LAST_UPDATE FROM ") + CODEFILE_NAME_DATE_TABLE + " WHERE FILE_NAME=?",
+                    strFileName);
+}
+
+bool IsReplacedCodeFileVersion(CDatabase& db, const std::string& strFileName, const std::string& strDigest)
+{
+    EnsureVerifiedTable(db);
+    return db.QueryInt(std::string("SELECT count(*) FROM ") + CODEFILE_NAME_VERSION_TABLE +
+                           " WHERE FILE_NAME=? AND SHA256=? AND REPLACED=1",
+                       {strFileName, strDigest}) > 0;
 }
 
 bool IsOlderThanVerified(const CDateTime& lastUpdate, const CDateTime& verified)

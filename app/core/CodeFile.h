@@ -3,7 +3,8 @@
 // the registration programs, the contact-list program) and where they lie. A
 // file is looked for in the application's BIN folder unless ZU_CodeFile holds
 // an active row for it, whose LOCATION (a folder relative to the application
-// path) then takes BIN's place.
+// path) then takes BIN's place. With several active rows of a name, the one of
+// the newest version is taken (GetCodeFileLocation).
 
 #include "DateTime.h"
 #include "FileDigest.h"
@@ -32,7 +33,12 @@ inline constexpr char VARNEL_REG_CODESIGNER[] = "CodeSignerCertificate";
 
 // TRUE when ZU_CodeFile has an active row for the file name.
 bool CodeFileExists(const std::string& strFileName);
-// LOCATION of the first active row for the file name; "" when there is none.
+// LOCATION of the newest active row for the file name (names compared without
+// regard to case, as the table compares them); "" when there is none. Rows are
+// taken in this order: the latest LAST_UPDATE first, a row without one after
+// every dated row, then the highest ID; the first whose verified file is not a
+// version replaced at the name (below) wins, else the first. So a row of an
+// older version never hides a newer one, dated or not.
 std::string GetCodeFileLocation(const std::string& strFileName);
 
 // The folder of a program file relative to the application path: BIN, or the
@@ -77,10 +83,26 @@ bool GetVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace, CDateTi
 // moving a code file never lowers it, so the signed bytes of an older version,
 // offered again under any row once the place is empty, stay out. Only raised,
 // by RecordVerifiedCodeFile with a later date; made on first use, then from the
-// dates of the verified records already there.
+// dates of the verified records already there. Each of these tables is made and
+// filled in one transaction.
 inline constexpr char CODEFILE_LATEST_TABLE[] = "ZU_CodeFileLatestDate";
 // The latest date verified at the place; null when none was.
 CDateTime GetLatestVerifiedCodeFileDate(CDatabase& db, const std::string& strPlace);
+// The same kept per file name, compared as the lookup compares names (without
+// regard to case), since the program finds a code file by its name wherever it
+// lies: the latest date verified for the name at any place, and every version
+// (the SHA-256 of its bytes) verified under the name, marked replaced once
+// another version was verified under it. Neither is lowered or forgotten when
+// a file, its row or its verified record goes, so a version replaced at a name
+// never comes back under any row, place or spelling of the name. Written by
+// RecordVerifiedCodeFile; made on first use, then from the latest dates and the
+// verified records already there (the versions then as none replaced).
+inline constexpr char CODEFILE_NAME_DATE_TABLE[] = "ZU_CodeFileNameDate";
+inline constexpr char CODEFILE_NAME_VERSION_TABLE[] = "ZU_CodeFileNameVersion";
+// The latest date verified for the file name; null when none was.
+CDateTime GetLatestVerifiedCodeFileNameDate(CDatabase& db, const std::string& strFileName);
+// True when the bytes of this digest are a version replaced at the file name.
+bool IsReplacedCodeFileVersion(CDatabase& db, const std::string& strFileName, const std::string& strDigest);
 // True when a record of this date may not replace the verified file at a place
 // whose record had `verified`: a file is replaced by the same version or a later
 // one only, so signed bytes of an older version, offered again under another

@@ -274,3 +274,80 @@ TEST_F(CodeFileTest, APlacesLatestVerifiedDateOnlyGoesUp)
         EXPECT_EQ(GetLatestVerifiedCodeFileDate(m_db, s.place), s.latest);
     }
 }
+
+// With several active rows of a name (in any case) the lookup takes the newest
+// version: the latest date, dated before undated, then the highest ID; a row
+// whose verified file is a version replaced at the name comes after the rest.
+TEST_F(CodeFileTest, TheLookupTakesTheNewestActiveRowOfAName)
+{
+    const auto add = [this](int id, const char* file, const char* location, const char* lastUpdate,
+                            const char* status = "A") {
+        m_db.Execute("INSERT INTO ZU_CodeFile (ID, FILE_NAME, LOCATION, STATUS, LAST_UPDATE) VALUES (?, ?, ?, ?, ?)",
+                     {id, file, location, status, lastUpdate == nullptr ? CDbValue() : CDbValue(lastUpdate)});
+    };
+    add(1, "guide.html", "BIN\\Old", "2025-12-01 09:00:00");
+    add(2, "GUIDE.HTML", "BIN\\New", "2025-12-20 09:00:00");
+    add(3, "guide.html", "BIN\\Inactive", "2026-01-01 00:00:00", "D");
+    add(5, "manual.chm", "BIN\\Undated", nullptr);
+    add(4, "manual.chm", "BIN\\Dated", "2025-12-01 09:00:00");
+    add(6, "same.html", "BIN\\Six", "2025-12-01 09:00:00");
+    add(7, "same.html", "BIN\\Seven", "2025-12-01 09:00:00");
+    // Undated: v1 in BIN, then v2 in BIN/Help under a lower row.
+    add(9, "libA.so", "BIN", nullptr);
+    add(8, "libA.so", "BIN\\Help", nullptr);
+    RecordVerifiedCodeFile(m_db, "BIN/libA.so", "aa", CDateTime());
+    RecordVerifiedCodeFile(m_db, "BIN/Help/libA.so", "bb", CDateTime());
+    const struct {
+        const char* file;
+        const char* path;
+    } cases[] = {
+        {"guide.html", "/app/BIN/New/guide.html"},
+        {"Guide.Html", "/app/BIN/New/Guide.Html"},
+        {"manual.chm", "/app/BIN/Dated/manual.chm"},
+        {"same.html", "/app/BIN/Seven/same.html"},
+        {"libA.so", "/app/BIN/Help/libA.so"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocateCodeFile("/app", c.file), c.path) << c.file;
+    EXPECT_TRUE(m_prompter.Messages().empty());
+}
+
+// The tables of verified code files are made on first use and filled from what
+// an older database kept, each in one step with its making: a failure between
+// the two leaves nothing made, and the next use, after a restart, makes and
+// fills it.
+TEST_F(CodeFileTest, ATableMadeOnFirstUseIsFilledInTheSameStep)
+{
+    const CDateTime december1(2025, 12, 1, 9, 0, 0);
+    const CDateTime december20(2025, 12, 20, 9, 0, 0);
+    for (const char* statement : {"INSERT INTO ZU_CodeFileLatestDate", "INSERT INTO ZU_CodeFileNameDate",
+                                  "INSERT OR IGNORE INTO ZU_CodeFileNameVersion"}) {
+        SCOPED_TRACE(statement);
+        for (const char* table : {CODEFILE_VERIFIED_TABLE, CODEFILE_LATEST_TABLE, CODEFILE_NAME_DATE_TABLE,
+                                  CODEFILE_NAME_VERSION_TABLE})
+            m_db.Execute(std::string("DROP TABLE IF EXISTS ") + table);
+        // What a database from before these tables kept.
+        m_db.Execute("CREATE TABLE ZU_VerifiedCodeFile (PLACE TEXT NOT NULL PRIMARY KEY, SHA256 TEXT NOT NULL, "
+                     "LAST_UPDATE TEXT)");
+        m_db.Execute("INSERT INTO ZU_VerifiedCodeFile (PLACE, SHA256, LAST_UPDATE) VALUES "
+                     "('BIN/libHelper.so', 'aa', '2025-12-01 09:00:00'), "
+                     "('BIN/Help/LIBHELPER.SO', 'bb', '2025-12-20 09:00:00'), ('BIN/libUndated.so', 'cc', NULL)");
+        const std::string prefix = statement;
+        m_db.SetFaultHook([prefix](const std::string& sql) {
+            if (sql.rfind(prefix, 0) == 0)
+                throw CDbException("disk I/O error (fault of the test)", 10);
+        });
+        EXPECT_THROW(GetLatestVerifiedCodeFileNameDate(m_db, "libHelper.so"), CDbException);
+        m_db.SetFaultHook(nullptr);
+        m_db.Close();
+        m_db.Open(m_dir / "DASTREL_2000.mdb");
+
+        EXPECT_EQ(GetLatestVerifiedCodeFileDate(m_db, "BIN/libHelper.so"), december1);
+        EXPECT_EQ(GetLatestVerifiedCodeFileNameDate(m_db, "libhelper.so"), december20);
+        EXPECT_TRUE(GetLatestVerifiedCodeFileNameDate(m_db, "libUndated.so").IsNull());
+        // The versions in place are known: the next one replaces them.
+        RecordVerifiedCodeFile(m_db, "BIN/libUndated.so", "dd", CDateTime());
+        EXPECT_TRUE(IsReplacedCodeFileVersion(m_db, "LIBUNDATED.SO", "cc"));
+        EXPECT_FALSE(IsReplacedCodeFileVersion(m_db, "libUndated.so", "dd"));
+    }
+}

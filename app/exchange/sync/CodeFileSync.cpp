@@ -341,11 +341,13 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     rec.m_LOCATION = ReadSyncText(record, "location");
     rec.m_STATUS = ReadSyncText(record, "status", "A");
     rec.m_LAST_UPDATE = ReadSyncDate(record, "last_update");
-    if (bStored && stored.m_LAST_UPDATE.IsValid() && rec.m_LAST_UPDATE.IsValid() &&
-        stored.m_LAST_UPDATE > rec.m_LAST_UPDATE) {
+    const auto skip = [&] {
         log.Write("    Skip code file :%s\n", rec.m_FILE_NAME.c_str());
         return true;
-    }
+    };
+    if (bStored && stored.m_LAST_UPDATE.IsValid() && rec.m_LAST_UPDATE.IsValid() &&
+        stored.m_LAST_UPDATE > rec.m_LAST_UPDATE)
+        return skip();
 
     fs::path folder;
     fs::path target;
@@ -356,20 +358,21 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     if (folder == run.Bin() && EqualsNoCase(rec.m_FILE_NAME, INI_FILE_NAME))
         return fail(rec.m_FILE_NAME);
     const std::string place = GetCodeFilePlaceText(rec.m_LOCATION, rec.m_FILE_NAME);
-    // The date guard above holds per row; this one holds per place, whatever row
-    // names it and whether or not a file still stands there: the signed bytes
-    // of an older version, offered again under a new row, never replace the
-    // verified file there, nor come back once it was deleted or moved away.
-    CDateTime latest;
+    // The date guard above holds per row; these hold per place and per name,
+    // whatever row names them and whether or not a file still stands there: the
+    // signed bytes of an older version, offered again under a new row or in
+    // another folder, never replace the verified file, nor come back once it
+    // was deleted or moved away, nor stand where the program looks for the name.
+    bool bOlder = false;
     try {
-        latest = GetLatestVerifiedCodeFileDate(m_database, place);
+        bOlder = IsOlderThanVerified(rec.m_LAST_UPDATE, GetLatestVerifiedCodeFileDate(m_database, place)) ||
+                 IsOlderThanVerified(rec.m_LAST_UPDATE,
+                                     GetLatestVerifiedCodeFileNameDate(m_database, rec.m_FILE_NAME));
     } catch (const std::exception&) {
         return fail(rec.m_FILE_NAME);
     }
-    if (IsOlderThanVerified(rec.m_LAST_UPDATE, latest)) {
-        log.Write("    Skip code file :%s\n", rec.m_FILE_NAME.c_str());
-        return true;
-    }
+    if (bOlder)
+        return skip();
     // Everything but passive content runs or is loaded: no signature, no install.
     const bool bPassive = IsPassiveCodeFileName(rec.m_FILE_NAME);
     if (!bPassive && run.Publisher().empty())
@@ -399,6 +402,16 @@ bool CPalodinDoc::ApplyCodeFile(const CXmlNode& record, CSyncLog& log, bool /*bI
     const std::string digest = bPassive ? std::string() : GetFileDigest(staged.Fd());
     if (!bPassive && digest.empty())
         return fail(rec.m_FILE_NAME);
+    // Without dates only the bytes tell an older version: one replaced at the
+    // name stays out.
+    bool bReplaced = false;
+    try {
+        bReplaced = !bPassive && IsReplacedCodeFileVersion(m_database, rec.m_FILE_NAME, digest);
+    } catch (const std::exception&) {
+        return fail(rec.m_FILE_NAME);
+    }
+    if (bReplaced)
+        return skip();
     const bool bExecutable =
         content == ECodeContent::Elf || content == ECodeContent::Script || EndsWithNoCase(rec.m_FILE_NAME, ".exe");
     if (!staged.Finish(bExecutable ? S_IRWXU : (S_IRUSR | S_IWUSR)))

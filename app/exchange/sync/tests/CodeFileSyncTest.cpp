@@ -255,6 +255,38 @@ protected:
     }
     static constexpr char kFirstVersionDate[] = "01/12/2025 09:00:00";
 
+    // A version of a code file as the service sent it: its record's name,
+    // folder and date, its bytes and their signature.
+    struct SSent {
+        std::string name, location, date, bytes, signature;
+    };
+    // The publisher's record placing the bytes, signed for it, in a file of its own.
+    SSent PlaceSigned(int id, const char* action, const std::string& name, const std::string& location,
+                      const std::string& date, const std::string& bytes)
+    {
+        OfferSigned(id, bytes, location, name, date);
+        EXPECT_TRUE(RunFile(CodeFilesFile(CodeFileRecord(id, action, name, location, date))));
+        return {name, location, date, bytes, ReadFile(TempFolder() / (name + ".p7s"))};
+    }
+    // A record offering again what the service sent, under the row.
+    std::string Replay(int id, const char* action, const SSent& sent)
+    {
+        m_service->PutCodeFile(id, sent.bytes);
+        m_service->PutCodeFileSignature(id, sent.signature);
+        return CodeFileRecord(id, action, sent.name, sent.location, sent.date);
+    }
+    static std::string Deletion(int id)
+    {
+        return "<code_file><id>" + std::to_string(id) + "</id><action>D</action></code_file>";
+    }
+    // What the program finds by the name: the bytes where LocateCodeFile
+    // points, "" when nothing is there.
+    std::string Found(const std::string& name)
+    {
+        const fs::path file = LocateCodeFile(m_app->Path().string(), name);
+        return fs::exists(file) ? ReadFile(file) : std::string();
+    }
+
     std::unique_ptr<CTestPki> m_pki;
     CTestIdentity m_signer;
 };
@@ -935,6 +967,256 @@ TEST_F(CodeFileSyncTest, APlacesLatestDateChangesWithItsFileOrNotAtAll)
                         "Sychronize code files end -- successful\n");
     EXPECT_EQ(BinListing(), "");
     EXPECT_EQ(Count("SELECT count(*) FROM ZU_CodeFile"), 0);
+}
+
+// The program finds a code file by its name, without regard to case, so a
+// version replaced at a name must never be what it finds again. v1 stands in
+// BIN under row 1; the publisher's one record moves it to BIN\Help as v2 (or a
+// row of its own adds v2 there). Then the service sends, with only bytes and
+// signatures it already sent, v1 under a new row 0 in BIN, a deletion of row 1
+// and row 1 again with v2. With dates v1 is older than the name's latest date;
+// without, its bytes are a version the name replaced.
+TEST_F(CodeFileSyncTest, AReplacedVersionIsNeverFoundAgainByItsName)
+{
+    // V1, V2: as the service sent them. Later: v3, signed by the publisher for
+    // BIN and the name of v2, dated after v2 when v2 is. Renamed: v2's bytes
+    // signed for its folder under a new name.
+    enum class EOffer { None, V1, V2, Later, Renamed };
+    struct SRecord {
+        int row;  // added to the case's first row
+        const char* action;
+        EOffer offer;
+    };
+    const std::vector<SRecord> attack{{0, "N", EOffer::V1}, {1, "D", EOffer::None}, {1, "N", EOffer::V2}};
+    const char kLaterDate[] = "01/01/2026 00:00:00";
+    const struct {
+        const char* name;
+        const char* v1Name;      // v1's record, in BIN under row 1
+        const char* v2Name;      // v2's record, by the publisher
+        const char* v2Location;
+        int v2Row;               // 1: v1's row changed; 2: a row of its own
+        bool bDated;             // v1 for 01/12/2025 and v2 for 20/12/2025; else neither has a date
+        bool bSameFile;          // the records below in v2's file; else in one of their own, after a restart
+        std::vector<SRecord> records;
+        std::vector<std::string> logged;  // the last file's record lines
+        // A name looked up as a caller spells it: "v2", "later" or "" nothing there.
+        std::vector<std::pair<const char*, const char*>> found;
+        const char* rows;        // row less the first, FILE_NAME, LOCATION
+    } cases[] = {
+        {"v1 replayed by a new row", "libHelper.so", "libHelper.so", "BIN\\Help", 1, true, false, attack,
+         {"Skip code file :libHelper.so", "Delete code file :libHelper.so", "Insert/Update code file :libHelper.so"},
+         {{"libHelper.so", "v2"}}, "1|libHelper.so|BIN\\Help\n"},
+        {"the registration program", "Project.exe", "Project.exe", "BIN\\Help", 1, true, false, attack,
+         {"Skip code file :Project.exe", "Delete code file :Project.exe", "Insert/Update code file :Project.exe"},
+         {{"Project.exe", "v2"}}, "1|Project.exe|BIN\\Help\n"},
+        {"without dates", "libUndated.so", "libUndated.so", "BIN\\Help", 1, false, false, attack,
+         {"Skip code file :libUndated.so", "Delete code file :libUndated.so",
+          "Insert/Update code file :libUndated.so"},
+         {{"libUndated.so", "v2"}}, "1|libUndated.so|BIN\\Help\n"},
+        {"v1 under the name in other case", "LIBCASE.SO", "libCase.so", "BIN\\Help", 1, true, false, attack,
+         {"Skip code file :LIBCASE.SO", "Delete code file :libCase.so", "Insert/Update code file :libCase.so"},
+         {{"libCase.so", "v2"}, {"LIBCASE.SO", ""}}, "1|libCase.so|BIN\\Help\n"},
+        {"v1 under the name in other case, without dates", "LIBCASE2.SO", "libCase2.so", "BIN\\Help", 1, false,
+         false, attack,
+         {"Skip code file :LIBCASE2.SO", "Delete code file :libCase2.so", "Insert/Update code file :libCase2.so"},
+         {{"libCase2.so", "v2"}, {"LIBCASE2.SO", ""}}, "1|libCase2.so|BIN\\Help\n"},
+        {"in the file that moved it", "libSameFile.so", "libSameFile.so", "BIN\\Help", 1, true, true, attack,
+         {"Insert/Update code file :libSameFile.so", "Skip code file :libSameFile.so",
+          "Delete code file :libSameFile.so", "Insert/Update code file :libSameFile.so"},
+         {{"libSameFile.so", "v2"}}, "1|libSameFile.so|BIN\\Help\n"},
+        {"in the file that moved it, without dates", "libSameFile2.so", "libSameFile2.so", "BIN\\Help", 1, false,
+         true, attack,
+         {"Insert/Update code file :libSameFile2.so", "Skip code file :libSameFile2.so",
+          "Delete code file :libSameFile2.so", "Insert/Update code file :libSameFile2.so"},
+         {{"libSameFile2.so", "v2"}}, "1|libSameFile2.so|BIN\\Help\n"},
+        {"updated in place, deleted, v1 replayed, without dates", "libInPlace.so", "libInPlace.so", "BIN", 1, false,
+         false, {{1, "D", EOffer::None}, {0, "N", EOffer::V1}},
+         {"Delete code file :libInPlace.so", "Skip code file :libInPlace.so"}, {{"libInPlace.so", ""}}, ""},
+        // The lookup takes the newest of two rows.
+        {"v2 under a row of its own", "libTwoRows.so", "libTwoRows.so", "BIN\\Help", 2, true, false, {},
+         {"Insert/Update code file :libTwoRows.so"}, {{"libTwoRows.so", "v2"}},
+         "1|libTwoRows.so|BIN\n2|libTwoRows.so|BIN\\Help\n"},
+        {"v2 under a row of its own, without dates", "libTwoRows2.so", "libTwoRows2.so", "BIN\\Help", 2, false, false,
+         {}, {"Insert/Update code file :libTwoRows2.so"}, {{"libTwoRows2.so", "v2"}},
+         "1|libTwoRows2.so|BIN\n2|libTwoRows2.so|BIN\\Help\n"},
+        // What the publisher does still goes through.
+        {"the same version again", "libAgain.so", "libAgain.so", "BIN\\Help", 1, true, false, {{1, "M", EOffer::V2}},
+         {"Insert/Update code file :libAgain.so"}, {{"libAgain.so", "v2"}}, "1|libAgain.so|BIN\\Help\n"},
+        {"renamed", "libRename.so", "libRename.so", "BIN\\Help", 1, true, false, {{1, "M", EOffer::Renamed}},
+         {"Insert/Update code file :libRenamed.so"}, {{"libRename.so", ""}, {"libRenamed.so", "v2"}},
+         "1|libRenamed.so|BIN\\Help\n"},
+        {"a later version under a lower row", "libLater.so", "libLater.so", "BIN\\Help", 1, true, false,
+         {{0, "N", EOffer::Later}}, {"Insert/Update code file :libLater.so"}, {{"libLater.so", "later"}},
+         "0|libLater.so|BIN\n1|libLater.so|BIN\\Help\n"},
+        {"a later version under a lower row, without dates", "libLater2.so", "libLater2.so", "BIN\\Help", 1, false,
+         false, {{0, "N", EOffer::Later}}, {"Insert/Update code file :libLater2.so"}, {{"libLater2.so", "later"}},
+         "0|libLater2.so|BIN\n1|libLater2.so|BIN\\Help\n"},
+    };
+    int first = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first += 100;
+        const std::string v1Date = c.bDated ? kFirstVersionDate : "";
+        const std::string v2Date = c.bDated ? kRecordDate : "";
+        const std::string later = std::string(kElf) + " " + c.v2Name + " 3";
+        const SSent v1 = PlaceSigned(first + 1, "N", c.v1Name, "BIN", v1Date, std::string(kElf) + " " + c.v1Name + " 1");
+        const std::string v2Bytes = std::string(kElf) + " " + c.v2Name + " 2";
+        const SSent v2{c.v2Name, c.v2Location, v2Date, v2Bytes, Sign(m_signer, v2Bytes, c.v2Name, c.v2Location, v2Date)};
+        std::string file = Replay(first + c.v2Row, c.v2Row == 1 ? "M" : "N", v2);
+        if (!c.bSameFile) {
+            OpenDoc();
+            ASSERT_TRUE(RunFile(CodeFilesFile(file)));
+            file.clear();
+        }
+        for (const SRecord& r : c.records) {
+            const int id = first + r.row;
+            switch (r.offer) {
+            case EOffer::None:
+                file += Deletion(id);
+                break;
+            case EOffer::V1:
+            case EOffer::V2:
+                file += Replay(id, r.action, r.offer == EOffer::V1 ? v1 : v2);
+                break;
+            case EOffer::Later: {
+                const std::string date = c.bDated ? kLaterDate : "";
+                OfferSigned(id, later, "BIN", c.v2Name, date);
+                file += CodeFileRecord(id, r.action, c.v2Name, "BIN", date);
+                break;
+            }
+            case EOffer::Renamed:
+                OfferSigned(id, v2Bytes, c.v2Location, "libRenamed.so", v2Date);
+                file += CodeFileRecord(id, r.action, "libRenamed.so", c.v2Location, v2Date);
+                break;
+            }
+        }
+        if (!file.empty()) {
+            OpenDoc();
+            ASSERT_TRUE(RunFile(CodeFilesFile(file)));
+        }
+        std::string logged = "\nSychronize code files begin\n";
+        for (const std::string& line : c.logged)
+            logged += "    " + line + "\n";
+        EXPECT_EQ(m_strLog, logged + "Sychronize code files end -- successful\n");
+        for (const auto& [name, version] : c.found) {
+            const std::string text = version;
+            EXPECT_EQ(Found(name), text == "v2" ? v2.bytes : text == "later" ? later : std::string()) << name;
+        }
+        // Any spelling of the name leads to the same folder.
+        EXPECT_EQ(GetCodeFileFolder(ToUpper(c.v2Name)),
+                  GetCodeFileFolder(c.v2Name));
+        EXPECT_EQ(Rows("SELECT ID - " + std::to_string(first) + ", FILE_NAME, LOCATION FROM ZU_CodeFile WHERE ID >= " +
+                       std::to_string(first) + " AND ID < " + std::to_string(first + 100) + " ORDER BY ID"),
+                  c.rows);
+    }
+}
+
+// What a code file's record keeps of its name changes with its file, or not at
+// all: a failure while it is written, or at the commit, leaves v1 in BIN as the
+// version the program finds and one the publisher may send again; after a
+// restart v2 comes, and then v1 offered again stays out.
+TEST_F(CodeFileSyncTest, WhatANameKeepsChangesWithItsFileOrNotAtAll)
+{
+    const struct {
+        const char* statement;  // the one that fails
+        bool bDated;
+    } cases[] = {
+        {"UPDATE ZU_CodeFileNameVersion", false},
+        {"INSERT OR REPLACE INTO ZU_CodeFileNameVersion", false},
+        {"INSERT INTO ZU_CodeFileNameDate", true},
+        {"COMMIT", false},
+        {"COMMIT", true},
+    };
+    int first = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.statement) + (c.bDated ? ", dated" : ", undated"));
+        first += 100;
+        const std::string name = "libKept" + std::to_string(first) + ".so";
+        const int row = first + 1;
+        const SSent v1 = PlaceSigned(row, "N", name, "BIN", c.bDated ? kFirstVersionDate : "",
+                                     std::string(kElf) + " " + name + " 1");
+        const std::string v2Date = c.bDated ? kRecordDate : "";
+        const std::string v2Bytes = std::string(kElf) + " " + name + " 2";
+        OfferSigned(row, v2Bytes, "BIN\\Help", name, v2Date);
+        const std::string v2File = CodeFilesFile(CodeFileRecord(row, "M", name, "BIN\\Help", v2Date));
+        const std::string prefix = c.statement;
+        Db().SetFaultHook([prefix](const std::string& sql) {
+            if (sql.rfind(prefix, 0) == 0)
+                throw CDbException("disk I/O error (fault of the test)", 10);
+        });
+        ASSERT_TRUE(RunFile(v2File));
+        Db().SetFaultHook(nullptr);
+        EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Failed code file :" + name +
+                                "\nSychronize code files end -- successful\n");
+        EXPECT_EQ(Found(name), v1.bytes);
+        EXPECT_EQ(Rows("SELECT LOCATION FROM ZU_CodeFile WHERE ID=" + std::to_string(row)), "BIN\n");
+
+        OpenDoc();
+        ASSERT_TRUE(RunFile(CodeFilesFile(Replay(row, "M", v1))));
+        EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Insert/Update code file :" + name +
+                                "\nSychronize code files end -- successful\n");
+        OfferSigned(row, v2Bytes, "BIN\\Help", name, v2Date);
+        ASSERT_TRUE(RunFile(v2File));
+        EXPECT_EQ(Found(name), v2Bytes);
+
+        OpenDoc();
+        ASSERT_TRUE(RunFile(CodeFilesFile(Replay(first, "N", v1))));
+        EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Skip code file :" + name +
+                                "\nSychronize code files end -- successful\n");
+        EXPECT_EQ(Found(name), v2Bytes);
+        EXPECT_FALSE(fs::exists(Bin() / name));
+    }
+}
+
+// A database from before the dates of names (or of places too) were kept
+// knows them on first use from what it kept; a failure while a table is made
+// and filled leaves it to be made again, not empty, so after a restart v1
+// replayed still stays out.
+TEST_F(CodeFileSyncTest, AnUpgradedDatabaseKeepsWhatItKnew)
+{
+    const struct {
+        std::vector<const char*> made;  // the tables an older program did not make
+        const char* statement;          // the one that fails on first use
+    } cases[] = {
+        {{"ZU_CodeFileNameDate", "ZU_CodeFileNameVersion"}, "INSERT INTO ZU_CodeFileNameDate"},
+        {{"ZU_CodeFileNameDate", "ZU_CodeFileNameVersion", "ZU_CodeFileLatestDate"}, "INSERT INTO ZU_CodeFileNameDate"},
+        {{"ZU_CodeFileNameDate", "ZU_CodeFileNameVersion", "ZU_CodeFileLatestDate"},
+         "INSERT INTO ZU_CodeFileLatestDate"},
+    };
+    int first = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement + std::string(" of ") + std::to_string(c.made.size()));
+        first += 100;
+        const std::string name = "libOld" + std::to_string(first) + ".so";
+        const int row = first + 1;
+        const SSent v1 = PlaceSigned(row, "N", name, "BIN", kFirstVersionDate, std::string(kElf) + " " + name + " 1");
+        const SSent v2 = PlaceSigned(row, "M", name, "BIN\\Help", kRecordDate, std::string(kElf) + " " + name + " 2");
+        for (const char* table : c.made)
+            Exec(std::string("DROP TABLE IF EXISTS ") + table);
+        const std::string attackFile =
+            CodeFilesFile(Replay(first, "N", v1) + Deletion(row) + Replay(row, "N", v2));
+
+        OpenDoc();
+        const std::string prefix = c.statement;
+        Db().SetFaultHook([prefix](const std::string& sql) {
+            if (sql.rfind(prefix, 0) == 0)
+                throw CDbException("disk I/O error (fault of the test)", 10);
+        });
+        ASSERT_TRUE(RunFile(attackFile));
+        Db().SetFaultHook(nullptr);
+        // Nothing is known, so nothing is done.
+        EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Failed code file :" + name + "\n    Failed code file :" +
+                                name + "\n    Failed code file :" + name + "\nSychronize code files end -- successful\n");
+        EXPECT_EQ(Found(name), v2.bytes);
+
+        OpenDoc();
+        ASSERT_TRUE(RunFile(attackFile));
+        EXPECT_EQ(m_strLog, "\nSychronize code files begin\n    Skip code file :" + name + "\n    Delete code file :" +
+                                name + "\n    Insert/Update code file :" + name +
+                                "\nSychronize code files end -- successful\n");
+        EXPECT_EQ(Found(name), v2.bytes);
+        EXPECT_FALSE(fs::exists(Bin() / name));
+    }
 }
 
 // A deletion puts its file back when its row's deletion is not committed; the
