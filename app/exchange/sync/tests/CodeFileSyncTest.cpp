@@ -13,6 +13,7 @@
 #include "sync/CodeSignature.h"
 #include "sync/Downloads.h"
 #include "IniFile.h"
+#include "LogLines.h"
 #include "Utility.h"
 #include "workarea/ProjectDoc.h"
 
@@ -60,25 +61,6 @@ std::string SignWithoutPlace(const CTestIdentity& signer, const std::string& dat
     BIO_free(in);
     return der;
 }
-
-// The lines the program writes to its log (Qt's warnings) while it lives.
-class CLogLines {
-public:
-    CLogLines()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&Keep);
-    }
-    ~CLogLines() { qInstallMessageHandler(m_previous); }
-    CLogLines(const CLogLines&) = delete;
-    CLogLines& operator=(const CLogLines&) = delete;
-    const std::vector<std::string>& Lines() const { return s_lines; }
-
-private:
-    static void Keep(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.push_back(text.toStdString()); }
-    static inline std::vector<std::string> s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 std::string CodeFileRecord(int id, const std::string& action, const std::string& name, const std::string& location,
                            const std::string& lastUpdate = kRecordDate)
@@ -1311,7 +1293,7 @@ TEST_F(CodeFileSyncTest, ViewersTheServiceNamesStartOnlyWhenTrusted)
             opened.push_back(url.toLocalFile().toStdString());
             return true;
         });
-        CLogLines log;
+        CQtMessages log;
         Form(11)->Open(false);
         SetViewerStarter({});
         SetDesktopOpener({});
