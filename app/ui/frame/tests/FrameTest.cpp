@@ -64,6 +64,16 @@ QMenu* MenuOf(CMainFrame* pFrame, const QString& name)
     return nullptr;
 }
 
+// The placement kept in the ini file: ShowStatus and the outer rectangle.
+void KeepPlacement(CIniFile& ini, int nShowStatus, const QRect& rc)
+{
+    ini.WriteString("Application", "ShowStatus", std::to_string(nShowStatus));
+    ini.WriteString("Application", "MainFrm_Left", std::to_string(rc.left()));
+    ini.WriteString("Application", "MainFrm_Top", std::to_string(rc.top()));
+    ini.WriteString("Application", "MainFrm_Right", std::to_string(rc.left() + rc.width()));
+    ini.WriteString("Application", "MainFrm_Bottom", std::to_string(rc.top() + rc.height()));
+}
+
 // A picture is blank when every pixel has one colour.
 bool IsBlank(const QImage& image)
 {
@@ -548,11 +558,7 @@ TEST_F(FrameTest, PlacementNormalMaximisedAndOffScreen)
     Stop();
 
     // A rectangle on a screen that is gone comes back on the primary one.
-    ini.WriteString("Application", "ShowStatus", "0");
-    ini.WriteString("Application", "MainFrm_Left", "5000");
-    ini.WriteString("Application", "MainFrm_Top", "4000");
-    ini.WriteString("Application", "MainFrm_Right", "5600");
-    ini.WriteString("Application", "MainFrm_Bottom", "4450");
+    KeepPlacement(ini, 0, QRect(5000, 4000, 600, 450));
     ASSERT_NE(Start(), nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(m_pFrame->geometry().topLeft())) << m_pFrame->geometry().x();
@@ -572,11 +578,7 @@ TEST_F(FrameTest, UnmaximisedTheWindowReturnsToItsNormalRectangle)
         return hands::WaitFor([&] { return !m_pFrame->isMaximized() && m_pFrame->frameGeometry() != maximised; },
                               1000);
     };
-    ini.WriteString("Application", "ShowStatus", "1");
-    ini.WriteString("Application", "MainFrm_Left", "100");
-    ini.WriteString("Application", "MainFrm_Top", "100");
-    ini.WriteString("Application", "MainFrm_Right", "900");
-    ini.WriteString("Application", "MainFrm_Bottom", "700");
+    KeepPlacement(ini, 1, QRect(100, 100, 800, 600));
     ASSERT_NE(Start(), nullptr);
     EXPECT_TRUE(m_pFrame->isMaximized());
     unmaximise();

@@ -122,6 +122,25 @@ protected:
     }
     // The last argument the program gets: the main window to stay above.
     std::string Owner() { return OwnerArgument(*m_pFrame); }
+    // Projects 1 and 3 registered, 2 not, New Project on, the program's
+    // script; the window shown at 800 x 600 and active. The project toolbar.
+    QToolBar* StartWithThreeProjects(const std::string& script)
+    {
+        {
+            CWorkAreaFixture f(Folder());
+            f.Switch("CreateProject_On", "1");
+            f.Project(1, "P1", 0, true);
+            f.Project(2, "P2", 0, false);
+            f.Project(3, "P3", 0, true);
+        }
+        StandIn(script);
+        if (Start() == nullptr)
+            return nullptr;
+        m_pFrame->resize(800, 600);
+        if (!ShowActive(*m_pFrame))
+            return nullptr;
+        return m_pFrame->GetProjectToolBar();
+    }
 };
 
 TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)
@@ -394,18 +413,7 @@ TEST_F(RegistrationTest, NewProject)
 // the toolbar are there to click, without a click into the tree first.
 TEST_F(RegistrationTest, WhenTheProgramEndsTheWindowTakesInputAtOnce)
 {
-    {
-        CWorkAreaFixture f(Folder());
-        f.Switch("CreateProject_On", "1");
-        f.Project(1, "P1", 0, true);
-        f.Project(2, "P2", 0, false);
-        f.Project(3, "P3", 0, true);
-    }
-    StandIn("");
-    ASSERT_NE(Start(), nullptr);
-    m_pFrame->resize(800, 600);
-    ASSERT_TRUE(ShowActive(*m_pFrame));
-    QToolBar* pBar = m_pFrame->GetProjectToolBar();
+    QToolBar* pBar = StartWithThreeProjects("");
     ASSERT_NE(pBar, nullptr);
     const auto button = [&](int nId) { return pBar->widgetForAction(Commands().Action(nId)); };
     const struct {
@@ -453,19 +461,9 @@ TEST_F(RegistrationTest, WhenTheProgramEndsTheWindowTakesInputAtOnce)
 // the keys and its commands at once.
 TEST_F(RegistrationTest, ClicksOnTheWaitingWindowChangeNothing)
 {
-    {
-        CWorkAreaFixture f(Folder());
-        f.Switch("CreateProject_On", "1");
-        f.Project(1, "P1", 0, true);
-        f.Project(2, "P2", 0, false);
-        f.Project(3, "P3", 0, true);
-    }
     // The program waits until the test has clicked (at most ten seconds).
-    StandIn("i=0; while [ ! -e \"$dir/go\" ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done; rm -f \"$dir/go\"");
-    ASSERT_NE(Start(), nullptr);
-    m_pFrame->resize(800, 600);
-    ASSERT_TRUE(ShowActive(*m_pFrame));
-    QToolBar* pBar = m_pFrame->GetProjectToolBar();
+    QToolBar* pBar = StartWithThreeProjects(
+        "i=0; while [ ! -e \"$dir/go\" ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done; rm -f \"$dir/go\"");
     ASSERT_NE(pBar, nullptr);
     const auto button = [&](int nId) { return pBar->widgetForAction(Commands().Action(nId)); };
     auto* pSubmitView = dynamic_cast<CSubmitTreeView*>(m_pFrame->GetView(AREA_SUBMITTED));
