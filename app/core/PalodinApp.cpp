@@ -218,7 +218,8 @@ bool CPalodinApp::LoadSettings()
     const CIniFile ini(GetIniPath());
     c.m_strDbType = Cut(ini.GetString("Database", "Type", c.m_strDbType), kMaxIniText);
     c.m_nShowStatus = ini.GetInt("Application", "ShowStatus", 0);
-    if (c.m_nShowStatus == 0) {
+    // A maximised window keeps the rectangle it returns to when un-maximised.
+    if (c.m_nShowStatus == 0 || c.m_nShowStatus == 1) {
         c.m_rcMainFrame.left = ini.GetInt("Application", "MainFrm_Left", 0);
         c.m_rcMainFrame.right = ini.GetInt("Application", "MainFrm_Right", 800);
         c.m_rcMainFrame.top = ini.GetInt("Application", "MainFrm_Top", 0);
@@ -252,7 +253,7 @@ void CPalodinApp::SaveSettings()
     // to the disk and a rename).
     std::vector<CIniValue> values{{"Option", "ShowLocalFormOnly", c.m_bShowLocalFormOnly ? "1" : "0"},
                                   {"Application", "ShowStatus", number(c.m_nShowStatus)}};
-    if (c.m_nShowStatus == 0) {
+    if (c.m_nShowStatus == 0 || c.m_nShowStatus == 1) {
         values.push_back({"Application", "MainFrm_Left", number(c.m_rcMainFrame.left)});
         values.push_back({"Application", "MainFrm_Right", number(c.m_rcMainFrame.right)});
         values.push_back({"Application", "MainFrm_Top", number(c.m_rcMainFrame.top)});

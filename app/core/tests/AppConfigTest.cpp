@@ -88,13 +88,27 @@ TEST_F(AppConfigTest, IniValuesAreRead)
     EXPECT_EQ(c.m_nReloginMinutes, 15);
 }
 
-TEST_F(AppConfigTest, WindowRectangleIsReadOnlyForANormalWindow)
+// A maximised window keeps the rectangle it returns to; a minimised one
+// starts at the default.
+TEST_F(AppConfigTest, WindowRectangleIsReadForANormalOrMaximisedWindow)
 {
-    WriteFile(m_app.IniFile(), "[Application]\nShowStatus=2\nMainFrm_Left=10\nMainFrm_Right=300\n");
-    CPalodinApp app;
-    Load(app);
-    EXPECT_EQ(app.m_pConfig->m_nShowStatus, 2);
-    EXPECT_EQ(app.m_pConfig->m_rcMainFrame, (CWindowRect{0, 0, 800, 600}));
+    const struct {
+        int nShowStatus;
+        CWindowRect rect;
+    } cases[] = {
+        {0, {10, 20, 300, 400}},
+        {1, {10, 20, 300, 400}},
+        {2, {0, 0, 800, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nShowStatus);
+        WriteFile(m_app.IniFile(), "[Application]\nShowStatus=" + std::to_string(c.nShowStatus) +
+                                       "\nMainFrm_Left=10\nMainFrm_Top=20\nMainFrm_Right=300\nMainFrm_Bottom=400\n");
+        CPalodinApp app;
+        Load(app);
+        EXPECT_EQ(app.m_pConfig->m_nShowStatus, c.nShowStatus);
+        EXPECT_EQ(app.m_pConfig->m_rcMainFrame, c.rect);
+    }
 }
 
 TEST_F(AppConfigTest, RoundTripKeepsEveryWrittenValue)

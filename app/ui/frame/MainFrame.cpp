@@ -597,26 +597,29 @@ void CMainFrame::ShowFrame(int nShowStatus, const QRect& rc)
         pView->OnUpdate(0, nullptr);
     OnUpdateOutstandingIndicator();
     m_pCommands->UpdateStates();
+    QRect place = rc;
+    bool bOnScreen = false;
+    for (const QScreen* pScreen : QGuiApplication::screens())
+        if (pScreen->availableGeometry().intersects(place))
+            bOnScreen = true;
+    // A rectangle kept from a screen that is gone comes back on the primary one.
+    if (!bOnScreen && QGuiApplication::primaryScreen() != nullptr) {
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        place.setSize(place.size().boundedTo(avail.size()));
+        place.moveTopLeft(avail.topLeft());
+    }
+    // The rectangle is the window's outer one, frame included, as it is kept
+    // when the window closes. A maximised window is placed there too before
+    // it is shown: the window system returns it there when it is
+    // un-maximised (a window first shown maximised has no other normal
+    // rectangle), and the fit to the frame waits for that.
+    m_rcFrameToFit = place;
+    move(place.topLeft());
+    resize(place.size());
+    FitFrame();
     if (nShowStatus == 1) {
         showMaximized();
     } else {
-        QRect place = rc;
-        bool bOnScreen = false;
-        for (const QScreen* pScreen : QGuiApplication::screens())
-            if (pScreen->availableGeometry().intersects(place))
-                bOnScreen = true;
-        // A rectangle kept from a screen that is gone comes back on the primary one.
-        if (!bOnScreen && QGuiApplication::primaryScreen() != nullptr) {
-            const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-            place.setSize(place.size().boundedTo(avail.size()));
-            place.moveTopLeft(avail.topLeft());
-        }
-        // The rectangle is the window's outer one, frame included, as it is
-        // kept when the window closes.
-        m_rcFrameToFit = place;
-        move(place.topLeft());
-        resize(place.size());
-        FitFrame();
         show();
         FitFrame();
         repaint();
@@ -628,27 +631,60 @@ void CMainFrame::FitFrame()
 {
     if (!m_rcFrameToFit)
         return;
-    if (isMaximized() || isMinimized() || isFullScreen()) {
-        m_rcFrameToFit.reset();
+    // Maximised, the fit waits for the normal state it is meant for.
+    if (isMaximized() || isMinimized() || isFullScreen())
         return;
-    }
     // The frame's margins are known once the window manager has framed the
     // window, which may be after it was shown: until then each move or resize
-    // asks again.
+    // asks again. A window coming out of its maximised state may first be
+    // told the margins of its maximised frame: the fit is made again until
+    // the outer size is the one asked for (a few times at most, so that a
+    // window manager that keeps another size is not fought).
     const QSize margins = frameGeometry().size() - size();
     if (margins.isNull())
         return;
-    const QSize client = (m_rcFrameToFit->size() - margins).expandedTo(QSize(1, 1));
-    m_rcFrameToFit.reset();
-    if (client != size())
-        resize(client);
+    if (frameGeometry().size() == m_rcFrameToFit->size() || m_nFits >= kMaxFits) {
+        m_rcFrameToFit.reset();
+        m_nFits = 0;
+        return;
+    }
+    ++m_nFits;
+    resize((m_rcFrameToFit->size() - margins).expandedTo(QSize(1, 1)));
+}
+
+void CMainFrame::NoteFrameMargins()
+{
+    // Not before the fit is done: until then the margins may be those of the
+    // maximised frame.
+    if (m_rcFrameToFit || !isVisible() || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    if (outer.size() != inner.size())
+        m_frameMargins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+std::optional<QRect> CMainFrame::NormalFrameRect() const
+{
+    // What the window returns to when it is un-maximised, frame included with
+    // the margins it had while normal; unknown while it was never shown
+    // normal (the rectangle it was placed at stands).
+    if (!m_frameMargins || m_rcFrameToFit)
+        return std::nullopt;
+    const QRect normal = normalGeometry();
+    if (!normal.isValid())
+        return std::nullopt;
+    return normal.marginsAdded(*m_frameMargins);
 }
 
 bool CMainFrame::event(QEvent* pEvent)
 {
     const bool bDone = QMainWindow::event(pEvent);
-    if (pEvent->type() == QEvent::Move || pEvent->type() == QEvent::Resize)
+    if (pEvent->type() == QEvent::Move || pEvent->type() == QEvent::Resize) {
         FitFrame();
+        NoteFrameMargins();
+    }
     return bDone;
 }
 
@@ -731,7 +767,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         if (isMinimized()) {
             c.m_nShowStatus = 2;
         } else if (isMaximized()) {
+            // The normal rectangle is kept with it: the next start returns there.
             c.m_nShowStatus = 1;
+            if (const std::optional<QRect> normal = NormalFrameRect())
+                c.m_rcMainFrame = CWindowRect{normal->left(), normal->top(), normal->left() + normal->width(),
+                                              normal->top() + normal->height()};
         } else {
             c.m_nShowStatus = 0;
             const QRect frame = frameGeometry();

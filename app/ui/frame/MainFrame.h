@@ -16,6 +16,7 @@
 #include "FrameModel.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -136,6 +137,10 @@ private:
     // Sizes the window so that its outer rectangle is the one it was shown
     // at, once the frame's margins are known.
     void FitFrame();
+    // The frame's margins while the window is normal, for the normal
+    // rectangle of a maximised window.
+    void NoteFrameMargins();
+    std::optional<QRect> NormalFrameRect() const;
     void OnTimer(int nTimer);
     void OnNextPane(int nStep);
     void OnFocusChanged(QWidget* pNow);
@@ -187,4 +192,7 @@ private:
     bool m_bChildProgram = false;
     // The outer rectangle the window is shown at, until its size is fitted.
     std::optional<QRect> m_rcFrameToFit;
+    int m_nFits = 0;
+    static constexpr int kMaxFits = 3;
+    std::optional<QMargins> m_frameMargins;
 };

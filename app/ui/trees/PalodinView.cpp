@@ -104,7 +104,10 @@ void CPalodinView::WatchForActivation(QWidget* pWidget)
 
 bool CPalodinView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-    if (pEvent->type() == QEvent::FocusIn || pEvent->type() == QEvent::MouseButtonPress)
+    // A filter sees the clicks on a disabled widget too (the main window while
+    // it waits for a program): those make no pane active.
+    const bool bTakesInput = !pWatched->isWidgetType() || static_cast<QWidget*>(pWatched)->isEnabled();
+    if (pEvent->type() == QEvent::FocusIn || (pEvent->type() == QEvent::MouseButtonPress && bTakesInput))
         emit Activated(this);
     return QWidget::eventFilter(pWatched, pEvent);
 }

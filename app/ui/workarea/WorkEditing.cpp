@@ -277,6 +277,10 @@ bool CWorkTreeInput::eventFilter(QObject* pWatched, QEvent* pEvent)
     // Compared with the pointer kept: the tree may be going away.
     if (pWatched != m_pViewport)
         return QObject::eventFilter(pWatched, pEvent);
+    // A filter sees the clicks on a disabled tree too (the main window while
+    // it waits for a program): it takes none.
+    if (!static_cast<QWidget*>(pWatched)->isEnabled() && dynamic_cast<QMouseEvent*>(pEvent) != nullptr)
+        return QObject::eventFilter(pWatched, pEvent);
     switch (pEvent->type()) {
     case QEvent::MouseButtonPress: {
         auto* pMouse = static_cast<QMouseEvent*>(pEvent);

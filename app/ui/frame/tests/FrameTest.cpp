@@ -64,6 +64,16 @@ QMenu* MenuOf(CMainFrame* pFrame, const QString& name)
     return nullptr;
 }
 
+// The placement kept in the ini file: ShowStatus and the outer rectangle.
+void KeepPlacement(CIniFile& ini, int nShowStatus, const QRect& rc)
+{
+    ini.WriteString("Application", "ShowStatus", std::to_string(nShowStatus));
+    ini.WriteString("Application", "MainFrm_Left", std::to_string(rc.left()));
+    ini.WriteString("Application", "MainFrm_Top", std::to_string(rc.top()));
+    ini.WriteString("Application", "MainFrm_Right", std::to_string(rc.left() + rc.width()));
+    ini.WriteString("Application", "MainFrm_Bottom", std::to_string(rc.top() + rc.height()));
+}
+
 // A picture is blank when every pixel has one colour.
 bool IsBlank(const QImage& image)
 {
@@ -548,15 +558,60 @@ TEST_F(FrameTest, PlacementNormalMaximisedAndOffScreen)
     Stop();
 
     // A rectangle on a screen that is gone comes back on the primary one.
-    ini.WriteString("Application", "ShowStatus", "0");
-    ini.WriteString("Application", "MainFrm_Left", "5000");
-    ini.WriteString("Application", "MainFrm_Top", "4000");
-    ini.WriteString("Application", "MainFrm_Right", "5600");
-    ini.WriteString("Application", "MainFrm_Bottom", "4450");
+    KeepPlacement(ini, 0, QRect(5000, 4000, 600, 450));
     ASSERT_NE(Start(), nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(m_pFrame->geometry().topLeft())) << m_pFrame->geometry().x();
     EXPECT_EQ(m_pFrame->frameGeometry().size(), QSize(600, 450));
+}
+
+// A window kept maximised comes back maximised and, un-maximised, returns to
+// the rectangle of its last normal state: the one the ini file kept, or the
+// one it had before it was maximised and closed.
+TEST_F(FrameTest, UnmaximisedTheWindowReturnsToItsNormalRectangle)
+{
+    CIniFile ini(Folder().IniFile());
+    // The window system answers with the normal rectangle a moment later.
+    const auto unmaximise = [this] {
+        const QRect maximised = m_pFrame->frameGeometry();
+        m_pFrame->showNormal();
+        return hands::WaitFor([&] { return !m_pFrame->isMaximized() && m_pFrame->frameGeometry() != maximised; },
+                              1000);
+    };
+    KeepPlacement(ini, 1, QRect(100, 100, 800, 600));
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_TRUE(m_pFrame->isMaximized());
+    unmaximise();
+    EXPECT_EQ(m_pFrame->frameGeometry(), QRect(100, 100, 800, 600));
+
+    // Moved, maximised and closed: the place before the maximising is kept.
+    m_pFrame->move(60, 50);
+    QCoreApplication::processEvents();
+    const QRect moved = m_pFrame->frameGeometry();
+    ASSERT_EQ(moved, QRect(60, 50, 800, 600));
+    m_pFrame->showMaximized();
+    ASSERT_TRUE(hands::WaitFor([this] { return m_pFrame->isMaximized(); }));
+    Stop();
+    EXPECT_EQ(ini.GetString("Application", "ShowStatus"), "1");
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Left", -1), 60);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Top", -1), 50);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Right", -1), 860);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 650);
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_TRUE(m_pFrame->isMaximized());
+    unmaximise();
+    EXPECT_EQ(m_pFrame->frameGeometry(), moved);
+
+    // Closed maximised without ever being normal: the kept rectangle stays.
+    m_pFrame->showMaximized();
+    ASSERT_TRUE(hands::WaitFor([this] { return m_pFrame->isMaximized(); }));
+    Stop();
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_TRUE(m_pFrame->isMaximized());
+    Stop();
+    EXPECT_EQ(ini.GetString("Application", "ShowStatus"), "1");
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Left", -1), 60);
+    EXPECT_EQ(ini.GetInt("Application", "MainFrm_Bottom", -1), 650);
 }
 
 // The trees keep the width they were given (kept in the ini file, or dragged)

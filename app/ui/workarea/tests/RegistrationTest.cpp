@@ -9,6 +9,8 @@
 #include "frame/CommandIds.h"
 #include "workarea/Project.h"
 #include "workarea/RegistrationStarter.h"
+#include "submitted/SubmitTree.h"
+#include "submitted/SubmitTreeView.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -120,6 +122,25 @@ protected:
     }
     // The last argument the program gets: the main window to stay above.
     std::string Owner() { return OwnerArgument(*m_pFrame); }
+    // Projects 1 and 3 registered, 2 not, New Project on, the program's
+    // script; the window shown at 800 x 600 and active. The project toolbar.
+    QToolBar* StartWithThreeProjects(const std::string& script)
+    {
+        {
+            CWorkAreaFixture f(Folder());
+            f.Switch("CreateProject_On", "1");
+            f.Project(1, "P1", 0, true);
+            f.Project(2, "P2", 0, false);
+            f.Project(3, "P3", 0, true);
+        }
+        StandIn(script);
+        if (Start() == nullptr)
+            return nullptr;
+        m_pFrame->resize(800, 600);
+        if (!ShowActive(*m_pFrame))
+            return nullptr;
+        return m_pFrame->GetProjectToolBar();
+    }
 };
 
 TEST_F(RegistrationTest, PropertiesOfARegisteredProjectOnlyViewIt)
@@ -392,18 +413,7 @@ TEST_F(RegistrationTest, NewProject)
 // the toolbar are there to click, without a click into the tree first.
 TEST_F(RegistrationTest, WhenTheProgramEndsTheWindowTakesInputAtOnce)
 {
-    {
-        CWorkAreaFixture f(Folder());
-        f.Switch("CreateProject_On", "1");
-        f.Project(1, "P1", 0, true);
-        f.Project(2, "P2", 0, false);
-        f.Project(3, "P3", 0, true);
-    }
-    StandIn("");
-    ASSERT_NE(Start(), nullptr);
-    m_pFrame->resize(800, 600);
-    ASSERT_TRUE(ShowActive(*m_pFrame));
-    QToolBar* pBar = m_pFrame->GetProjectToolBar();
+    QToolBar* pBar = StartWithThreeProjects("");
     ASSERT_NE(pBar, nullptr);
     const auto button = [&](int nId) { return pBar->widgetForAction(Commands().Action(nId)); };
     const struct {
@@ -439,6 +449,99 @@ TEST_F(RegistrationTest, WhenTheProgramEndsTheWindowTakesInputAtOnce)
         const int nFocused = Tree()->FocusedId();
         hands::Key(c.nNext < 0 ? Qt::Key_Up : Qt::Key_Down);
         EXPECT_EQ(Tree()->FocusedId(), c.nNext < 0 ? 2 : c.nNext) << "from " << nFocused;
+    }
+}
+
+
+// While the program runs the main window takes no click: a click on the
+// properties pane or on the Submitted Area, or a right click on another
+// project of the Work Area, as the user makes while waiting, changes neither
+// the active pane nor the focused item, and opens nothing. When the program
+// ends, by the toolbar's New Project or File > Properties, the Work Area has
+// the keys and its commands at once.
+TEST_F(RegistrationTest, ClicksOnTheWaitingWindowChangeNothing)
+{
+    // The program waits until the test has clicked (at most ten seconds).
+    QToolBar* pBar = StartWithThreeProjects(
+        "i=0; while [ ! -e \"$dir/go\" ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done; rm -f \"$dir/go\"");
+    ASSERT_NE(pBar, nullptr);
+    const auto button = [&](int nId) { return pBar->widgetForAction(Commands().Action(nId)); };
+    auto* pSubmitView = dynamic_cast<CSubmitTreeView*>(m_pFrame->GetView(AREA_SUBMITTED));
+    ASSERT_NE(pSubmitView, nullptr);
+    QWidget* pProperties = m_pFrame->GetView(AREA_PROPERTIES);
+    ASSERT_NE(pProperties, nullptr);
+    const auto clickProject = [this](int nId, Qt::MouseButton button) {
+        const QRect rect = Tree()->visualItemRect(Item(nId));
+        hands::Click(Tree()->viewport(), QPoint(rect.left() + 30, rect.center().y()), button);
+    };
+
+    enum class Target { PropertiesPane, SubmittedArea, OtherProject };
+    const struct {
+        const char* name;
+        Target target;  // clicked while the program runs
+        int nProject;  // clicked first
+        bool bToolbar;  // New Project on the toolbar, else File > Properties
+        int nNext;  // the item below the project
+    } cases[] = {
+        {"properties pane, New Project", Target::PropertiesPane, 1, true, 2},
+        {"properties pane, Properties", Target::PropertiesPane, 2, false, 3},
+        {"Submitted Area, New Project", Target::SubmittedArea, 1, true, 2},
+        {"Submitted Area, Properties", Target::SubmittedArea, 2, false, 3},
+        {"right click on another project", Target::OtherProject, 2, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickProject(c.nProject, Qt::LeftButton);
+        ASSERT_EQ(Tree()->FocusedId(), c.nProject);
+        ASSERT_EQ(QApplication::focusWidget(), Tree());
+
+        // The click, once the window waits for the program; then it ends.
+        bool bClicked = false;
+        QTimer waiting;
+        waiting.setInterval(10);
+        QObject::connect(&waiting, &QTimer::timeout, [&] {
+            if (GetChildProgramCount() == 0 || m_pFrame->isEnabled())
+                return;
+            waiting.stop();
+            switch (c.target) {
+            case Target::PropertiesPane:
+                hands::Click(pProperties);
+                break;
+            case Target::SubmittedArea:
+                hands::Click(pSubmitView->GetSubmitTree()->viewport(), QPoint(20, 10));
+                break;
+            case Target::OtherProject:
+                clickProject(3, Qt::RightButton);
+                break;
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Doc().m_nActiveArea, AREA_WORK);
+            EXPECT_EQ(Tree()->FocusedId(), c.nProject);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            if (QWidget* pPopup = QApplication::activePopupWidget())
+                pPopup->close();
+            bClicked = true;
+            WriteFile(StandInFolder() / "go", "");
+        });
+        waiting.start();
+        if (c.bToolbar)
+            hands::Click(button(ID_NEW_PROJECT));
+        else
+            ChooseFromMenu("File", ID_PROJECT_PROPERTIES);
+        ASSERT_TRUE(hands::WaitFor([this] { return m_pFrame->isEnabled(); }));
+        ASSERT_TRUE(bClicked);
+
+        EXPECT_EQ(Doc().m_nActiveArea, AREA_WORK);
+        EXPECT_EQ(m_pFrame->GetActiveView(), WorkView());
+        EXPECT_EQ(QApplication::focusWidget(), Tree());
+        // The toolbar's buttons and the File menu's items are these actions.
+        for (int nId : {ID_NEW_PROJECT, ID_ADD_EXISTING_PROJECT}) {
+            EXPECT_TRUE(button(nId)->isEnabled()) << nId;
+            EXPECT_TRUE(Commands().Action(nId)->isEnabled()) << nId;
+        }
+        EXPECT_TRUE(Commands().Action(ID_PROJECT_PROPERTIES)->isEnabled());
+        hands::Key(Qt::Key_Down);
+        EXPECT_EQ(Tree()->FocusedId(), c.nNext);
     }
 }
 
