@@ -3,7 +3,7 @@
 // its own second start, and nothing of the folder changes: no second service
 // double, no port in the system table, no demonstration state, no
 // registration program. On a folder where none runs, the suite starts as
-// before.
+// before. Two runs started together on one folder give one running session.
 #include "IniFile.h"
 #include "PalodinApp.h"
 #include "SingleInstance.h"
@@ -11,16 +11,26 @@
 #include "TestEnvironment.h"
 #include "UiTestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -86,6 +96,61 @@ std::string RunSuiteServerRow(const fs::path& app)
     return value;
 }
 
+// The processes one of whose arguments is `argument` (with bPrefix: begins with it).
+std::vector<pid_t> RunSuiteProcesses(const std::string& argument, bool bPrefix = false)
+{
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        pid_t pid = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size())
+            continue;
+        // Empty for a process that has ended meanwhile.
+        const std::string cmdline = ReadFile(entry.path() / "cmdline");
+        for (std::size_t start = 0; start < cmdline.size();) {
+            const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
+            const std::string arg = cmdline.substr(start, end - start);
+            if (bPrefix ? arg.rfind(argument, 0) == 0 : arg == argument) {
+                pids.push_back(pid);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return pids;
+}
+
+// The status line a server at the system table's address ("http://127.0.0.1:<port>")
+// answers to a plain request; empty when nothing answers there.
+std::string RunSuiteServerAnswer(const std::string& address)
+{
+    const std::string prefix = "http://127.0.0.1:";
+    int nPort = 0;
+    if (address.rfind(prefix, 0) != 0 ||
+        std::from_chars(address.data() + prefix.size(), address.data() + address.size(), nPort).ec != std::errc())
+        return {};
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    const timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(nPort));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    constexpr char kRequest[] = "GET / HTTP/1.0\r\n\r\n";
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
+        ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kRequest - 1)) {
+        char buffer[256];
+        for (ssize_t n = 0; answer.find('\n') == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find('\r'));
+}
+
 class RunSuiteTest : public ::testing::Test {
 protected:
     RunSuiteTest()
@@ -102,6 +167,13 @@ protected:
         Set("VARNEL_MESSAGES", "stderr");
         Set("VERB", std::nullopt);
         Set("PROFILE", std::nullopt);
+    }
+
+    ~RunSuiteTest() override
+    {
+        // Whatever a failed case left running on the folder (programs, double).
+        for (const pid_t pid : RunSuiteProcesses(App().string() + "/", true))
+            ::kill(pid, SIGKILL);
     }
 
     fs::path App() const { return m_work.Path() / "appdata"; }
@@ -166,4 +238,68 @@ TEST_F(RunSuiteTest, ProgramRunningOnTheFolderIsBroughtForwardAndNothingChanges)
     EXPECT_EQ(RunSuite({}, &output), 0) << output;
     EXPECT_NE(output.find("Service double:     http://127.0.0.1:"), std::string::npos) << output;
     EXPECT_EQ(RunSuiteServerRow(App()).rfind("http://127.0.0.1:", 0), 0u) << RunSuiteServerRow(App());
+}
+
+TEST_F(RunSuiteTest, TwoRunsStartedTogetherGiveOneSession)
+{
+    // The running program stays until the test ends it.
+    CScopedEnv stay("VARNEL_QUIT_WHEN_SHOWN", std::nullopt);
+    const std::string varnel = (App() / "BIN" / "varnel").string();
+    const std::string state = (App() / "ServiceDouble").string();
+    // The first round makes the folder: the other run must not see it half made.
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } rounds[] = {
+        {"make run, fresh folder", {}},
+        {"make run-brevant", {"--brevant"}},
+        {"make run, kept folder", {}},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const auto start = [&](QProcess& process, const std::vector<std::string>& options) {
+            QStringList args{QString::fromStdString(RunSuiteBuild().string())};
+            for (const std::string& option : options)
+                args << QString::fromStdString(option);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(QString::fromStdString(RunSuiteScript().string()), args);
+            return process.waitForStarted(10000);
+        };
+        QProcess first;
+        QProcess second;
+        // A program the later run should not have started ends at once instead of waiting.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARNEL_QUIT_WHEN_SHOWN", "1");
+        second.setProcessEnvironment(environment);
+        ASSERT_TRUE(start(first, {}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(start(second, round.options));
+
+        // The later run waits for the first one's program, finds it and ends.
+        ASSERT_TRUE(ProcessEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+        const std::string output = second.readAll().toStdString();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << output;
+        EXPECT_NE(output.find("Varnel already runs on " + App().string() +
+                              ": it was asked to come forward; nothing was started or changed."),
+                  std::string::npos)
+            << output;
+
+        // One session: one program, one double, and the table points at that double.
+        EXPECT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
+        const std::vector<pid_t> programs = RunSuiteProcesses(varnel);
+        EXPECT_EQ(programs.size(), 1u);
+        EXPECT_EQ(RunSuiteProcesses(state).size(), 1u);
+        const std::string row = RunSuiteServerRow(App());
+        EXPECT_EQ(RunSuiteServerAnswer(row).rfind("HTTP/1.", 0), 0u) << row;
+
+        // The user ends the program; its run stops its double.
+        for (const pid_t pid : programs)
+            ::kill(pid, SIGTERM);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return first.state() == QProcess::NotRunning; }, 30000))
+            << first.readAll().toStdString();
+        EXPECT_EQ(RunSuiteProcesses(state), std::vector<pid_t>{});
+        if (HasFailure())
+            break;
+    }
 }
