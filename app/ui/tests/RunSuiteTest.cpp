@@ -21,16 +21,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -96,28 +96,65 @@ std::string RunSuiteServerRow(const fs::path& app)
     return value;
 }
 
-// The processes one of whose arguments is `argument` (with bPrefix: begins with it).
-std::vector<pid_t> RunSuiteProcesses(const std::string& argument, bool bPrefix = false)
+// A process as /proc shows it: its parent and its command line.
+struct CRunSuiteProcess {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    std::vector<std::string> args;  // never empty
+};
+
+// The processes the test accepts.
+std::vector<pid_t> RunSuiteProcesses(const std::function<bool(const CRunSuiteProcess&)>& accept)
 {
     std::vector<pid_t> pids;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
-        pid_t pid = 0;
-        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size())
+        CRunSuiteProcess process;
+        if (std::from_chars(name.data(), name.data() + name.size(), process.pid).ptr != name.data() + name.size())
             continue;
-        // Empty for a process that has ended meanwhile.
+        // Both empty for a process that has ended meanwhile.
         const std::string cmdline = ReadFile(entry.path() / "cmdline");
+        const std::string stat = ReadFile(entry.path() / "stat");
+        // "pid (name) state parent ...": the name may hold blanks and parentheses.
+        const std::size_t nameEnd = stat.rfind(')');
+        if (cmdline.empty() || nameEnd == std::string::npos || nameEnd + 4 >= stat.size())
+            continue;
+        std::from_chars(stat.data() + nameEnd + 4, stat.data() + stat.size(), process.parent);
         for (std::size_t start = 0; start < cmdline.size();) {
             const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
-            const std::string arg = cmdline.substr(start, end - start);
-            if (bPrefix ? arg.rfind(argument, 0) == 0 : arg == argument) {
-                pids.push_back(pid);
-                break;
-            }
+            process.args.push_back(cmdline.substr(start, end - start));
             start = end + 1;
         }
+        if (accept(process))
+            pids.push_back(process.pid);
     }
     return pids;
+}
+
+// The service doubles on the state folder, and the programs started as `program`.
+std::vector<pid_t> RunSuiteDoubles(const fs::path& state)
+{
+    return RunSuiteProcesses([&](const CRunSuiteProcess& process) {
+        return fs::path(process.args[0]).filename() == "varnel-service-double" &&
+               std::find(process.args.begin(), process.args.end(), state.string()) != process.args.end();
+    });
+}
+
+std::vector<pid_t> RunSuitePrograms(const fs::path& program)
+{
+    return RunSuiteProcesses([&](const CRunSuiteProcess& process) { return process.args[0] == program.string(); });
+}
+
+// Whether the run has started a program of the build or of the folder: its
+// first is varnel, asked whether a program runs on the folder.
+bool RunSuiteStartedAProgram(pid_t run, const fs::path& app)
+{
+    const std::string build = RunSuiteBuild().string() + "/";
+    const std::string folder = app.string() + "/";
+    return !RunSuiteProcesses([&](const CRunSuiteProcess& process) {
+                return process.parent == run &&
+                       (process.args[0].rfind(build, 0) == 0 || process.args[0].rfind(folder, 0) == 0);
+            }).empty();
 }
 
 // The status line a server at the system table's address ("http://127.0.0.1:<port>")
@@ -172,7 +209,12 @@ protected:
     ~RunSuiteTest() override
     {
         // Whatever a failed case left running on the folder (programs, double).
-        for (const pid_t pid : RunSuiteProcesses(App().string() + "/", true))
+        const std::string folder = App().string() + "/";
+        const auto onFolder = [&](const CRunSuiteProcess& process) {
+            return std::any_of(process.args.begin(), process.args.end(),
+                               [&](const std::string& arg) { return arg.rfind(folder, 0) == 0; });
+        };
+        for (const pid_t pid : RunSuiteProcesses(onFolder))
             ::kill(pid, SIGKILL);
     }
 
@@ -183,6 +225,17 @@ protected:
         std::vector<std::string> command{RunSuiteScript().string(), RunSuiteBuild().string()};
         command.insert(command.end(), options.begin(), options.end());
         return RunCommand(command, pOutput);
+    }
+
+    // The script started without waiting for its end.
+    static bool StartRunSuite(QProcess& process, const std::vector<std::string>& options)
+    {
+        QStringList args{QString::fromStdString(RunSuiteBuild().string())};
+        for (const std::string& option : options)
+            args << QString::fromStdString(option);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromStdString(RunSuiteScript().string()), args);
+        return process.waitForStarted(10000);
     }
 
 private:
@@ -244,8 +297,8 @@ TEST_F(RunSuiteTest, TwoRunsStartedTogetherGiveOneSession)
 {
     // The running program stays until the test ends it.
     CScopedEnv stay("VARNEL_QUIT_WHEN_SHOWN", std::nullopt);
-    const std::string varnel = (App() / "BIN" / "varnel").string();
-    const std::string state = (App() / "ServiceDouble").string();
+    const fs::path varnel = App() / "BIN" / "varnel";
+    const fs::path state = App() / "ServiceDouble";
     // The first round makes the folder: the other run must not see it half made.
     const struct {
         const char* name;
@@ -257,23 +310,18 @@ TEST_F(RunSuiteTest, TwoRunsStartedTogetherGiveOneSession)
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
-        const auto start = [&](QProcess& process, const std::vector<std::string>& options) {
-            QStringList args{QString::fromStdString(RunSuiteBuild().string())};
-            for (const std::string& option : options)
-                args << QString::fromStdString(option);
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(QString::fromStdString(RunSuiteScript().string()), args);
-            return process.waitForStarted(10000);
-        };
         QProcess first;
         QProcess second;
         // A program the later run should not have started ends at once instead of waiting.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VARNEL_QUIT_WHEN_SHOWN", "1");
         second.setProcessEnvironment(environment);
-        ASSERT_TRUE(start(first, {}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(start(second, round.options));
+        // The second starts once the first is under way (a tenth of a second
+        // or so), when the first one's program is far from up.
+        ASSERT_TRUE(StartRunSuite(first, {}));
+        const auto run = static_cast<pid_t>(first.processId());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return RunSuiteStartedAProgram(run, App()); }, 30000));
+        ASSERT_TRUE(StartRunSuite(second, round.options));
 
         // The later run waits for the first one's program, finds it and ends.
         ASSERT_TRUE(ProcessEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
@@ -287,9 +335,9 @@ TEST_F(RunSuiteTest, TwoRunsStartedTogetherGiveOneSession)
 
         // One session: one program, one double, and the table points at that double.
         EXPECT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
-        const std::vector<pid_t> programs = RunSuiteProcesses(varnel);
+        const std::vector<pid_t> programs = RunSuitePrograms(varnel);
         EXPECT_EQ(programs.size(), 1u);
-        EXPECT_EQ(RunSuiteProcesses(state).size(), 1u);
+        EXPECT_EQ(RunSuiteDoubles(state).size(), 1u);
         const std::string row = RunSuiteServerRow(App());
         EXPECT_EQ(RunSuiteServerAnswer(row).rfind("HTTP/1.", 0), 0u) << row;
 
@@ -298,8 +346,32 @@ TEST_F(RunSuiteTest, TwoRunsStartedTogetherGiveOneSession)
             ::kill(pid, SIGTERM);
         ASSERT_TRUE(ProcessEventsUntil([&] { return first.state() == QProcess::NotRunning; }, 30000))
             << first.readAll().toStdString();
-        EXPECT_EQ(RunSuiteProcesses(state), std::vector<pid_t>{});
+        EXPECT_EQ(RunSuiteDoubles(state), std::vector<pid_t>{});
         if (HasFailure())
             break;
     }
+}
+
+TEST_F(RunSuiteTest, RunKilledWhileStartingHoldsNoLaterRunUp)
+{
+    std::string output;
+    ASSERT_EQ(RunSuite({"--prepare-only"}, &output), 0) << output;
+    const fs::path state = App() / "ServiceDouble";
+    {
+        // Killed once its double runs, before its program is up: the double
+        // stays behind, as after any killed run.
+        QProcess killed;
+        ASSERT_TRUE(StartRunSuite(killed, {}));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !RunSuiteDoubles(state).empty(); }, 30000));
+        ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+        killed.waitForFinished();
+        for (const pid_t pid : RunSuitePrograms(App() / "BIN" / "varnel"))
+            ::kill(pid, SIGKILL);
+    }
+    QProcess next;
+    ASSERT_TRUE(StartRunSuite(next, {}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return next.state() == QProcess::NotRunning; }, 60000));
+    output = next.readAll().toStdString();
+    EXPECT_EQ(next.exitCode(), 0) << output;
+    EXPECT_NE(output.find("Service double:     http://127.0.0.1:"), std::string::npos) << output;
 }
