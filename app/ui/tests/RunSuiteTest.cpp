@@ -3,7 +3,8 @@
 // its own second start, and nothing of the folder changes: no second service
 // double, no port in the system table, no demonstration state, no
 // registration program. On a folder where none runs, the suite starts as
-// before. Two runs started together on one folder give one running session.
+// before. Two runs started together on one folder give one running session,
+// and a run waits while the registration program of another is open.
 #include "IniFile.h"
 #include "PalodinApp.h"
 #include "SingleInstance.h"
@@ -373,5 +374,37 @@ TEST_F(RunSuiteTest, RunKilledWhileStartingHoldsNoLaterRunUp)
     ASSERT_TRUE(ProcessEventsUntil([&] { return next.state() == QProcess::NotRunning; }, 60000));
     output = next.readAll().toStdString();
     EXPECT_EQ(next.exitCode(), 0) << output;
+    EXPECT_NE(output.find("Service double:     http://127.0.0.1:"), std::string::npos) << output;
+}
+
+TEST_F(RunSuiteTest, RunWaitsWhileTheRegistrationProgramOfAnotherIsOpen)
+{
+    std::string output;
+    ASSERT_EQ(RunSuite({"--prepare-only"}, &output), 0) << output;
+    const fs::path project = App() / "BIN" / "Project";
+    QProcess registration;
+    {
+        CScopedEnv stay("VARNEL_QUIT_WHEN_SHOWN", std::nullopt);
+        ASSERT_TRUE(StartRunSuite(registration, {"--brevant"}));
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !RunSuitePrograms(project).empty(); }, 30000));
+
+    QProcess run;
+    ASSERT_TRUE(StartRunSuite(run, {}));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] {
+            output += run.readAll().toStdString();
+            return output.find("waiting for it.") != std::string::npos || run.state() == QProcess::NotRunning;
+        },
+        30000));
+    EXPECT_EQ(run.state(), QProcess::Running) << output;
+    EXPECT_EQ(RunSuiteDoubles(App() / "ServiceDouble"), std::vector<pid_t>{});
+
+    // Once the registration program has ended, the run starts the suite.
+    for (const pid_t pid : RunSuitePrograms(project))
+        ::kill(pid, SIGTERM);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return run.state() == QProcess::NotRunning; }, 60000)) << output;
+    output += run.readAll().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output;
     EXPECT_NE(output.find("Service double:     http://127.0.0.1:"), std::string::npos) << output;
 }
