@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,12 @@ std::string RunSuiteServerRow(const fs::path& app)
                &value);
     return value;
 }
+
+// A run of the script: what the user typed, and the script's options for it.
+struct CRunSuiteCase {
+    const char* name;
+    std::vector<std::string> options;
+};
 
 // A process as /proc shows it: its parent and its command line.
 struct CRunSuiteProcess {
@@ -269,10 +276,7 @@ TEST_F(RunSuiteTest, ProgramRunningOnTheFolderIsBroughtForwardAndNothingChanges)
         int nActivations = 0;
         ASSERT_TRUE(running.Listen([&] { ++nActivations; }));
 
-        const struct {
-            const char* name;
-            std::vector<std::string> options;
-        } cases[] = {
+        const CRunSuiteCase cases[] = {
             {"make run", {}},
             {"make run-brevant", {"--brevant"}},
         };
@@ -301,10 +305,7 @@ TEST_F(RunSuiteTest, TwoRunsStartedTogetherGiveOneSession)
     const fs::path varnel = App() / "BIN" / "varnel";
     const fs::path state = App() / "ServiceDouble";
     // The first round makes the folder: the other run must not see it half made.
-    const struct {
-        const char* name;
-        std::vector<std::string> options;
-    } rounds[] = {
+    const CRunSuiteCase rounds[] = {
         {"make run, fresh folder", {}},
         {"make run-brevant", {"--brevant"}},
         {"make run, kept folder", {}},
