@@ -9,8 +9,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +23,35 @@ namespace {
 // running on the installation is asked to come forward (status 0), else the
 // status is START_EXIT_NOT_RUNNING; no window opens and nothing is changed.
 constexpr char kActivateRunning[] = "--activate-running";
+
+// scripts/run-suite holds a lock on the application folder from its check
+// whether the program runs until this start holds its guard, and hands the
+// descriptor to this start only. It is kept from the programs started later and
+// let go once the start is through: a run waiting on the lock then finds this one.
+constexpr char kStartLockFd[] = "VARNEL_START_LOCK_FD";
+
+int TakeStartLock()
+{
+    const char* text = std::getenv(kStartLockFd);
+    if (text == nullptr)
+        return -1;
+    const char* end = text + std::strlen(text);
+    int fd = -1;
+    const auto [last, error] = std::from_chars(text, end, fd);
+    ::unsetenv(kStartLockFd);
+    if (error != std::errc() || last != end || fd <= STDERR_FILENO || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        return -1;
+    return fd;
+}
+
+void ReleaseStartLock(int fd)
+{
+    if (fd < 0)
+        return;
+    // The lock belongs to the open file, which the script shares: unlocked, not just closed.
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
 
 } // namespace
 
@@ -31,6 +65,7 @@ int main(int argc, char** argv)
         return app.ActivateRunningInstance() ? START_EXIT_OK : START_EXIT_NOT_RUNNING;
     }
 
+    const int nStartLock = TakeStartLock();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("varnel");
     // Unattended runs (VARNEL_MESSAGES=stderr: tests, the start-up benchmark).
@@ -43,7 +78,9 @@ int main(int argc, char** argv)
     InstallTemplateFormDownload();
     InstallSubmissionProgressDialog();
     int rc = 0;
-    if (app.InitInstance())
+    const bool bStarted = app.InitInstance();
+    ReleaseStartLock(nStartLock);
+    if (bStarted)
         rc = QApplication::exec();
     const int exitRc = app.ExitInstance();
     SetPrompter(nullptr);
