@@ -11,19 +11,22 @@
 deps:
 	scripts/setup-deps
 
-build: deps
-	cmake --preset dev
-	cmake --build --preset dev
+# The dev build is made under one lock (build/.dev.lock): two commands started
+# together (`make run & make run`) would otherwise run two installs, two
+# configures and two builds on one tree, and break each other.
+DEV_LOCKED = mkdir -p build && flock build/.dev.lock sh -c
+
+build:
+	$(DEV_LOCKED) 'scripts/setup-deps && cmake --preset dev && cmake --build --preset dev'
 
 # Builds only what it runs (the target varnel_run), not the tests and benchmarks.
-run: deps
-	cmake --preset dev
-	cmake --build --preset dev --target varnel_run
+run:
+	$(DEV_LOCKED) 'scripts/setup-deps && cmake --preset dev && cmake --build --preset dev --target varnel_run'
 	scripts/run-suite build/dev
 
-run-brevant: deps
-	cmake --preset dev
-	cmake --build --preset dev --target brevant LVSDK varnel-mkappfolder varnel
+run-brevant:
+	$(DEV_LOCKED) 'scripts/setup-deps && cmake --preset dev && \
+	  cmake --build --preset dev --target brevant LVSDK varnel-mkappfolder varnel'
 	VERB="$(VERB)" PROFILE="$(PROFILE)" scripts/run-suite build/dev --brevant
 
 # As many tests at a time as the machine has processors: more would only slow
